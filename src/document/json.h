@@ -1,0 +1,50 @@
+#pragma once
+// JSON type of the document layer. Ordered so stored key order survives a round trip.
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zuv::doc {
+
+using Json = nlohmann::ordered_json;
+
+// Helpers that read a field without throwing, whatever its type.
+inline const Json* field(const Json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+inline std::optional<double> finiteNumber(const Json* v) {
+    if (!v || !v->is_number()) return std::nullopt;
+    double d = v->get<double>();
+    if (d != d || d - d != 0) return std::nullopt; // NaN or infinity
+    return d;
+}
+
+inline std::optional<double> finiteNumber(const Json& object, std::string_view key) {
+    return finiteNumber(field(object, key));
+}
+
+// A finite number, or a string that parses completely as one.
+std::optional<double> numericValue(const Json* v);
+
+inline bool isTrue(const Json& object, std::string_view key) {
+    const Json* v = field(object, key);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+// JavaScript truthiness of a stored value (used where the format coerces to a boolean).
+bool truthy(const Json* v);
+
+inline const std::string* stringField(const Json& object, std::string_view key) {
+    const Json* v = field(object, key);
+    return v && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
+}
+
+std::string trimmed(std::string_view s);
+
+} // namespace zuv::doc
