@@ -29,6 +29,8 @@ NodePtr Node::make(Json record) {
     node->flipH_ = isTrue(record, "flipH");
     node->flipV_ = isTrue(record, "flipV");
     node->record_ = std::move(record);
+    // Documents hold many nodes for a long time; growth slack adds up.
+    node->record_.get_ref<Json::object_t&>().shrink_to_fit();
     return node;
 }
 

@@ -74,7 +74,6 @@ private:
                 return std::invoke(fn, value_);
             }
         } catch (const std::exception& e) {
-            poisoned_ = true;
             return Failure{e.what()};
         } catch (...) {
             poisoned_ = true;

@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs what is missing, builds everything and runs every test: the CTest suite
+# (widgets under the offscreen platform), a benchmark smoke run and a short fuzz run
+# of each libFuzzer target with clang.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/setup-deps.sh
+
+JOBS=$(nproc 2>/dev/null || echo 2)
+export QT_QPA_PLATFORM=offscreen
+
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZUV_BUILD_APP=ON -DZUV_BUILD_TESTS=ON -DZUV_BUILD_BENCH=ON
+cmake --build build-test -j "$JOBS"
+ctest --test-dir build-test --output-on-failure -j "$JOBS"
+
+# Benchmarks must at least run; their figures are read by people, not asserted.
+./build-test/bench/bench_document --benchmark_filter='/10000$' --benchmark_min_time=0.05 >/dev/null
+
+./scripts/fuzz.sh "${ZUV_FUZZ_SECONDS:-30}"
+echo "all tests passed"

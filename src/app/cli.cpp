@@ -1,0 +1,107 @@
+#include "cli.h"
+
+#include "safe_write.h"
+
+#include "document/serialise.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#ifndef ZUV_VERSION_STRING
+#error "ZUV_VERSION_STRING must be defined by the build"
+#endif
+
+namespace zuv::app {
+
+namespace {
+
+constexpr int kBadInput = 2;
+constexpr int kUsage = 64;
+
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    bytes = ss.str();
+    return true;
+}
+
+int normalise(const std::string& inPath, const std::string& outPath, std::ostream& err) {
+    std::string text, error;
+    if (!readWholeFile(inPath, text, error)) {
+        err << error << "\n";
+        return kBadInput;
+    }
+    doc::Json data = doc::Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (data.is_discarded()) {
+        err << "not JSON: " << inPath << "\n";
+        return kBadInput;
+    }
+    // A project record carries its page document under `document`.
+    if (data.is_object() && !data.contains("nodes") && data.contains("document") &&
+        data["document"].is_object()) {
+        doc::Json inner = std::move(data["document"]);
+        data = std::move(inner);
+    }
+    auto page = doc::deserialiseDocument(std::move(data));
+    if (!page.ok()) {
+        err << page.error() << "\n";
+        return kBadInput;
+    }
+    auto stored = doc::serialiseDocument(page.value());
+    if (!stored.ok()) {
+        err << stored.error() << "\n";
+        return kBadInput;
+    }
+    std::string written = stored.value().dump(2, ' ', false, doc::Json::error_handler_t::replace);
+    written.push_back('\n');
+    if (std::string e = safeWriteFile(outPath, written); !e.empty()) {
+        err << "cannot write " << outPath << ": " << e << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+void usage(std::ostream& err) {
+    err << "usage: zuv-create [FILE.zuv ...] | --version | normalise IN.json OUT.json\n";
+}
+
+} // namespace
+
+std::optional<int> runCommandLine(const std::vector<std::string>& args, std::ostream& out,
+                                  std::ostream& err) {
+    if (args.empty()) return std::nullopt;
+    const std::string& command = args[0];
+    if (command == "--version") {
+        out << ZUV_VERSION_STRING << "\n";
+        return 0;
+    }
+    if (command == "--help" || command == "-h") {
+        usage(out);
+        return 0;
+    }
+    if (command == "normalise") {
+        if (args.size() != 3) {
+            usage(err);
+            return kUsage;
+        }
+        return normalise(args[1], args[2], err);
+    }
+    // Anything else that looks like an option or a command is a mistake, not a file.
+    if (command.rfind("-", 0) == 0) {
+        usage(err);
+        return kUsage;
+    }
+    return std::nullopt; // paths: the editor opens with them pending
+}
+
+} // namespace zuv::app

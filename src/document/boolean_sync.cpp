@@ -1,0 +1,529 @@
+#include "boolean_sync.h"
+
+#include "geometry.h"
+#include "normalise.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace zuv::doc {
+
+namespace {
+
+// Key order differs between records read from files and records built here, so an
+// ordered_json == would report changes that are not there.
+bool sameJson(const Json& a, const Json& b) {
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const Json* other = field(b, it.key());
+            if (!other || !sameJson(it.value(), *other)) return false;
+        }
+        return true;
+    }
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!sameJson(a[i], b[i])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+bool sameField(const Node& a, const Node& b, std::string_view key) {
+    const Json* x = a.get(key);
+    const Json* y = b.get(key);
+    if (!x || !y) return x == y;
+    return sameJson(*x, *y);
+}
+
+class Bounds {
+public:
+    void add(Point p) {
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    bool empty() const { return minX > maxX; }
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+};
+
+// Writes a rotation or shear only where the record already had the key or the value is
+// not 0, so untouched records keep their shape.
+void putAngle(Json& record, const char* key, double value) {
+    if (value == 0) value = 0; // no negative zero in stored records
+    if (field(record, key) || value != 0) record[key] = value;
+}
+
+// Sources are relative to their boolean's box, so both boxes are taken at the origin.
+Json remapSources(const Json& sources, double oldW, double oldH, double newW, double newH) {
+    if (!sources.is_array()) return sources;
+    Json out = Json::array();
+    for (const Json& s : sources) {
+        auto x = finiteNumber(s, "x"), y = finiteNumber(s, "y");
+        auto w = finiteNumber(s, "w"), h = finiteNumber(s, "h");
+        if (!s.is_object() || !x || !y || !w || !h) {
+            out.push_back(s);
+            continue;
+        }
+        TransformedBox box{*x, *y, *w, *h, finiteNumber(s, "rotation").value_or(0),
+                           finiteNumber(s, "shear").value_or(0)};
+        TransformedBox r = remapBox(box, {0, 0, oldW, oldH}, {0, 0, newW, newH});
+        Json c = s;
+        c["x"] = r.x;
+        c["y"] = r.y;
+        c["w"] = r.width;
+        c["h"] = r.height;
+        putAngle(c, "rotation", normalizeRotation(r.rotation));
+        putAngle(c, "shear", r.shear);
+        const std::string* type = stringField(s, "type");
+        const Json* nested = field(s, "booleanSources");
+        if (type && *type == "boolean" && nested)
+            c["booleanSources"] = remapSources(*nested, *w, *h, r.width, r.height);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+// ---- pen path outline ----
+
+struct Anchor {
+    Point p;
+    std::optional<Point> in, out; // offsets from p
+    bool close = false, moveTo = false;
+};
+
+std::optional<Point> readHandle(const Json* v, double sx, double sy) {
+    if (!v || !v->is_array() || v->size() < 2) return std::nullopt;
+    auto dx = finiteNumber(&(*v)[0]), dy = finiteNumber(&(*v)[1]);
+    if (!dx || !dy) return std::nullopt;
+    return Point{*dx * sx, *dy * sy};
+}
+
+std::vector<Anchor> boxOutline(double w, double h) {
+    std::vector<Anchor> a{{{0, 0}}, {{w, 0}}, {{w, h}}, {{0, h}}};
+    a.back().close = true;
+    return a;
+}
+
+std::vector<Anchor> ellipseOutline(double w, double h) {
+    // Four quarter arcs with the usual circle constant 4/3 (sqrt 2 - 1).
+    constexpr double k = 0.5522847498307936;
+    double rx = w / 2, ry = h / 2;
+    std::vector<Anchor> a{
+        {{rx, 0}, Point{-k * rx, 0}, Point{k * rx, 0}},
+        {{w, ry}, Point{0, -k * ry}, Point{0, k * ry}},
+        {{rx, h}, Point{k * rx, 0}, Point{-k * rx, 0}},
+        {{0, ry}, Point{0, k * ry}, Point{0, -k * ry}},
+    };
+    a.back().close = true;
+    return a;
+}
+
+// Points are stored at baseWidth x baseHeight and drawn scaled to the box.
+std::vector<Anchor> pathOutline(const Node& node) {
+    std::vector<Anchor> out;
+    const Json* points = node.get("points");
+    if (!points || !points->is_array()) return out;
+    double bw = node.number("baseWidth", node.width());
+    double bh = node.number("baseHeight", node.height());
+    double sx = bw > 0 ? node.width() / bw : 1;
+    double sy = bh > 0 ? node.height() / bh : 1;
+    for (const Json& v : *points) {
+        Anchor a;
+        if (v.is_array() && v.size() >= 2) {
+            auto x = finiteNumber(&v[0]), y = finiteNumber(&v[1]);
+            if (!x || !y) continue;
+            a.p = {*x * sx, *y * sy};
+        } else if (v.is_object()) {
+            auto x = finiteNumber(v, "x"), y = finiteNumber(v, "y");
+            if (!x || !y) continue;
+            a.p = {*x * sx, *y * sy};
+            a.in = readHandle(field(v, "in"), sx, sy);
+            a.out = readHandle(field(v, "out"), sx, sy);
+            a.close = isTrue(v, "close");
+            a.moveTo = isTrue(v, "moveTo");
+        } else {
+            continue;
+        }
+        out.push_back(a);
+    }
+    if (!out.empty() && !node.flag("pen") && (node.flag("closed") || node.flag("poly")))
+        out.back().close = true;
+    return out;
+}
+
+std::vector<Anchor> localOutline(const Node& node) {
+    if (node.kind() == NodeKind::Rect) return boxOutline(node.width(), node.height());
+    if (node.kind() == NodeKind::Ellipse) return ellipseOutline(node.width(), node.height());
+    if (node.kind() == NodeKind::Path) {
+        auto a = pathOutline(node);
+        if (!a.empty()) return a;
+    }
+    return boxOutline(node.width(), node.height());
+}
+
+// Extrema of one cubic Bezier segment along one axis: roots of its derivative in (0, 1).
+void addCubicExtrema(Bounds& b, Point p0, Point p1, Point p2, Point p3) {
+    auto at = [&](double t) {
+        double u = 1 - t;
+        double a = u * u * u, c1 = 3 * u * u * t, c2 = 3 * u * t * t, d = t * t * t;
+        return Point{a * p0.x + c1 * p1.x + c2 * p2.x + d * p3.x,
+                     a * p0.y + c1 * p1.y + c2 * p2.y + d * p3.y};
+    };
+    auto roots = [&](double q0, double q1, double q2, double q3) {
+        double a = -q0 + 3 * q1 - 3 * q2 + q3;
+        double bb = 2 * (q0 - 2 * q1 + q2);
+        double c = q1 - q0;
+        std::array<double, 2> r{-1, -1};
+        if (std::abs(a) < 1e-12) {
+            if (std::abs(bb) > 1e-12) r[0] = -c / bb;
+        } else {
+            double disc = bb * bb - 4 * a * c;
+            if (disc >= 0) {
+                double sq = std::sqrt(disc);
+                r[0] = (-bb + sq) / (2 * a);
+                r[1] = (-bb - sq) / (2 * a);
+            }
+        }
+        return r;
+    };
+    for (double t : roots(p0.x, p1.x, p2.x, p3.x))
+        if (t > 0 && t < 1) b.add(at(t));
+    for (double t : roots(p0.y, p1.y, p2.y, p3.y))
+        if (t > 0 && t < 1) b.add(at(t));
+}
+
+// Page bounds of a pen outline; `close` ends a subpath back at its start, `moveTo` starts
+// a new one.
+Bounds penBounds(const std::vector<Anchor>& a) {
+    Bounds b;
+    auto segment = [&](const Anchor& from, const Anchor& to) {
+        if (!from.out && !to.in) return;
+        Point p1 = from.out ? Point{from.p.x + from.out->x, from.p.y + from.out->y} : from.p;
+        Point p2 = to.in ? Point{to.p.x + to.in->x, to.p.y + to.in->y} : to.p;
+        addCubicExtrema(b, from.p, p1, p2, to.p);
+    };
+    size_t start = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].moveTo) start = i;
+        b.add(a[i].p);
+        if (a[i].close) {
+            segment(a[i], a[start]);
+            start = i + 1;
+        } else if (i + 1 < a.size() && !a[i + 1].moveTo) {
+            segment(a[i], a[i + 1]);
+        }
+    }
+    return b;
+}
+
+Json handleJson(const std::optional<Point>& h) {
+    return h ? Json::array({h->x, h->y}) : Json(nullptr);
+}
+
+// Keys that described the replaced shape and mean nothing on a pen path.
+constexpr std::array<const char*, 30> kShapeKeys = {
+    "flipH",      "flipV",           "cornerRadius",       "cornerRadii",  "arcStart",
+    "arcSweep",   "arcInnerRadius",  "operation",          "sources",      "line",
+    "arrow",      "arrowSize",       "arrowStart",         "arrowEnd",     "arrowCap",
+    "poly",       "polyKind",        "sides",              "spikes",       "innerRatio",
+    "closed",     "imageId",         "maskId",             "crop",         "imageTransform",
+    "warpMesh",   "perspectiveCorners", "perspectiveQuad", "puppetPins",   "paint"};
+
+// ---- resync ----
+
+bool sameBox(const Rect& a, const Rect& b) { return a == b; }
+
+bool sameGeometry(const Node& a, const Node& b) {
+    return a.box() == b.box() && a.rotation() == b.rotation() && a.shear() == b.shear();
+}
+
+class Resync {
+public:
+    Resync(const PageDocument& before, std::vector<NodePtr> nodes, bool inherit)
+        : beforeIndex_(before), nodes_(std::move(nodes)), inherit_(inherit),
+          removed_(nodes_.size(), false), visited_(nodes_.size(), false) {
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            if (!nodes_[i]) continue;
+            index_.emplace(nodes_[i]->id(), i);
+            if (const std::string* parent = nodes_[i]->parentId()) children_[*parent].push_back(i);
+        }
+        for (const NodePtr& n : before.nodes)
+            if (const std::string* parent = n ? n->parentId() : nullptr)
+                ++beforeMemberCount_[*parent];
+    }
+
+    std::vector<NodePtr> run() {
+        for (size_t i = 0; i < nodes_.size(); ++i)
+            if (isBoolean(i) && !parentIsBoolean(i)) process(i);
+        for (size_t i = 0; i < nodes_.size(); ++i)
+            if (isBoolean(i)) process(i);
+        if (std::find(removed_.begin(), removed_.end(), true) == removed_.end())
+            return std::move(nodes_);
+        std::vector<NodePtr> out;
+        out.reserve(nodes_.size());
+        for (size_t i = 0; i < nodes_.size(); ++i)
+            if (!removed_[i]) out.push_back(std::move(nodes_[i]));
+        return out;
+    }
+
+private:
+    bool isBoolean(size_t i) const { return nodes_[i] && !removed_[i] && nodes_[i]->isBoolean(); }
+
+    bool parentIsBoolean(size_t i) const {
+        const std::string* parent = nodes_[i]->parentId();
+        if (!parent) return false;
+        auto it = index_.find(*parent);
+        return it != index_.end() && isBoolean(it->second);
+    }
+
+    std::vector<size_t> members(const std::string& id) const {
+        std::vector<size_t> out;
+        auto it = children_.find(id);
+        if (it == children_.end()) return out;
+        for (size_t j : it->second)
+            if (!removed_[j]) out.push_back(j);
+        return out;
+    }
+
+    void process(size_t i) {
+        if (visited_[i] || removed_[i]) return;
+        visited_[i] = true;
+        const Node* b0 = beforeIndex_.find(nodes_[i]->id());
+        if (b0 && !sameBox(nodes_[i]->box(), b0->box())) remapMembers(i, *b0);
+        for (size_t j : members(nodes_[i]->id()))
+            if (isBoolean(j)) process(j);
+        rebuild(i, b0);
+    }
+
+    void remapMembers(size_t i, const Node& b0) {
+        const Node& b = *nodes_[i];
+        Json patch = Json::object();
+        if (b.width() != b0.width() && b.width() < 1) patch["width"] = 1.0;
+        if (b.height() != b0.height() && b.height() < 1) patch["height"] = 1.0;
+        if (!patch.empty())
+            if (NodePtr fixed = b.with(patch)) nodes_[i] = fixed;
+        const Node& sized = *nodes_[i];
+
+        auto list = members(sized.id());
+        if (list.empty()) {
+            if (sameField(sized, b0, "sources") && sized.has("sources")) {
+                Json sources = remapSources(*sized.get("sources"), b0.width(), b0.height(),
+                                            sized.width(), sized.height());
+                if (NodePtr n = sized.with({{"sources", std::move(sources)}})) nodes_[i] = n;
+            }
+            return;
+        }
+        Rect from = b0.box(), to = sized.box();
+        for (size_t j : list) remapMember(j, from, to);
+    }
+
+    void remapMember(size_t j, const Rect& from, const Rect& to) {
+        if (removed_[j]) return; // looping parent links can make a member its own descendant
+        const Node& m = *nodes_[j];
+        const Node* m0 = beforeIndex_.find(m.id());
+        if (!m0) return;
+        if (!inherit_ && !sameGeometry(m, *m0)) return;
+
+        TransformedBox r = remapBox(
+            {m0->x(), m0->y(), m0->width(), m0->height(), m0->rotation(), m0->shear()}, from,
+            to);
+        Json patch = m.json();
+        patch["x"] = r.x;
+        patch["y"] = r.y;
+        patch["width"] = r.width;
+        patch["height"] = r.height;
+        putAngle(patch, "rotation", normalizeRotation(r.rotation));
+        putAngle(patch, "shear", r.shear);
+
+        if (std::abs(r.shear) > MAX_SHEAR_DEG) {
+            NodePtr sheared = Node::make(patch);
+            if (NodePtr pen = sheared ? penPathOf(*sheared) : nullptr) {
+                if (m.isBoolean()) removeDescendants(m.id(), j);
+                nodes_[j] = pen;
+                return;
+            }
+            patch["shear"] = std::clamp(r.shear, -MAX_SHEAR_DEG, MAX_SHEAR_DEG);
+        } else if (m.isBoolean() && m.has("sources") && sameField(m, *m0, "sources")) {
+            patch["sources"] = remapSources(*m.get("sources"), m0->width(), m0->height(),
+                                            r.width, r.height);
+        }
+        if (sameJson(patch, m.json())) return;
+        if (NodePtr n = Node::make(std::move(patch))) nodes_[j] = n;
+    }
+
+    // `keep` is the node being replaced: unrepaired parent links may loop back to it.
+    void removeDescendants(const std::string& id, size_t keep) {
+        for (size_t j : members(id)) {
+            if (j == keep) continue;
+            removed_[j] = true;
+            removeDescendants(nodes_[j]->id(), keep);
+        }
+    }
+
+    bool membersChanged(const Node* b0, const std::vector<size_t>& list) const {
+        if (!b0) return true;
+        auto count = beforeMemberCount_.find(b0->id());
+        if ((count == beforeMemberCount_.end() ? 0 : count->second) != list.size()) return true;
+        for (size_t j : list) {
+            const Node* m0 = beforeIndex_.find(nodes_[j]->id());
+            const std::string* parent = m0 ? m0->parentId() : nullptr;
+            if (!parent || *parent != b0->id()) return true;
+            if (m0 != nodes_[j].get() && !sameJson(m0->json(), nodes_[j]->json())) return true;
+        }
+        return false;
+    }
+
+    void rebuild(size_t i, const Node* b0) {
+        auto list = members(nodes_[i]->id());
+        if (list.empty()) return;
+        const Node& b = *nodes_[i];
+        bool transformed = b.rotation() != 0 || b.shear() != 0 || b.flipH() || b.flipV();
+        bool preserve = (b0 && !sameBox(b.box(), b0->box())) || transformed ||
+                        !membersChanged(b0, list);
+        std::vector<NodePtr> ms;
+        ms.reserve(list.size());
+        for (size_t j : list) ms.push_back(nodes_[j]);
+        NodePtr rebuilt = syncBooleanNode(b, ms, preserve);
+        if (rebuilt && !sameJson(rebuilt->json(), b.json())) nodes_[i] = rebuilt;
+    }
+
+    NodeIndex beforeIndex_;
+    std::vector<NodePtr> nodes_;
+    bool inherit_;
+    std::vector<bool> removed_, visited_;
+    std::unordered_map<std::string, size_t> index_;
+    std::unordered_map<std::string, std::vector<size_t>> children_;
+    std::unordered_map<std::string, size_t> beforeMemberCount_;
+};
+
+} // namespace
+
+Json booleanSourceSnapshot(const Node& member, double originX, double originY) {
+    Json s = Json::object();
+    s["id"] = member.id();
+    s["type"] = std::string(member.kindName());
+    s["x"] = member.x() - originX;
+    s["y"] = member.y() - originY;
+    s["w"] = member.width();
+    s["h"] = member.height();
+    s["rotation"] = member.rotation();
+    if (member.shear() != 0) s["shear"] = member.shear();
+    if (member.flipH()) s["flipH"] = true;
+    if (member.flipV()) s["flipV"] = true;
+    switch (member.kind()) {
+    case NodeKind::Rect:
+        s["cornerRadius"] = normalizeCornerRadius(member.get("cornerRadius"));
+        break;
+    case NodeKind::Path: {
+        const Json* points = member.get("points");
+        s["points"] = points && points->is_array() ? *points : Json::array();
+        s["baseWidth"] = member.number("baseWidth", member.width());
+        s["baseHeight"] = member.number("baseHeight", member.height());
+        break;
+    }
+    case NodeKind::Boolean: {
+        s["booleanOperation"] = member.string("operation", "union");
+        const Json* sources = member.get("sources");
+        s["booleanSources"] = sources && sources->is_array() ? *sources : Json::array();
+        break;
+    }
+    default:
+        break;
+    }
+    return s;
+}
+
+NodePtr syncBooleanNode(const Node& boolean, const std::vector<NodePtr>& members,
+                        bool preserveBox) {
+    Rect box = boolean.box();
+    Bounds u;
+    for (const NodePtr& m : members) {
+        if (!m) continue;
+        u.add({m->x(), m->y()});
+        u.add({m->x() + m->width(), m->y() + m->height()});
+    }
+    if (u.empty()) return boolean.with(Json::object());
+    if (!preserveBox)
+        box = {u.minX, u.minY, std::max(1.0, u.maxX - u.minX), std::max(1.0, u.maxY - u.minY)};
+
+    Json sources = Json::array();
+    for (const NodePtr& m : members)
+        if (m) sources.push_back(booleanSourceSnapshot(*m, box.x, box.y));
+    Json patch = {{"sources", std::move(sources)}};
+    if (!preserveBox) {
+        patch["x"] = box.x;
+        patch["y"] = box.y;
+        patch["width"] = box.width;
+        patch["height"] = box.height;
+    }
+    return boolean.with(patch);
+}
+
+NodePtr penPathOf(const Node& node) {
+    std::vector<Anchor> anchors = localOutline(node);
+    // Map anchors and handles to the page; the map is affine, so handles map as vectors.
+    for (Anchor& a : anchors) {
+        Point p = localToPage(node, a.p);
+        auto mapHandle = [&](std::optional<Point>& h) {
+            if (!h) return;
+            Point q = localToPage(node, {a.p.x + h->x, a.p.y + h->y});
+            h = Point{q.x - p.x, q.y - p.y};
+        };
+        mapHandle(a.in);
+        mapHandle(a.out);
+        a.p = p;
+    }
+    Bounds b = penBounds(anchors);
+    if (b.empty()) return nullptr;
+    double width = std::max(1.0, b.maxX - b.minX);
+    double height = std::max(1.0, b.maxY - b.minY);
+
+    Json points = Json::array();
+    for (const Anchor& a : anchors)
+        points.push_back({{"x", a.p.x - b.minX},
+                          {"y", a.p.y - b.minY},
+                          {"in", handleJson(a.in)},
+                          {"out", handleJson(a.out)},
+                          {"close", a.close},
+                          {"moveTo", a.moveTo}});
+
+    Json r = node.json();
+    for (const char* key : kShapeKeys) r.erase(key);
+    r["kind"] = "path";
+    r["pen"] = true;
+    r["x"] = b.minX;
+    r["y"] = b.minY;
+    r["width"] = width;
+    r["height"] = height;
+    r["rotation"] = 0;
+    r["shear"] = 0;
+    r["points"] = std::move(points);
+    r["baseWidth"] = width;
+    r["baseHeight"] = height;
+    // Pen defaults for what the old shape did not carry; its paint stays.
+    const std::pair<const char*, Json> defaults[] = {
+        {"fill", "transparent"},   {"strokeCap", "round"}, {"strokeJoin", "round"},
+        {"strokeAlign", "center"}, {"strokeMiterLimit", 4}, {"strokeWidthProfile", "uniform"},
+        {"hardness", 1}};
+    for (const auto& [key, value] : defaults)
+        if (!field(r, key)) r[key] = value;
+    return Node::make(std::move(r));
+}
+
+std::vector<NodePtr> resyncBooleans(const PageDocument& before, std::vector<NodePtr> after,
+                                    bool inherit) {
+    return Resync(before, std::move(after), inherit).run();
+}
+
+} // namespace zuv::doc

@@ -1,0 +1,30 @@
+#pragma once
+// The one main window. Its content is the editor; until the root screen exists it shows
+// a start placeholder.
+
+#include <QMainWindow>
+#include <QSize>
+#include <QString>
+
+namespace zuv::shell {
+
+struct MainWindowConfig {
+    QString title;
+    QSize size;
+    QSize minimumSize;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(const MainWindowConfig& config, QWidget* parent = nullptr);
+
+signals:
+    // Emitted once when the window closes, before the event loop ends.
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+} // namespace zuv::shell
