@@ -8,8 +8,7 @@
 namespace zuv::host {
 namespace {
 
-CommandResult runGuarded(const CommandFn& fn, const std::string& name,
-                         const nlohmann::json& args) {
+CommandResult runGuarded(const CommandFn& fn, const std::string& name, const nlohmann::json& args) {
     try {
         return fn(args);
     } catch (const std::exception& e) {
@@ -38,7 +37,9 @@ CommandReply notHandled(std::string_view name) {
     return {false, Failure{"command " + std::string(name) + " is not handled by the host"}};
 }
 
-CommandReply rejected(std::string message) { return {true, Failure{std::move(message)}}; }
+CommandReply rejected(std::string message) {
+    return {true, Failure{std::move(message)}};
+}
 
 } // namespace
 
@@ -84,9 +85,9 @@ void CommandTable::call(std::string_view name, nlohmann::json args, ReplyCallbac
     }
     if (!entry) return deliver(onReply, notHandled(name));
     if (!args.is_object()) {
-        return deliver(onReply, rejected("invalid arguments for command " + std::string(name) +
-                                         ": expected a JSON object, got " +
-                                         std::string(args.type_name())));
+        return deliver(onReply,
+                       rejected("invalid arguments for command " + std::string(name) +
+                                ": expected a JSON object, got " + std::string(args.type_name())));
     }
 
     std::string commandName(name);
@@ -104,17 +105,16 @@ void CommandTable::call(std::string_view name, nlohmann::json args, ReplyCallbac
         deliver(onReply, CommandReply{true, runGuarded(*fn, commandName, args)});
     };
     if (!pool_.post(std::move(task))) {
-        deliver(onReply, rejected("command " + commandName + " could not be started: the "
-                                                             "host has no background worker"));
+        deliver(onReply, rejected("command " + commandName +
+                                  " could not be started: the host has no background worker"));
     }
 }
 
 CommandReply CommandTable::callBlocking(std::string_view name, nlohmann::json args) {
     auto promise = std::make_shared<std::promise<CommandReply>>();
     auto answer = promise->get_future();
-    call(name, std::move(args), [promise](CommandReply reply) {
-        promise->set_value(std::move(reply));
-    });
+    call(name, std::move(args),
+         [promise](CommandReply reply) { promise->set_value(std::move(reply)); });
     return answer.get();
 }
 

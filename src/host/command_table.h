@@ -39,7 +39,7 @@ struct CommandReply {
 using ReplyCallback = std::function<void(CommandReply)>;
 
 class CommandTable {
-public:
+  public:
     explicit CommandTable(unsigned asyncWorkers = 2);
     // Lets queued async commands finish and answer, then stops the workers.
     ~CommandTable();
@@ -65,7 +65,7 @@ public:
     CommandReply callBlocking(std::string_view name,
                               nlohmann::json args = nlohmann::json::object());
 
-private:
+  private:
     struct Entry {
         CommandMode mode;
         std::shared_ptr<const CommandFn> fn;

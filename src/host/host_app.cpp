@@ -51,7 +51,8 @@ HostApp::HostApp(HostOptions options, HostHooks hooks)
 
 HostApp::~HostApp() {
     // Ask all first so they wind down together; the jthreads then join one by one.
-    for (auto& thread : background_) thread.request_stop();
+    for (auto& thread : background_)
+        thread.request_stop();
 }
 
 Outcome<void> HostApp::start() {
@@ -129,7 +130,8 @@ void HostApp::startBackground(const char* what, std::function<void(std::stop_tok
 }
 
 void HostApp::onExit() {
-    for (auto& thread : background_) thread.request_stop();
+    for (auto& thread : background_)
+        thread.request_stop();
     // Ending the child matters more than a consistent state, so a poisoned lock is used
     // anyway; a child left running would outlive the host.
     auto ended = state_.engine.withLockIgnoringPoison([](ManagedEngine& engine) {
@@ -138,8 +140,8 @@ void HostApp::onExit() {
         child->terminate();
         child->wait();
     });
-    if (!ended) std::cerr << "zuv host: exit: ending the local engine failed: " << ended.error()
-                          << '\n';
+    if (!ended)
+        std::cerr << "zuv host: exit: ending the local engine failed: " << ended.error() << '\n';
 }
 
 } // namespace zuv::host

@@ -55,7 +55,7 @@ struct AppContext {
 inline constexpr const char* kMcpBridgeScript = "mcp/cli-bridge.mjs";
 
 class HostApp {
-public:
+  public:
     explicit HostApp(HostOptions options, HostHooks hooks = {});
     // Stops and joins the background hooks' threads.
     ~HostApp();
@@ -80,7 +80,7 @@ public:
     // Start-up steps as they happened, e.g. "plugin:dialog", "state:PendingZuvFiles".
     const std::vector<std::string>& startupSteps() const { return steps_; }
 
-private:
+  private:
     void registerPlugin(const char* name, const std::function<void(HostApp&)>& install);
     void runSetupHook();
     void queueCommandLineFiles();

@@ -13,9 +13,8 @@ using nlohmann::json;
 
 CommandResult takePendingZuvFiles(HostState& state) {
     // Move out under the lock, build the answer after releasing it.
-    auto taken = state.pendingZuvFiles.withLock([](PendingZuvFiles& pending) {
-        return std::exchange(pending.paths, {});
-    });
+    auto taken = state.pendingZuvFiles.withLock(
+        [](PendingZuvFiles& pending) { return std::exchange(pending.paths, {}); });
     if (!taken) return Failure{taken.error()};
     return json(std::move(taken).value());
 }
@@ -29,8 +28,7 @@ Outcome<void> registerHostCommands(CommandTable& table, HostState& state) {
         {"desktop_version",
          [](const json&) -> CommandResult { return std::string(appIdentity().version); }},
         {"get_hardware_info", [](const json&) -> CommandResult { return hardwareInfo(); }},
-        {"take_pending_zuv_files",
-         [&state](const json&) { return takePendingZuvFiles(state); }},
+        {"take_pending_zuv_files", [&state](const json&) { return takePendingZuvFiles(state); }},
     };
     for (const auto& [name, fn] : commands) {
         if (auto added = table.registerSync(name, fn); !added) return added;

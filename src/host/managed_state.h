@@ -26,16 +26,12 @@ inline constexpr std::string_view kPoisonedLockError = "poisoned lock: another t
 
 namespace detail {
 // withLock(fn) answers fn's own Outcome unchanged, or wraps a plain result in one.
-template <class R> struct LockOutcome {
-    using type = Outcome<R>;
-};
-template <class R> struct LockOutcome<Outcome<R>> {
-    using type = Outcome<R>;
-};
+template <class R> struct LockOutcome { using type = Outcome<R>; };
+template <class R> struct LockOutcome<Outcome<R>> { using type = Outcome<R>; };
 } // namespace detail
 
 template <class T> class ManagedState {
-public:
+  public:
     ManagedState() = default;
     explicit ManagedState(T initial) : value_(std::move(initial)) {}
     ManagedState(const ManagedState&) = delete;
@@ -64,7 +60,7 @@ public:
         return poisoned_;
     }
 
-private:
+  private:
     template <class F> ResultOf<F> runGuarded(F& fn) {
         try {
             if constexpr (std::is_void_v<std::invoke_result_t<F&, T&>>) {
@@ -74,6 +70,7 @@ private:
                 return std::invoke(fn, value_);
             }
         } catch (const std::exception& e) {
+            poisoned_ = true;
             return Failure{e.what()};
         } catch (...) {
             poisoned_ = true;
@@ -107,7 +104,7 @@ struct PendingZuvFiles {
 
 // A child process the host started. Implementations must not throw from either call.
 class ChildProcess {
-public:
+  public:
     virtual ~ChildProcess() = default;
     // Asks the process to end (forcefully where the platform has no gentler way).
     virtual void terminate() = 0;

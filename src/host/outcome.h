@@ -18,17 +18,16 @@ struct Failure {
 template <class T> class Outcome {
     static_assert(!std::is_reference_v<T>, "Outcome holds values, not references");
 
-public:
+  public:
     using value_type = T;
 
     Outcome(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
 
     // Converting constructor so a command can `return "text";` or `return json::array();`.
     template <class U = T>
-        requires(std::constructible_from<T, U &&> &&
-                 !std::same_as<std::remove_cvref_t<U>, Failure> &&
-                 !std::same_as<std::remove_cvref_t<U>, Outcome>)
-    Outcome(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+    requires(std::constructible_from<T, U&&> && !std::same_as<std::remove_cvref_t<U>, Failure> &&
+             !std::same_as<std::remove_cvref_t<U>, Outcome>) Outcome(U&& value)
+        : state_(std::in_place_index<0>, std::forward<U>(value)) {}
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -44,12 +43,12 @@ public:
         return ok() ? none : std::get<1>(state_).message;
     }
 
-private:
+  private:
     std::variant<T, Failure> state_;
 };
 
 template <> class Outcome<void> {
-public:
+  public:
     using value_type = void;
 
     Outcome() = default;
@@ -63,7 +62,7 @@ public:
         return error_ ? *error_ : none;
     }
 
-private:
+  private:
     std::optional<std::string> error_;
 };
 

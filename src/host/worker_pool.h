@@ -11,7 +11,7 @@
 namespace zuv::host {
 
 class WorkerPool {
-public:
+  public:
     // Starts up to `threads` workers (at least one is attempted); threads the system
     // refuses are simply not started.
     explicit WorkerPool(unsigned threads);
@@ -26,7 +26,7 @@ public:
 
     unsigned threadCount() const { return static_cast<unsigned>(threads_.size()); }
 
-private:
+  private:
     void workLoop();
 
     std::mutex mutex_;

@@ -36,8 +36,8 @@ TEST(CommandTable, MatchesNamesExactlyAndCaseSensitively) {
         bool handled;
     };
     const Case cases[] = {
-        {"desktop_platform", true}, {"Desktop_platform", false}, {"DESKTOP_PLATFORM", false},
-        {"desktop_platform ", false}, {"desktop", false},         {"", false},
+        {"desktop_platform", true},        {"Desktop_platform", false}, {"DESKTOP_PLATFORM", false},
+        {"desktop_platform ", false},      {"desktop", false},          {"", false},
         {"plugin:window|minimize", false},
     };
     for (const auto& c : cases) {
@@ -90,7 +90,8 @@ TEST(CommandTable, SyncCommandsRunOnTheCallerOneAtATime) {
         if (args.at("caller") != std::hash<std::thread::id>{}(std::this_thread::get_id()))
             ++offThread;
         // Give any overlapping caller a chance to show itself.
-        for (int i = 0; i < 200 && inFlight == 1; ++i) std::this_thread::yield();
+        for (int i = 0; i < 200 && inFlight == 1; ++i)
+            std::this_thread::yield();
         maxInFlight = std::max(maxInFlight.load(), inFlight.load());
         ++runs;
         --inFlight;
@@ -112,7 +113,8 @@ TEST(CommandTable, SyncCommandsRunOnTheCallerOneAtATime) {
             }
         });
     }
-    for (auto& caller : callers) caller.join();
+    for (auto& caller : callers)
+        caller.join();
 
     EXPECT_EQ(runs, kThreads * kCallsEach);
     EXPECT_EQ(maxInFlight, 1);
@@ -151,7 +153,8 @@ TEST(CommandTable, ExceptionsAndFailuresBecomeTheErrorString) {
         const char* expectedInError;
     };
     const Case cases[] = {
-        {"throws_std", [](const json&) -> CommandResult { throw std::runtime_error("disk on fire"); },
+        {"throws_std",
+         [](const json&) -> CommandResult { throw std::runtime_error("disk on fire"); },
          "disk on fire"},
         {"throws_other", [](const json&) -> CommandResult { throw 42; }, "throws_other"},
         {"fails", [](const json&) -> CommandResult { return Failure{"No such file (os error 2)"}; },
@@ -160,7 +163,8 @@ TEST(CommandTable, ExceptionsAndFailuresBecomeTheErrorString) {
     for (bool async : {false, true}) {
         CommandTable table;
         for (const auto& c : cases) {
-            ASSERT_TRUE(async ? table.registerAsync(c.name, c.fn) : table.registerSync(c.name, c.fn));
+            ASSERT_TRUE(async ? table.registerAsync(c.name, c.fn)
+                              : table.registerSync(c.name, c.fn));
         }
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (async ? " async" : " sync"));
@@ -212,8 +216,8 @@ TEST(CommandTable, AThrowingReplyHandlerDoesNotEscape) {
     CommandTable table;
     ASSERT_TRUE(table.registerSync("s", [](const json&) -> CommandResult { return 1; }));
     ASSERT_TRUE(table.registerAsync("a", [](const json&) -> CommandResult { return 2; }));
-    EXPECT_NO_THROW(table.call("s", json::object(),
-                               [](CommandReply) { throw std::runtime_error("handler"); }));
+    EXPECT_NO_THROW(
+        table.call("s", json::object(), [](CommandReply) { throw std::runtime_error("handler"); }));
     table.call("a", json::object(), [](CommandReply) { throw std::runtime_error("handler"); });
     // The worker survived the throw and still answers.
     EXPECT_EQ(table.callBlocking("a").result.value(), 2);

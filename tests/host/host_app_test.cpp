@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -33,17 +34,17 @@ struct Journal {
 };
 
 class FakeChild : public ChildProcess {
-public:
+  public:
     explicit FakeChild(Journal& journal) : journal_(journal) {}
     void terminate() override { journal_.add("terminate"); }
     void wait() override { journal_.add("wait"); }
 
-private:
+  private:
     Journal& journal_;
 };
 
 class HostAppTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(temp_.isValid());
         root_ = pathFromUtf8(temp_.path().toStdString());
@@ -90,8 +91,7 @@ TEST_F(HostAppTest, StartsUpInOrder) {
               (std::vector<std::string>{"plugin:dialog", "plugin:updater", "state:DesktopUpdates",
                                         "state:PendingZuvFiles", "state:ManagedEngine",
                                         "setup-hook", "command-table", "context", "setup"}));
-    EXPECT_EQ(app.commands().callBlocking("desktop_version").result.value(),
-              ZUV_EXPECTED_VERSION);
+    EXPECT_EQ(app.commands().callBlocking("desktop_version").result.value(), ZUV_EXPECTED_VERSION);
     EXPECT_FALSE(app.start().ok()) << "start-up runs once";
 }
 
@@ -157,9 +157,9 @@ TEST_F(HostAppTest, BackgroundHooksRunAfterTheFilesAreQueued) {
 
     auto entries = journal.read();
     std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{
-                           "bridge " + at("resources/mcp/cli-bridge.mjs") + ", pending: 1",
-                           "engine, pending: 1"}));
+    EXPECT_EQ(entries, (std::vector<std::string>{"bridge " + at("resources/mcp/cli-bridge.mjs") +
+                                                     ", pending: 1",
+                                                 "engine, pending: 1"}));
 }
 
 TEST_F(HostAppTest, LaunchesTheBridgeOnlyWhenItsScriptIsARegularFile) {
@@ -169,7 +169,12 @@ TEST_F(HostAppTest, LaunchesTheBridgeOnlyWhenItsScriptIsARegularFile) {
         bool launched;
     };
     const Case cases[] = {
-        {"file", [](const fs::path& s) { fs::create_directories(s.parent_path()), std::ofstream(s) << "//"; }, true},
+        {"file",
+         [](const fs::path& s) {
+             fs::create_directories(s.parent_path());
+             std::ofstream(s) << "//";
+         },
+         true},
         {"missing", [](const fs::path&) {}, false},
         {"directory", [](const fs::path& s) { fs::create_directories(s); }, false},
     };

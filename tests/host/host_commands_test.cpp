@@ -18,7 +18,7 @@ namespace {
 using nlohmann::json;
 
 class HostCommands : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(registerHostCommands(table, state)); }
 
     json callOk(const char* name) {
@@ -29,9 +29,8 @@ protected:
     }
 
     void queue(std::vector<std::string> paths) {
-        ASSERT_TRUE(state.pendingZuvFiles.withLock([&](PendingZuvFiles& p) {
-            p.paths = std::move(paths);
-        }));
+        ASSERT_TRUE(state.pendingZuvFiles.withLock(
+            [&](PendingZuvFiles& p) { p.paths = std::move(paths); }));
     }
 
     HostState state;
@@ -61,7 +60,8 @@ TEST_F(HostCommands, RegistersTheFourSyncCommandsOnce) {
     const std::vector<std::string> expected = {"desktop_platform", "desktop_version",
                                                "get_hardware_info", "take_pending_zuv_files"};
     EXPECT_EQ(table.names(), expected);
-    for (const auto& name : expected) EXPECT_EQ(table.modeOf(name), CommandMode::Sync) << name;
+    for (const auto& name : expected)
+        EXPECT_EQ(table.modeOf(name), CommandMode::Sync) << name;
     EXPECT_FALSE(registerHostCommands(table, state).ok());
 }
 
@@ -84,9 +84,10 @@ TEST_F(HostCommands, HardwareInfoHasItsShapeAndRealMemory) {
     const json info = callOk("get_hardware_info");
     ASSERT_TRUE(info.is_object());
     std::set<std::string> keys;
-    for (const auto& [key, value] : info.items()) keys.insert(key);
-    EXPECT_EQ(keys, (std::set<std::string>{"platform", "arch", "totalMemoryGb", "gpuVramGb",
-                                           "gpuName"}));
+    for (const auto& [key, value] : info.items())
+        keys.insert(key);
+    EXPECT_EQ(keys,
+              (std::set<std::string>{"platform", "arch", "totalMemoryGb", "gpuVramGb", "gpuName"}));
     EXPECT_EQ(info["platform"], callOk("desktop_platform"));
     if (QSysInfo::buildCpuArchitecture() == QLatin1String("x86_64")) {
         EXPECT_EQ(info["arch"], "x86_64");

@@ -77,7 +77,8 @@ TEST(ManagedState, UpdatePhasesHaveTheirEditorNames) {
         {UpdatePhase::Downloaded, "downloaded"},
         {UpdatePhase::Installing, "installing"},
     };
-    for (const auto& [phase, name] : cases) EXPECT_EQ(updatePhaseName(phase), name);
+    for (const auto& [phase, name] : cases)
+        EXPECT_EQ(updatePhaseName(phase), name);
 }
 
 } // namespace

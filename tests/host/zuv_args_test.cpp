@@ -11,7 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ZuvArguments : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(temp_.isValid());
         root_ = pathFromUtf8(temp_.path().toStdString());
@@ -39,8 +39,18 @@ TEST_F(ZuvArguments, KeepsExistingZuvFilesInArgumentOrder) {
     const std::string absoluteElsewhere = at("c.Zuv");
     const std::vector<std::string> arguments = {
         utf8FromPath(root_ / "prog.zuv"), // the program itself: never a project file
-        "B.ZUV",     "notes.txt", "missing.zuv",  "folder.zuv", "sub/d.zuv", ".zuv",
-        "e.zuv.bak", "f.zuvx",    "dangling.zuv", "link.zuv",   absoluteElsewhere, "a.zuv",
+        "B.ZUV",
+        "notes.txt",
+        "missing.zuv",
+        "folder.zuv",
+        "sub/d.zuv",
+        ".zuv",
+        "e.zuv.bak",
+        "f.zuvx",
+        "dangling.zuv",
+        "link.zuv",
+        absoluteElsewhere,
+        "a.zuv",
     };
     const std::vector<std::string> expected = {
         at("B.ZUV"), at("sub/d.zuv"), at("link.zuv"), absoluteElsewhere, at("a.zuv"),
