@@ -3,14 +3,11 @@
 #include "safe_write.h"
 
 #include "document/serialise.h"
+#include "host/app_identity.h"
 
 #include <fstream>
 #include <iostream>
 #include <sstream>
-
-#ifndef ZUV_VERSION_STRING
-#error "ZUV_VERSION_STRING must be defined by the build"
-#endif
 
 namespace zuv::app {
 
@@ -82,7 +79,7 @@ std::optional<int> runCommandLine(const std::vector<std::string>& args, std::ost
     if (args.empty()) return std::nullopt;
     const std::string& command = args[0];
     if (command == "--version") {
-        out << ZUV_VERSION_STRING << "\n";
+        out << host::appIdentity().version << "\n";
         return 0;
     }
     if (command == "--help" || command == "-h") {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace zuv::doc {
@@ -43,7 +44,7 @@ bool sameField(const Node& a, const Node& b, std::string_view key) {
 }
 
 class Bounds {
-public:
+  public:
     void add(Point p) {
         minX = std::min(minX, p.x);
         minY = std::min(minY, p.y);
@@ -75,7 +76,11 @@ Json remapSources(const Json& sources, double oldW, double oldH, double newW, do
             out.push_back(s);
             continue;
         }
-        TransformedBox box{*x, *y, *w, *h, finiteNumber(s, "rotation").value_or(0),
+        TransformedBox box{*x,
+                           *y,
+                           *w,
+                           *h,
+                           finiteNumber(s, "rotation").value_or(0),
                            finiteNumber(s, "shear").value_or(0)};
         TransformedBox r = remapBox(box, {0, 0, oldW, oldH}, {0, 0, newW, newH});
         Json c = s;
@@ -110,7 +115,9 @@ std::optional<Point> readHandle(const Json* v, double sx, double sy) {
 }
 
 std::vector<Anchor> boxOutline(double w, double h) {
-    std::vector<Anchor> a{{{0, 0}}, {{w, 0}}, {{w, h}}, {{0, h}}};
+    std::vector<Anchor> a;
+    for (Point p : {Point{0, 0}, Point{w, 0}, Point{w, h}, Point{0, h}})
+        a.push_back({p, {}, {}});
     a.back().close = true;
     return a;
 }
@@ -172,7 +179,8 @@ std::vector<Anchor> localOutline(const Node& node) {
     return boxOutline(node.width(), node.height());
 }
 
-// Extrema of one cubic Bezier segment along one axis: roots of its derivative in (0, 1).
+// Adds the turning points of one cubic Bezier segment: per axis, the roots of its
+// derivative in (0, 1).
 void addCubicExtrema(Bounds& b, Point p0, Point p1, Point p2, Point p3) {
     auto at = [&](double t) {
         double u = 1 - t;
@@ -232,24 +240,29 @@ Json handleJson(const std::optional<Point>& h) {
 }
 
 // Keys that described the replaced shape and mean nothing on a pen path.
-constexpr std::array<const char*, 30> kShapeKeys = {
-    "flipH",      "flipV",           "cornerRadius",       "cornerRadii",  "arcStart",
-    "arcSweep",   "arcInnerRadius",  "operation",          "sources",      "line",
-    "arrow",      "arrowSize",       "arrowStart",         "arrowEnd",     "arrowCap",
-    "poly",       "polyKind",        "sides",              "spikes",       "innerRatio",
-    "closed",     "imageId",         "maskId",             "crop",         "imageTransform",
-    "warpMesh",   "perspectiveCorners", "perspectiveQuad", "puppetPins",   "paint"};
+constexpr std::string_view kShapeKeys =
+    "flipH flipV cornerRadius cornerRadii arcStart arcSweep arcInnerRadius operation sources "
+    "line arrow arrowSize arrowStart arrowEnd arrowCap closed poly polyKind sides spikes "
+    "innerRatio imageId src maskId maskBox crop imageScaleMode imageTileScale imageTransform "
+    "warpMesh perspectiveCorners perspectiveQuad puppetPins paint";
+
+void eraseShapeKeys(Json& record) {
+    std::string_view rest = kShapeKeys;
+    while (!rest.empty()) {
+        size_t end = std::min(rest.find(' '), rest.size());
+        record.erase(std::string(rest.substr(0, end)));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+}
 
 // ---- resync ----
-
-bool sameBox(const Rect& a, const Rect& b) { return a == b; }
 
 bool sameGeometry(const Node& a, const Node& b) {
     return a.box() == b.box() && a.rotation() == b.rotation() && a.shear() == b.shear();
 }
 
 class Resync {
-public:
+  public:
     Resync(const PageDocument& before, std::vector<NodePtr> nodes, bool inherit)
         : beforeIndex_(before), nodes_(std::move(nodes)), inherit_(inherit),
           removed_(nodes_.size(), false), visited_(nodes_.size(), false) {
@@ -277,7 +290,7 @@ public:
         return out;
     }
 
-private:
+  private:
     bool isBoolean(size_t i) const { return nodes_[i] && !removed_[i] && nodes_[i]->isBoolean(); }
 
     bool parentIsBoolean(size_t i) const {
@@ -300,7 +313,7 @@ private:
         if (visited_[i] || removed_[i]) return;
         visited_[i] = true;
         const Node* b0 = beforeIndex_.find(nodes_[i]->id());
-        if (b0 && !sameBox(nodes_[i]->box(), b0->box())) remapMembers(i, *b0);
+        if (b0 && nodes_[i]->box() != b0->box()) remapMembers(i, *b0);
         for (size_t j : members(nodes_[i]->id()))
             if (isBoolean(j)) process(j);
         rebuild(i, b0);
@@ -325,7 +338,8 @@ private:
             return;
         }
         Rect from = b0.box(), to = sized.box();
-        for (size_t j : list) remapMember(j, from, to);
+        for (size_t j : list)
+            remapMember(j, from, to);
     }
 
     void remapMember(size_t j, const Rect& from, const Rect& to) {
@@ -336,8 +350,7 @@ private:
         if (!inherit_ && !sameGeometry(m, *m0)) return;
 
         TransformedBox r = remapBox(
-            {m0->x(), m0->y(), m0->width(), m0->height(), m0->rotation(), m0->shear()}, from,
-            to);
+            {m0->x(), m0->y(), m0->width(), m0->height(), m0->rotation(), m0->shear()}, from, to);
         Json patch = m.json();
         patch["x"] = r.x;
         patch["y"] = r.y;
@@ -355,8 +368,8 @@ private:
             }
             patch["shear"] = std::clamp(r.shear, -MAX_SHEAR_DEG, MAX_SHEAR_DEG);
         } else if (m.isBoolean() && m.has("sources") && sameField(m, *m0, "sources")) {
-            patch["sources"] = remapSources(*m.get("sources"), m0->width(), m0->height(),
-                                            r.width, r.height);
+            patch["sources"] =
+                remapSources(*m.get("sources"), m0->width(), m0->height(), r.width, r.height);
         }
         if (sameJson(patch, m.json())) return;
         if (NodePtr n = Node::make(std::move(patch))) nodes_[j] = n;
@@ -389,11 +402,11 @@ private:
         if (list.empty()) return;
         const Node& b = *nodes_[i];
         bool transformed = b.rotation() != 0 || b.shear() != 0 || b.flipH() || b.flipV();
-        bool preserve = (b0 && !sameBox(b.box(), b0->box())) || transformed ||
-                        !membersChanged(b0, list);
+        bool preserve = (b0 && b.box() != b0->box()) || transformed || !membersChanged(b0, list);
         std::vector<NodePtr> ms;
         ms.reserve(list.size());
-        for (size_t j : list) ms.push_back(nodes_[j]);
+        for (size_t j : list)
+            ms.push_back(nodes_[j]);
         NodePtr rebuilt = syncBooleanNode(b, ms, preserve);
         if (rebuilt && !sameJson(rebuilt->json(), b.json())) nodes_[i] = rebuilt;
     }
@@ -499,7 +512,7 @@ NodePtr penPathOf(const Node& node) {
                           {"moveTo", a.moveTo}});
 
     Json r = node.json();
-    for (const char* key : kShapeKeys) r.erase(key);
+    eraseShapeKeys(r);
     r["kind"] = "path";
     r["pen"] = true;
     r["x"] = b.minX;
@@ -513,8 +526,9 @@ NodePtr penPathOf(const Node& node) {
     r["baseHeight"] = height;
     // Pen defaults for what the old shape did not carry; its paint stays.
     const std::pair<const char*, Json> defaults[] = {
-        {"fill", "transparent"},   {"strokeCap", "round"}, {"strokeJoin", "round"},
-        {"strokeAlign", "center"}, {"strokeMiterLimit", 4}, {"strokeWidthProfile", "uniform"},
+        {"fill", "transparent"}, {"strokeCap", "round"},
+        {"strokeJoin", "round"}, {"strokeAlign", "center"},
+        {"strokeMiterLimit", 4}, {"strokeWidthProfile", "uniform"},
         {"hardness", 1}};
     for (const auto& [key, value] : defaults)
         if (!field(r, key)) r[key] = value;

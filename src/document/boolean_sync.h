@@ -25,8 +25,7 @@ Json booleanSourceSnapshot(const Node& member, double originX, double originY);
 // least 1 x 1, and the snapshots are taken relative to that new origin. With no members
 // the result equals `boolean`. Returns a new node, or null only if the result would not
 // be a valid node (an overflowing box).
-NodePtr syncBooleanNode(const Node& boolean, const std::vector<NodePtr>& members,
-                        bool preserveBox);
+NodePtr syncBooleanNode(const Node& boolean, const std::vector<NodePtr>& members, bool preserveBox);
 
 // The pen path (`kind` "path", `pen` true) that traces `node`'s transformed outline:
 // rectangles and other kinds by their box corners, ellipses by four cubic arcs, paths by

@@ -10,8 +10,12 @@ namespace zuv::doc {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-double radians(double degrees) { return degrees * kPi / 180.0; }
-double degrees(double radians) { return radians * 180.0 / kPi; }
+double radians(double degrees) {
+    return degrees * kPi / 180.0;
+}
+double degrees(double radians) {
+    return radians * 180.0 / kPi;
+}
 
 // The node's transform, precomputed once per call.
 struct Affine {
@@ -49,7 +53,7 @@ Point apply(const Affine& a, const Node& node, Point local) {
 }
 
 class Bounds {
-public:
+  public:
     void add(Point p) {
         minX_ = std::min(minX_, p.x);
         minY_ = std::min(minY_, p.y);
@@ -62,7 +66,7 @@ public:
         return {minX_, minY_, std::max(0.0, maxX_ - minX_), std::max(0.0, maxY_ - minY_)};
     }
 
-private:
+  private:
     double minX_ = std::numeric_limits<double>::infinity();
     double minY_ = std::numeric_limits<double>::infinity();
     double maxX_ = -std::numeric_limits<double>::infinity();
@@ -90,13 +94,16 @@ std::optional<std::vector<Point>> readQuad(const Json* list) {
 
 Rect boundsOfFractions(const Node& node, const Affine& a, const std::vector<Point>& fractions) {
     Bounds b;
-    for (Point f : fractions) b.add(apply(a, node, {f.x * node.width(), f.y * node.height()}));
+    for (Point f : fractions)
+        b.add(apply(a, node, {f.x * node.width(), f.y * node.height()}));
     return b.rect();
 }
 
 } // namespace
 
-Point localToPage(const Node& node, Point local) { return apply(affineOf(node), node, local); }
+Point localToPage(const Node& node, Point local) {
+    return apply(affineOf(node), node, local);
+}
 
 Point pageToLocal(const Node& node, Point page) {
     Affine a = affineOf(node);
@@ -111,7 +118,8 @@ Point pageToLocal(const Node& node, Point page) {
 Rect transformedBounds(const Node& node, const std::optional<Rect>& contentBox) {
     if (auto quad = readQuad(node.get("perspectiveQuad"))) {
         Bounds b;
-        for (Point p : *quad) b.add(p);
+        for (Point p : *quad)
+            b.add(p);
         return b.rect();
     }
     Affine a = affineOf(node);

@@ -3,8 +3,8 @@
 //
 // A node stores its unrotated box in page pixels; its visual transform is applied about
 // the box centre: rotate by `rotation`, skew along X by `shear`, mirror by flipH/flipV
-// (images ignore the flips; regions never transform). Angles are degrees. None of these
-// functions fails or throws: odd input gives a finite-in, finite-out answer where it can.
+// (images ignore the flips; regions never transform). Angles are degrees. Nothing here
+// throws.
 
 #include "node.h"
 

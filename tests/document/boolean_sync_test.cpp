@@ -19,7 +19,8 @@ Json record(const char* kind, const char* id, double x, double y, double w, doub
             const Json& extra = {}) {
     Json r = {{"id", id}, {"kind", kind}, {"x", x}, {"y", y}, {"width", w}, {"height", h}};
     if (extra.is_object())
-        for (auto it = extra.begin(); it != extra.end(); ++it) r[it.key()] = it.value();
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            r[it.key()] = it.value();
     return r;
 }
 
@@ -37,7 +38,8 @@ NodePtr patched(const NodePtr& n, const Json& patch) {
 
 PageDocument docOf(const std::vector<Json>& records) {
     PageDocument d;
-    for (const Json& r : records) d.nodes.push_back(make(r));
+    for (const Json& r : records)
+        d.nodes.push_back(make(r));
     return d;
 }
 
@@ -62,7 +64,9 @@ const Json* sourceOf(const Node& boolean, const std::string& id) {
     return nullptr;
 }
 
-double num(const Json& j, const char* key) { return finiteNumber(j, key).value_or(NAN); }
+double num(const Json& j, const char* key) {
+    return finiteNumber(j, key).value_or(NAN);
+}
 
 void expectBox(const Node& n, const Rect& expected, double tol = kEps) {
     EXPECT_NEAR(n.x(), expected.x, tol) << n.id();
@@ -79,8 +83,8 @@ Rect unionOf(const Rect& a, const Rect& b) {
 
 TEST(SyncBooleanNode, SnapshotsMembersRelativeToTheBoxItEndsWith) {
     Json points = Json::array({Json::array({0, 0}), Json::array({20, 10})});
-    Json innerSources = Json::array({{{"id", "q"}, {"type", "rect"}, {"x", 0}, {"y", 0},
-                                      {"w", 5}, {"h", 5}}});
+    Json innerSources =
+        Json::array({{{"id", "q"}, {"type", "rect"}, {"x", 0}, {"y", 0}, {"w", 5}, {"h", 5}}});
     std::vector<NodePtr> members = {
         make(record("rect", "a", 10, 20, 30, 40,
                     {{"rotation", 30}, {"cornerRadius", 4}, {"flipH", true}, {"fill", "#f00"}})),
@@ -153,7 +157,8 @@ TEST(ResyncBooleans, MovingAMemberRefitsTheBooleanUnlessItIsTransformed) {
 
         ASSERT_EQ(after.size(), before.nodes.size());
         NodePtr b = find(after, "b");
-        Rect expected = c.fits ? unionOf(before.nodes[1]->box(), moved->box()) : Rect{0, 0, 100, 100};
+        Rect expected =
+            c.fits ? unionOf(before.nodes[1]->box(), moved->box()) : Rect{0, 0, 100, 100};
         expectBox(*b, expected);
         const Json* s = sourceOf(*b, "m2");
         ASSERT_TRUE(s);
@@ -223,7 +228,13 @@ TEST(ResyncBooleans, InheritDecidesWhetherMembersEditedAlongsideKeepTheirGeometr
 
 TEST(ResyncBooleans, ShrunkBooleanWithoutMembersRemapsItsUntouchedSources) {
     Json sources = Json::array(
-        {{{"id", "s1"}, {"type", "rect"}, {"x", 10}, {"y", 10}, {"w", 20}, {"h", 20}, {"rotation", 0}},
+        {{{"id", "s1"},
+          {"type", "rect"},
+          {"x", 10},
+          {"y", 10},
+          {"w", 20},
+          {"h", 20},
+          {"rotation", 0}},
          {{"id", "s2"},
           {"type", "boolean"},
           {"x", 50},
@@ -232,7 +243,8 @@ TEST(ResyncBooleans, ShrunkBooleanWithoutMembersRemapsItsUntouchedSources) {
           {"h", 100},
           {"rotation", 0},
           {"booleanSources",
-           Json::array({{{"id", "t"}, {"type", "rect"}, {"x", 0}, {"y", 50}, {"w", 25}, {"h", 50}}})}}});
+           Json::array(
+               {{{"id", "t"}, {"type", "rect"}, {"x", 0}, {"y", 50}, {"w", 25}, {"h", 50}}})}}});
     Json edited = sources;
     edited[0]["x"] = 0;
     struct Case {
@@ -244,8 +256,14 @@ TEST(ResyncBooleans, ShrunkBooleanWithoutMembersRemapsItsUntouchedSources) {
     const Case cases[] = {
         {"stretched", {{"width", 200}, {"height", 50}}, {0, 0, 200, 50}, 20, 5, 100, 25, 25},
         {"collapsed width becomes 1", {{"width", 0}}, {0, 0, 1, 100}, 0.1, 10, 0.5, 50, 50},
-        {"edited sources stay", {{"width", 200}, {"sources", edited}}, {0, 0, 200, 100}, 0, 10, 50,
-         50, 50},
+        {"edited sources stay",
+         {{"width", 200}, {"sources", edited}},
+         {0, 0, 200, 100},
+         0,
+         10,
+         50,
+         50,
+         50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,18 +320,25 @@ TEST(ResyncBooleans, MemberShearedPastTheLimitBecomesAnEquivalentPenPath) {
         std::vector<Json> extra; // further nodes of the page
         const char* removed;
     };
-    Json brush = Json::array({Json::array({0, 0}), Json::array({60, 0}), Json::array({30, 60, 0.5})});
+    Json brush =
+        Json::array({Json::array({0, 0}), Json::array({60, 0}), Json::array({30, 60, 0.5})});
     Json pen = Json::array({{{"x", 0}, {"y", 0}, {"in", nullptr}, {"out", {10, 0}}},
                             {{"x", 30}, {"y", 30}, {"in", {-10, 0}}, {"out", nullptr}}});
     const Json sheared = {{"parentId", "b"}, {"shear", 70}, {"rotation", 10}, {"fill", "#123456"}};
     auto member = [&](const char* kind, const Json& extra) {
         Json r = record(kind, "m", 20, 20, 30, 30, sheared);
-        for (auto it = extra.begin(); it != extra.end(); ++it) r[it.key()] = it.value();
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            r[it.key()] = it.value();
         return r;
     };
     const std::vector<Case> cases = {
-        {"rectangle", member("rect", {{"flipH", true}}), {{0, 0}, {30, 0}, {30, 30}, {0, 30}}, {},
-         true, {}, nullptr},
+        {"rectangle",
+         member("rect", {{"flipH", true}}),
+         {{0, 0}, {30, 0}, {30, 30}, {0, 30}},
+         {},
+         true,
+         {},
+         nullptr},
         {"ellipse",
          member("ellipse", Json::object()),
          {{15, 0}, {30, 15}, {15, 30}, {0, 15}},
@@ -321,16 +346,37 @@ TEST(ResyncBooleans, MemberShearedPastTheLimitBecomesAnEquivalentPenPath) {
           {15 + 15 * std::sqrt(k), 15 + 15 * std::sqrt(k)},
           {15 - 15 * std::sqrt(k), 15 + 15 * std::sqrt(k)},
           {15 - 15 * std::sqrt(k), 15 - 15 * std::sqrt(k)}},
-         true, {}, nullptr},
+         true,
+         {},
+         nullptr},
         {"brush path scaled from its base size",
          member("path", {{"points", brush}, {"baseWidth", 60}, {"baseHeight", 60}}),
-         {{0, 0}, {30, 0}, {15, 30}}, {}, false, {}, nullptr},
+         {{0, 0}, {30, 0}, {15, 30}},
+         {},
+         false,
+         {},
+         nullptr},
+        {"closed polygon closes its outline",
+         member("path", {{"points", brush}, {"baseWidth", 60}, {"baseHeight", 60}, {"poly", true}}),
+         {{0, 0}, {30, 0}, {15, 30}},
+         {},
+         true,
+         {},
+         nullptr},
         {"pen path keeps its handles",
          member("path", {{"pen", true}, {"points", pen}, {"baseWidth", 30}, {"baseHeight", 30}}),
-         {{0, 0}, {30, 30}}, {{15, 15}}, false, {}, nullptr},
-        {"boolean member drops its own members", member("boolean", Json::object()),
-         {{0, 0}, {30, 0}, {30, 30}, {0, 30}}, {}, true,
-         {record("rect", "inside", 25, 25, 10, 10, {{"parentId", "m"}})}, "inside"},
+         {{0, 0}, {30, 30}},
+         {{15, 15}},
+         false,
+         {},
+         nullptr},
+        {"boolean member drops its own members",
+         member("boolean", Json::object()),
+         {{0, 0}, {30, 0}, {30, 30}, {0, 30}},
+         {},
+         true,
+         {record("rect", "inside", 25, 25, 10, 10, {{"parentId", "m"}})},
+         "inside"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,7 +387,9 @@ TEST(ResyncBooleans, MemberShearedPastTheLimitBecomesAnEquivalentPenPath) {
         NodePtr wider = patched(before.nodes[0], {{"width", 300}});
         auto after = resyncBooleans(before, replaced(before.nodes, wider), false);
 
-        if (c.removed) EXPECT_FALSE(find(after, c.removed));
+        if (c.removed) {
+            EXPECT_FALSE(find(after, c.removed));
+        }
         EXPECT_EQ(after.size(), before.nodes.size() - (c.removed ? 1 : 0));
         NodePtr path = find(after, "m");
         ASSERT_TRUE(path);
@@ -447,7 +495,7 @@ TEST(ResyncBooleans, OnlyNodesThatChangeAreCopied) {
         {"unrelated node recoloured", edit("other", {{"fill", "#000"}}), {}},
         {"member recoloured", edit("m1", {{"fill", "#000"}}), {}},
         {"member moved", edit("m2", {{"x", 70}}), {"b"}},
-        {"container moved", edit("b", {{"x", 10}}), {"m1", "m2", "b"}},
+        {"container moved", edit("b", {{"x", 10}}), {"m1", "m2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,7 +16,8 @@ constexpr double kEps = 1e-9;
 Json record(const char* kind, double x, double y, double w, double h, const Json& extra = {}) {
     Json r = {{"id", "n"}, {"kind", kind}, {"x", x}, {"y", y}, {"width", w}, {"height", h}};
     if (extra.is_object())
-        for (auto it = extra.begin(); it != extra.end(); ++it) r[it.key()] = it.value();
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            r[it.key()] = it.value();
     return r;
 }
 
@@ -33,8 +34,8 @@ struct Matrix {
 };
 
 Matrix operator*(const Matrix& l, const Matrix& r) {
-    return {l.a * r.a + l.c * r.b,       l.b * r.a + l.d * r.b,       l.a * r.c + l.c * r.d,
-            l.b * r.c + l.d * r.d,       l.a * r.e + l.c * r.f + l.e, l.b * r.e + l.d * r.f + l.f};
+    return {l.a * r.a + l.c * r.b, l.b * r.a + l.d * r.b,       l.a * r.c + l.c * r.d,
+            l.b * r.c + l.d * r.d, l.a * r.e + l.c * r.f + l.e, l.b * r.e + l.d * r.f + l.f};
 }
 
 Point apply(const Matrix& m, Point p) {
@@ -67,7 +68,8 @@ void expectRect(const Rect& actual, const Rect& expected, double tol = kEps) {
 TEST(LocalToPage, QuarterTurnSendsTopLeftToCentrePlusHalfHeightMinusHalfWidth) {
     const Rect boxes[] = {{0, 0, 10, 10}, {20, 30, 40, 10}, {-5, 7, 3, 16}};
     for (const Rect& b : boxes) {
-        SCOPED_TRACE(::testing::Message() << b.x << "," << b.y << " " << b.width << "x" << b.height);
+        SCOPED_TRACE(::testing::Message()
+                     << b.x << "," << b.y << " " << b.width << "x" << b.height);
         NodePtr n = make(record("rect", b.x, b.y, b.width, b.height, {{"rotation", 90}}));
         double cx = b.x + b.width / 2, cy = b.y + b.height / 2;
         Point p = localToPage(*n, {0, 0});
@@ -93,8 +95,9 @@ TEST(LocalToPage, FlipsMirrorShapesButNotImagesAndRegionsStayUntransformed) {
     const double x = 10, y = 20, w = 40, h = 30;
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.kind << " rotation " << c.rotation);
-        NodePtr n = make(record(c.kind, x, y, w, h,
-                                {{"rotation", c.rotation}, {"flipH", c.flipH}, {"flipV", c.flipV}}));
+        NodePtr n =
+            make(record(c.kind, x, y, w, h,
+                        {{"rotation", c.rotation}, {"flipH", c.flipH}, {"flipV", c.flipV}}));
         Matrix m = c.identity ? Matrix{}
                               : nodeMatrix(x, y, w, h, c.rotation, 0, c.mirrored && c.flipH,
                                            c.mirrored && c.flipV);
@@ -141,9 +144,8 @@ TEST(TransformedBounds, FollowsTheFirstApplicableRule) {
                              {{"x", 30}, {"y", 2}},
                              {{"x", 28}, {"y", 40}},
                              {{"x", 1}, {"y", 33}}});
-    Json threePoints = Json::array({{{"x", 500}, {"y", 500}},
-                                    {{"x", 600}, {"y", 500}},
-                                    {{"x", 600}, {"y", 600}}});
+    Json threePoints =
+        Json::array({{{"x", 500}, {"y", 500}}, {{"x", 600}, {"y", 500}}, {{"x", 600}, {"y", 600}}});
     Json corners = Json::array({{{"x", 0}, {"y", 0}},
                                 {{"x", 0.5}, {"y", 0}},
                                 {{"x", 0.5}, {"y", 0.5}},
@@ -171,8 +173,8 @@ TEST(TransformedBounds, FollowsTheFirstApplicableRule) {
          {15, -15, 10, 40}},
         {"shear widens", record("rect", 0, 0, 10, 10, {{"shear", 45}}), {}, {-5, 0, 20, 10}},
         {"perspective quad wins over the transform",
-         record("image", 100, 100, 10, 10, {{"rotation", 30}, {"perspectiveQuad", quad},
-                                           {"perspectiveCorners", corners}}),
+         record("image", 100, 100, 10, 10,
+                {{"rotation", 30}, {"perspectiveQuad", quad}, {"perspectiveCorners", corners}}),
          {},
          {1, 2, 29, 38}},
         {"a quad without four points is ignored",
@@ -180,8 +182,8 @@ TEST(TransformedBounds, FollowsTheFirstApplicableRule) {
          {},
          {1, 2, 3, 4}},
         {"perspective corners are mapped through the transform",
-         record("image", 0, 0, 40, 20, {{"rotation", 90}, {"perspectiveCorners", corners},
-                                       {"warpMesh", mesh}}),
+         record("image", 0, 0, 40, 20,
+                {{"rotation", 90}, {"perspectiveCorners", corners}, {"warpMesh", mesh}}),
          {},
          {20, -10, 10, 20}},
         {"warp mesh points may leave the box",
@@ -257,8 +259,8 @@ TEST(RemapBox, NonUniformScaleKeepsTheOutlineOnTheScaledParallelogram) {
         {{0, 0, 25, 25, 0, 60}, {0, 0, 100, 100}, {0, 0, 300, 100}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "rotation " << c.box.rotation << " shear "
-                                          << c.box.shear);
+        SCOPED_TRACE(::testing::Message()
+                     << "rotation " << c.box.rotation << " shear " << c.box.shear);
         TransformedBox r = remapBox(c.box, c.from, c.to);
         NodePtr before = make(record("rect", c.box.x, c.box.y, c.box.width, c.box.height,
                                      {{"rotation", c.box.rotation}, {"shear", c.box.shear}}));
@@ -271,8 +273,7 @@ TEST(RemapBox, NonUniformScaleKeepsTheOutlineOnTheScaledParallelogram) {
         for (int i = 0; i < 4; ++i) {
             Point oldLocal{i == 1 || i == 2 ? c.box.width : 0, i >= 2 ? c.box.height : 0};
             Point newLocal{i == 1 || i == 2 ? r.width : 0, i >= 2 ? r.height : 0};
-            expectPoint(localToPage(*after, newLocal), scale(localToPage(*before, oldLocal)),
-                        1e-9);
+            expectPoint(localToPage(*after, newLocal), scale(localToPage(*before, oldLocal)), 1e-9);
         }
     }
 }

@@ -1,0 +1,41 @@
+// zuv-create: a command-line command when the arguments name one, else the editor window.
+
+#include "cli.h"
+
+#include "host/host_app.h"
+#include "shell/main_window.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+zuv::shell::MainWindowConfig windowConfig(const zuv::host::WindowConfig& w) {
+    return {QString::fromUtf8(w.title.data(), qsizetype(w.title.size())), QSize(w.width, w.height),
+            QSize(w.minWidth, w.minHeight)};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (auto status = zuv::app::runCommandLine(args, std::cout, std::cerr)) return *status;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("ZUV Create");
+    QApplication::setOrganizationDomain("zuvcreate.app");
+
+    zuv::host::HostApp host(zuv::host::currentProcessOptions());
+    if (auto started = host.start(); !started.ok()) {
+        std::fprintf(stderr, "error while building ZUV Create Vakro app: %s\n",
+                     started.error().c_str());
+        return 101;
+    }
+
+    zuv::shell::MainWindow window(windowConfig(host.context()->mainWindow));
+    window.show();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&host] { host.onExit(); });
+    return app.exec();
+}

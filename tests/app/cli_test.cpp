@@ -1,0 +1,133 @@
+#include "app/cli.h"
+
+#include "document/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using zuv::app::runCommandLine;
+using zuv::doc::Json;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        path_ = fs::temp_directory_path() /
+                ("zuv-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string file(const std::string& name, const std::string& content) const {
+        std::ofstream(path_ / name, std::ios::binary) << content;
+        return (path_ / name).string();
+    }
+    std::string path(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+    static inline int counter_ = 0;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun run(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    auto status = runCommandLine(args, out, err);
+    return {status.value_or(-1), out.str(), err.str()};
+}
+
+} // namespace
+
+TEST(CommandLine, VersionAndEditorArguments) {
+    CliRun v = run({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, std::string(ZUV_EXPECTED_VERSION) + "\n");
+
+    std::ostringstream out, err;
+    EXPECT_FALSE(runCommandLine({}, out, err).has_value()) << "no arguments opens the editor";
+    EXPECT_FALSE(runCommandLine({"a.zuv", "b.zuv"}, out, err).has_value());
+    EXPECT_NE(run({"--bogus"}).status, 0);
+    EXPECT_NE(run({"normalise", "only-one"}).status, 0);
+}
+
+TEST(CommandLine, NormaliseRepairsAndWrites) {
+    TempDir dir;
+    std::string in = dir.file("in.json", R"({"version": 1, "width": 100, "height": 80, "canvasId": "c",
+      "nodes": [
+        {"id": "a", "kind": "rect", "x": 0, "y": 0, "width": 5, "height": 5, "rotation": 540},
+        {"id": "f", "kind": "frame", "x": 0, "y": 0, "width": 5, "height": 5},
+        {"id": "b", "kind": "rect", "x": 0, "y": 0, "width": 5, "height": 5, "parentId": "a", "clipTo": "zzz"}
+      ]})");
+    std::string out = dir.path("out.json");
+    CliRun r = run({"normalise", in, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json written = Json::parse(slurp(out));
+    EXPECT_EQ(written["version"], 2);
+    ASSERT_EQ(written["nodes"].size(), 2u);
+    EXPECT_EQ(written["nodes"][0]["rotation"], 180);
+    EXPECT_FALSE(written["nodes"][1].contains("parentId"));
+    EXPECT_FALSE(written["nodes"][1].contains("clipTo"));
+
+    // A project record: its `document` is the page document.
+    std::string project = dir.file("project.json", R"({"name": "P", "document": {"version": 2,
+      "width": 10, "height": 10, "canvasId": "x", "nodes": []}})");
+    ASSERT_EQ(run({"normalise", project, out}).status, 0);
+    EXPECT_EQ(Json::parse(slurp(out))["canvasId"], "x");
+}
+
+TEST(CommandLine, NormaliseBadInputExitsTwoAndKeepsOutput) {
+    TempDir dir;
+    std::string out = dir.file("out.json", "previous");
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"missing", dir.path("missing.json")},
+        {"not json", dir.file("bad.json", "{\"version\": 2, ")},
+        {"empty", dir.file("empty.json", "")},
+        {"not a document", dir.file("array.json", "[1, 2, 3]")},
+        {"bad version", dir.file("v9.json", R"({"version": 9, "width": 1, "height": 1})")},
+        {"binary", dir.file("bin.json", std::string("\x00\xff\xfe", 3))},
+    };
+    for (const Case& c : cases) {
+        CliRun r = run({"normalise", c.path, out});
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_FALSE(r.err.empty()) << c.name;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": one line";
+        EXPECT_EQ(slurp(out), "previous") << c.name << ": output untouched";
+    }
+}
+
+TEST(CommandLine, ExecutableExitStatuses) {
+    TempDir dir;
+    std::string outFile = dir.path("stdout.txt"), errFile = dir.path("stderr.txt");
+    auto exec = [&](const std::string& args) {
+        std::string cmd = std::string("'") + ZUV_CREATE_EXE + "' " + args + " >'" + outFile +
+                          "' 2>'" + errFile + "'";
+        int raw = std::system(cmd.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    EXPECT_EQ(exec("--version"), 0);
+    EXPECT_EQ(slurp(outFile), std::string(ZUV_EXPECTED_VERSION) + "\n");
+    std::string bad = dir.file("bad.json", "nope");
+    EXPECT_EQ(exec("normalise '" + bad + "' '" + dir.path("o.json") + "'"), 2);
+    EXPECT_FALSE(slurp(errFile).empty());
+    EXPECT_FALSE(fs::exists(dir.path("o.json")));
+}
