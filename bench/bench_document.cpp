@@ -17,8 +17,7 @@ namespace {
 const std::string& pageText(size_t count) {
     static std::map<size_t, std::string> cache;
     auto it = cache.find(count);
-    if (it == cache.end())
-        it = cache.emplace(count, zuv::bench::makeMixedPage(count).dump()).first;
+    if (it == cache.end()) it = cache.emplace(count, zuv::bench::makeMixedPage(count).dump()).first;
     return it->second;
 }
 
@@ -56,13 +55,18 @@ void BM_DeserialiseSerialiseOnly(benchmark::State& state) {
         auto stored = zuv::doc::serialiseDocument(doc.value());
         benchmark::DoNotOptimize(stored);
         state.PauseTiming();
-        { auto drop = std::move(stored); auto drop2 = std::move(doc); }
+        {
+            auto drop = std::move(stored);
+            auto drop2 = std::move(doc);
+        }
         state.ResumeTiming();
     }
 }
 
 // Heap bytes in use: resident size would hide reuse of memory freed by earlier runs.
-long heapBytes() { return static_cast<long>(mallinfo2().uordblks); }
+long heapBytes() {
+    return static_cast<long>(mallinfo2().uordblks);
+}
 
 void BM_DocumentMemory(benchmark::State& state) {
     const std::string& text = pageText(state.range(0));

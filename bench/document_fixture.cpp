@@ -53,7 +53,8 @@ doc::Json makeMixedPage(size_t count, unsigned seed) {
             n["stroke"] = "#222222";
             n["strokeWidth"] = 3;
             doc::Json pts = doc::Json::array();
-            for (int k = 0; k < 8; ++k) pts.push_back({k * 5.0, (k % 3) * 4.0});
+            for (int k = 0; k < 8; ++k)
+                pts.push_back({k * 5.0, (k % 3) * 4.0});
             n["points"] = std::move(pts);
             n["baseWidth"] = n["width"];
             n["baseHeight"] = n["height"];
@@ -73,8 +74,13 @@ doc::Json makeMixedPage(size_t count, unsigned seed) {
         if (!frameId.empty() && i % 8 != 0) n["parentId"] = frameId;
         nodes.push_back(std::move(n));
     }
-    return {{"version", 2},      {"canvasId", "bench"}, {"width", 10000}, {"height", 10000},
-            {"backgroundColor", "#ffffff"}, {"isCanvasRoot", true}, {"nodes", std::move(nodes)}};
+    return {{"version", 2},
+            {"canvasId", "bench"},
+            {"width", 10000},
+            {"height", 10000},
+            {"backgroundColor", "#ffffff"},
+            {"isCanvasRoot", true},
+            {"nodes", std::move(nodes)}};
 }
 
 } // namespace zuv::bench

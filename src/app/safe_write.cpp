@@ -19,7 +19,8 @@ std::string randomSuffix() {
     static thread_local std::mt19937_64 engine{std::random_device{}()};
     static const char* alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string s;
-    for (int i = 0; i < 12; ++i) s.push_back(alphabet[engine() % 36]);
+    for (int i = 0; i < 12; ++i)
+        s.push_back(alphabet[engine() % 36]);
     return s;
 }
 

@@ -27,14 +27,6 @@ Json booleanSourceSnapshot(const Node& member, double originX, double originY);
 // be a valid node (an overflowing box).
 NodePtr syncBooleanNode(const Node& boolean, const std::vector<NodePtr>& members, bool preserveBox);
 
-// The pen path (`kind` "path", `pen` true) that traces `node`'s transformed outline:
-// rectangles and other kinds by their box corners, ellipses by four cubic arcs, paths by
-// their points (pen handles carried through the same transform). Its box is the
-// outline's page bounds (Bezier extrema included, at least 1 x 1) with rotation and shear
-// 0, `baseWidth`/`baseHeight` equal to the box, and the anchors relative to its origin.
-// Paint and other keys are kept; keys that described the old shape are dropped.
-NodePtr penPathOf(const Node& node);
-
 // Brings every boolean container of `after` back in line with its members after an edit
 // from `before` to `after`:
 // - a boolean whose box changed re-maps the members that existed before from its old

@@ -1,7 +1,9 @@
 #include "builders.h"
 
+#include "boolean_sync.h"
 #include "ids.h"
 #include "normalise.h"
+#include "pen_outline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +22,8 @@ Json base(const char* kind, const Json& o, double defaultW = 0, double defaultH 
     n["width"] = finiteNumber(o, "width").value_or(defaultW);
     n["height"] = finiteNumber(o, "height").value_or(defaultH);
     const Json defaults = getBaseDefaults();
-    for (auto it = defaults.begin(); it != defaults.end(); ++it) n[it.key()] = it.value();
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        n[it.key()] = it.value();
     if (const Json* name = field(o, "name")) {
         Json t = normalizeNodeName(name);
         if (!t.is_null()) n["name"] = t;
@@ -33,46 +36,13 @@ void copyIf(Json& n, const Json& o, const char* key) {
     if (const Json* v = field(o, key)) n[key] = *v;
 }
 
-struct Extent {
-    double minX = std::numeric_limits<double>::infinity(), minY = minX;
-    double maxX = -std::numeric_limits<double>::infinity(), maxY = maxX;
-    void add(double x, double y) {
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
-    }
-    bool empty() const { return !(minX <= maxX); }
-};
-
-std::optional<std::pair<double, double>> handle(const Json* h) {
-    if (!h || !h->is_array() || h->size() < 2) return std::nullopt;
-    auto dx = finiteNumber(&(*h)[0]), dy = finiteNumber(&(*h)[1]);
-    if (!dx || !dy) return std::nullopt;
-    return std::pair{*dx, *dy};
-}
-
-// Adds the extrema of one cubic coordinate between t = 0 and 1.
-void cubicExtrema(double p0, double p1, double p2, double p3, std::vector<double>& ts) {
-    double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 2 * (p0 - 2 * p1 + p2), c = p1 - p0;
-    if (std::abs(a) < 1e-12) {
-        if (std::abs(b) > 1e-12) ts.push_back(-c / b);
-        return;
-    }
-    double disc = b * b - 4 * a * c;
-    if (disc < 0) return;
-    double s = std::sqrt(disc);
-    ts.push_back((-b + s) / (2 * a));
-    ts.push_back((-b - s) / (2 * a));
-}
-
 } // namespace
 
 Json getBaseDefaults() {
-    static const Json defaults = {{"rotation", 0},         {"shear", 0},       {"opacity", 1},
-                                  {"visible", true},       {"locked", false},
-                                  {"blendMode", DEFAULT_BLEND_MODE}, {"clipTo", nullptr},
-                                  {"effects", nullptr},    {"prompt", ""}};
+    static const Json defaults = {
+        {"rotation", 0},     {"shear", 0},         {"opacity", 1},
+        {"visible", true},   {"locked", false},    {"blendMode", DEFAULT_BLEND_MODE},
+        {"clipTo", nullptr}, {"effects", nullptr}, {"prompt", ""}};
     return defaults;
 }
 
@@ -96,7 +66,8 @@ NodePtr createEllipseNode(const Json& o) {
 NodePtr createImageNode(const Json& o) {
     Json n = base("image", o);
     copyIf(n, o, "imageId");
-    if (const Json* src = field(o, "src"); src && src->is_string() && !isBlobUrl(src)) n["src"] = *src;
+    if (const Json* src = field(o, "src"); src && src->is_string() && !isBlobUrl(src))
+        n["src"] = *src;
     n["maskId"] = nullptr;
     n["locked"] = isTrue(o, "locked");
     return Node::make(std::move(n));
@@ -117,12 +88,12 @@ NodePtr createTextNode(const Json& o) {
 }
 
 Rect pathBounds(const Json& points, double strokeWidth) {
-    Extent e;
+    Bounds e;
     if (points.is_array())
         for (const Json& p : points) {
             if (!p.is_array() || p.size() < 2) continue;
             auto x = finiteNumber(&p[0]), y = finiteNumber(&p[1]);
-            if (x && y) e.add(*x, *y);
+            if (x && y) e.add({*x, *y});
         }
     if (e.empty()) return {0, 0, 1, 1};
     double half = std::isfinite(strokeWidth) ? std::max(strokeWidth, 0.0) / 2 : 0;
@@ -130,46 +101,13 @@ Rect pathBounds(const Json& points, double strokeWidth) {
             std::max(1.0, e.maxY - e.minY + 2 * half)};
 }
 
-Rect penAnchorsBounds(const Json& anchors) {
-    Extent e;
-    if (!anchors.is_array()) return {0, 0, 0, 0};
-    std::vector<const Json*> valid;
-    for (const Json& a : anchors)
-        if (finiteNumber(a, "x") && finiteNumber(a, "y")) valid.push_back(&a);
-    for (size_t i = 0; i < valid.size(); ++i) {
-        const Json& a = *valid[i];
-        double ax = *finiteNumber(a, "x"), ay = *finiteNumber(a, "y");
-        e.add(ax, ay);
-        if (i + 1 >= valid.size()) break;
-        const Json& b = *valid[i + 1];
-        if (isTrue(b, "moveTo")) continue;
-        double bx = *finiteNumber(b, "x"), by = *finiteNumber(b, "y");
-        auto out = handle(field(a, "out"));
-        auto in = handle(field(b, "in"));
-        if (!out && !in) continue;
-        double x1 = ax + (out ? out->first : 0), y1 = ay + (out ? out->second : 0);
-        double x2 = bx + (in ? in->first : 0), y2 = by + (in ? in->second : 0);
-        std::vector<double> ts;
-        cubicExtrema(ax, x1, x2, bx, ts);
-        cubicExtrema(ay, y1, y2, by, ts);
-        for (double t : ts) {
-            if (!(t > 0 && t < 1)) continue;
-            double u = 1 - t;
-            double px = u * u * u * ax + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * bx;
-            double py = u * u * u * ay + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * by;
-            e.add(px, py);
-        }
-    }
-    if (e.empty()) return {0, 0, 0, 0};
-    return {e.minX, e.minY, e.maxX - e.minX, e.maxY - e.minY};
-}
-
 NodePtr createPathNode(const Json& o) {
     double strokeWidth = finiteNumber(o, "strokeWidth").value_or(4);
     const Json* pts = field(o, "points");
     Json points = pts && pts->is_array() ? *pts : Json::array();
     Rect box = pathBounds(points, strokeWidth);
-    Json n = base("path", Json{{"x", box.x}, {"y", box.y}, {"width", box.width}, {"height", box.height}});
+    Json n = base("path",
+                  Json{{"x", box.x}, {"y", box.y}, {"width", box.width}, {"height", box.height}});
     Json relative = Json::array();
     for (const Json& p : points) {
         if (!p.is_array() || p.size() < 2) continue;
@@ -201,8 +139,10 @@ NodePtr createPathNode(const Json& o) {
 
 NodePtr createPenNode(const Json& anchors, const std::string& stroke, double strokeWidth) {
     Rect box = penAnchorsBounds(anchors);
-    Json n = base("path", Json{{"x", box.x}, {"y", box.y}, {"width", std::max(box.width, 1.0)},
-                              {"height", std::max(box.height, 1.0)}});
+    Json n = base("path", Json{{"x", box.x},
+                               {"y", box.y},
+                               {"width", std::max(box.width, 1.0)},
+                               {"height", std::max(box.height, 1.0)}});
     Json relative = Json::array();
     bool closesEarly = false;
     if (anchors.is_array()) {
@@ -261,6 +201,36 @@ NodePtr createRegionNode(const Json& o) {
     return Node::make(std::move(n));
 }
 
+NodePtr createBooleanNode(const std::vector<NodePtr>& nodes, const std::string& operation,
+                          const std::string& parentId) {
+    Bounds span;
+    for (const NodePtr& n : nodes) {
+        span.add({n->x(), n->y()});
+        span.add({n->x() + n->width(), n->y() + n->height()});
+    }
+    Rect box = span.empty() ? Rect{0, 0, 1, 1} : span.rect();
+    Json o = {{"x", box.x},
+              {"y", box.y},
+              {"width", std::max(box.width, 1.0)},
+              {"height", std::max(box.height, 1.0)}};
+    if (!parentId.empty()) o["parentId"] = parentId;
+    Json n = base("boolean", o);
+    bool known = std::find(BOOLEAN_OPERATIONS.begin(), BOOLEAN_OPERATIONS.end(), operation) !=
+                 BOOLEAN_OPERATIONS.end();
+    n["operation"] = known ? operation : "union";
+    Json sources = Json::array();
+    for (const NodePtr& member : nodes)
+        sources.push_back(booleanSourceSnapshot(*member, box.x, box.y));
+    n["sources"] = std::move(sources);
+    const Node* first = nodes.empty() ? nullptr : nodes.front().get();
+    const Json* fill = first ? first->get("fill") : nullptr;
+    n["fill"] = fill && fill->is_string() ? *fill : Json("transparent");
+    if (first)
+        for (const char* key : {"gradient", "stroke", "strokeWidth"})
+            if (const Json* v = first->get(key)) n[key] = *v;
+    return Node::make(std::move(n));
+}
+
 NodePtr createAdjustmentNode(const Json& o) {
     Json n = base("adjustment", o);
     if (const Json* adj = field(o, "adjustments"); adj && adj->is_object()) n["adjustments"] = *adj;
@@ -299,7 +269,8 @@ NodePtr createModel3dNode(const Json& o) {
                   {"environment", "studio"},
                   {"wireframe", false}};
     if (const Json* model = field(o, "model"); model && model->is_object())
-        for (auto it = model->begin(); it != model->end(); ++it) n["model"][it.key()] = it.value();
+        for (auto it = model->begin(); it != model->end(); ++it)
+            n["model"][it.key()] = it.value();
     return Node::make(std::move(n));
 }
 

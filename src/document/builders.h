@@ -3,6 +3,7 @@
 // defaults of its kind. Options are records with the named keys; absent keys take defaults.
 
 #include "document.h"
+#include "pen_outline.h"
 
 namespace zuv::doc {
 
@@ -24,6 +25,10 @@ NodePtr createPenNode(const Json& anchors, const std::string& stroke, double str
 NodePtr createGroupNode(const Json& options);
 // {x, y, width, height, label, intent, hostId, parentId, points, shape, color, colorName}
 NodePtr createRegionNode(const Json& options);
+// A boolean spanning `nodes` (their boxes' union), with their source snapshots and the
+// first node's paint. An unknown operation becomes "union".
+NodePtr createBooleanNode(const std::vector<NodePtr>& nodes, const std::string& operation,
+                          const std::string& parentId = {});
 // {x, y, width, height, adjustments, name, adjustmentKind}
 NodePtr createAdjustmentNode(const Json& options = Json::object());
 // {x, y, width, height, assetId, src, name}; 320 x 180 by default.
@@ -34,7 +39,5 @@ NodePtr createModel3dNode(const Json& options = Json::object());
 // Box of brush points ([x, y] or [x, y, pressure]) grown by half the stroke width on every
 // side, at least 1 x 1.
 Rect pathBounds(const Json& points, double strokeWidth);
-// Box of pen anchors {x, y, in, out} including the extrema of the Bezier segments.
-Rect penAnchorsBounds(const Json& anchors);
 
 } // namespace zuv::doc

@@ -15,15 +15,13 @@ namespace zuv::doc {
 namespace {
 
 const char* const kPageStrokeFields[] = {
-    "stroke",      "strokeWidth", "strokeOpacity", "strokeHidden", "strokes",
-    "strokeAlign", "strokeSides", "strokeCap",     "strokeJoin",   "strokeDash",
-    "strokeMiterLimit"};
+    "stroke",      "strokeWidth", "strokeOpacity", "strokeHidden", "strokes",         "strokeAlign",
+    "strokeSides", "strokeCap",   "strokeJoin",    "strokeDash",   "strokeMiterLimit"};
 
 // Page paint that importers give a fixed page; consumed by promoteFixedPageToFrame and
 // never written.
-const char* const kFixedPagePaintFields[] = {"fills",        "fillOpacity", "fillHidden",
-                                             "cornerRadius", "cornerRadii", "clipContent",
-                                             "effects"};
+const char* const kFixedPagePaintFields[] = {
+    "fills", "fillOpacity", "fillHidden", "cornerRadius", "cornerRadii", "clipContent", "effects"};
 
 // Held in memory only.
 const char* const kMemoryOnlyFields[] = {"components", "isComponent", "variantGroupId",
@@ -70,25 +68,29 @@ void normalizeModel3d(Json& n) {
         Json f = Json::array();
         if (faces->is_array())
             for (const Json& v : *faces)
-                if (auto d = finiteNumber(&v)) f.push_back(static_cast<long long>(std::llround(*d)));
+                if (auto d = finiteNumber(&v))
+                    f.push_back(static_cast<long long>(std::llround(*d)));
         out["faces"] = std::move(f);
     }
     for (const char* key : {"mode", "modelSlot", "generator", "formaScript"}) {
         const Json* v = field(in, key);
         if (!v) continue;
-        if (v->is_string()) out[key] = trimmed(v->get_ref<const std::string&>());
-        else out.erase(key);
+        if (v->is_string())
+            out[key] = trimmed(v->get_ref<const std::string&>());
+        else
+            out.erase(key);
     }
     n["model"] = std::move(out);
 }
 
 void normalizeBooleanNode(Json& n) {
     const Json* op = field(n, "operation");
-    n["operation"] = op && op->is_string() &&
-                             std::find(BOOLEAN_OPERATIONS.begin(), BOOLEAN_OPERATIONS.end(),
-                                       op->get_ref<const std::string&>()) != BOOLEAN_OPERATIONS.end()
-                         ? op->get<std::string>()
-                         : std::string("union");
+    n["operation"] =
+        op && op->is_string() &&
+                std::find(BOOLEAN_OPERATIONS.begin(), BOOLEAN_OPERATIONS.end(),
+                          op->get_ref<const std::string&>()) != BOOLEAN_OPERATIONS.end()
+            ? op->get<std::string>()
+            : std::string("union");
     Json sources = Json::array();
     if (const Json* src = field(n, "sources"); src && src->is_array()) {
         for (const Json& s : *src) {
@@ -122,8 +124,10 @@ void normalizeNodeRecord(Json& n, NodeKind kind, bool legacy) {
     n["locked"] = truthy(field(n, "locked"));
     for (const char* key : {"lockTransparency", "lockPosition", "lockImagePixels"}) {
         if (const Json* v = field(n, key)) {
-            if (truthy(v)) n[key] = true;
-            else n.erase(key);
+            if (truthy(v))
+                n[key] = true;
+            else
+                n.erase(key);
         }
     }
     n["blendMode"] = normalizeBlendMode(field(n, "blendMode"));
@@ -132,8 +136,10 @@ void normalizeNodeRecord(Json& n, NodeKind kind, bool legacy) {
     n["rotation"] = t.rotation;
     n["shear"] = t.shear;
 
-    if (Json name = normalizeNodeName(field(n, "name")); name.is_null()) n.erase("name");
-    else n["name"] = std::move(name);
+    if (Json name = normalizeNodeName(field(n, "name")); name.is_null())
+        n.erase("name");
+    else
+        n["name"] = std::move(name);
 
     if (const Json* anim = field(n, "animations")) {
         if (!anim->is_array() || anim->empty()) n.erase("animations");
@@ -147,11 +153,14 @@ void normalizeNodeRecord(Json& n, NodeKind kind, bool legacy) {
         n["cornerRadius"] = normalizeCornerRadius(field(n, "cornerRadius"));
         break;
     case NodeKind::Image:
-        if (const Json* cr = field(n, "cornerRadius")) n["cornerRadius"] = normalizeCornerRadius(cr);
+        if (const Json* cr = field(n, "cornerRadius"))
+            n["cornerRadius"] = normalizeCornerRadius(cr);
         normalizeWarpControls(n, legacy);
         if (const Json* paint = field(n, "paint")) {
-            if (paint->is_boolean() && paint->get<bool>()) n["paint"] = true;
-            else n.erase("paint");
+            if (paint->is_boolean() && paint->get<bool>())
+                n["paint"] = true;
+            else
+                n.erase("paint");
         }
         break;
     case NodeKind::Path:
@@ -216,14 +225,17 @@ Json normalizeGuides(const Json& list) {
 const std::unordered_set<std::string>& knownHeaderKeys() {
     static const std::unordered_set<std::string> keys = [] {
         std::unordered_set<std::string> k = {
-            "version",      "designSystem", "designTokens", "designMd",  "designSystemId",
-            "canvasId",     "timeline",     "width",        "height",    "backgroundColor",
-            "isCanvasRoot", "psdDepth",     "colorVariables", "crop",    "guides",
-            "variablesV2",  "styles",       "comments",     "prototype", "modifiers",
+            "version",      "designSystem", "designTokens",   "designMd",  "designSystemId",
+            "canvasId",     "timeline",     "width",          "height",    "backgroundColor",
+            "isCanvasRoot", "psdDepth",     "colorVariables", "crop",      "guides",
+            "variablesV2",  "styles",       "comments",       "prototype", "modifiers",
             "nodes",        "canvasType"};
-        for (const char* f : kPageStrokeFields) k.insert(f);
-        for (const char* f : kFixedPagePaintFields) k.insert(f);
-        for (const char* f : kMemoryOnlyFields) k.insert(f);
+        for (const char* f : kPageStrokeFields)
+            k.insert(f);
+        for (const char* f : kFixedPagePaintFields)
+            k.insert(f);
+        for (const char* f : kMemoryOnlyFields)
+            k.insert(f);
         return k;
     }();
     return keys;
@@ -299,8 +311,8 @@ Result<PageDocument> read(const Json& data, Json* movable) {
     for (const Json& v : colorVariables)
         colorValues.emplace(v["id"].get<std::string>(), v["value"].get<std::string>());
     for (Json& rec : records) {
-        for (auto [bindKey, paintKey] : {std::pair{"fillVariableId", "fill"},
-                                         std::pair{"strokeVariableId", "stroke"}}) {
+        for (auto [bindKey, paintKey] :
+             {std::pair{"fillVariableId", "fill"}, std::pair{"strokeVariableId", "stroke"}}) {
             const Json* binding = field(rec, bindKey);
             if (!binding || binding->is_null()) continue;
             if (binding->is_string()) {
@@ -346,14 +358,24 @@ Result<PageDocument> read(const Json& data, Json* movable) {
         size_t cur = start;
         unsigned char outcome = 2;
         while (true) {
-            if (state[cur] == 1) { outcome = 3; break; }
-            if (state[cur] >= 2) { outcome = state[cur]; break; }
+            if (state[cur] == 1) {
+                outcome = 3;
+                break;
+            }
+            if (state[cur] >= 2) {
+                outcome = state[cur];
+                break;
+            }
             state[cur] = 1;
             walk.push_back(cur);
-            if (parent[cur] < 0) { outcome = 2; break; }
+            if (parent[cur] < 0) {
+                outcome = 2;
+                break;
+            }
             cur = static_cast<size_t>(parent[cur]);
         }
-        for (size_t w : walk) state[w] = outcome;
+        for (size_t w : walk)
+            state[w] = outcome;
     }
     for (size_t i = 0; i < n; ++i)
         if (state[i] == 3) records[i].erase("parentId");
@@ -363,8 +385,8 @@ Result<PageDocument> read(const Json& data, Json* movable) {
         if (!clip) continue;
         if (clip->is_null()) continue;
         auto at = lookup(*clip);
-        bool keep = at && *at < i && kindAt(*at) != NodeKind::Group &&
-                    kindAt(*at) != NodeKind::Region;
+        bool keep =
+            at && *at < i && kindAt(*at) != NodeKind::Group && kindAt(*at) != NodeKind::Region;
         if (!keep) records[i].erase("clipTo");
     }
 
@@ -395,7 +417,8 @@ Result<PageDocument> read(const Json& data, Json* movable) {
     for (const char* key : kFixedPagePaintFields)
         if (const Json* v = field(data, key)) h[key] = *v;
     if (isTrue(data, "isCanvasRoot")) h["isCanvasRoot"] = true;
-    if (auto depth = finiteNumber(data, "psdDepth"); depth && (*depth == 8 || *depth == 16 || *depth == 32))
+    if (auto depth = finiteNumber(data, "psdDepth");
+        depth && (*depth == 8 || *depth == 16 || *depth == 32))
         h["psdDepth"] = static_cast<int>(*depth);
     if (!colorVariables.empty()) h["colorVariables"] = colorVariables;
     if (const Json* crop = field(data, "crop"); validCrop(crop)) {
@@ -403,7 +426,8 @@ Result<PageDocument> read(const Json& data, Json* movable) {
         if (cx + cw <= *width && cy + ch <= *height)
             h["crop"] = {{"x", cx}, {"y", cy}, {"width", cw}, {"height", ch}};
     }
-    if (const Json* g = field(data, "guides"); g && g->is_array()) h["guides"] = normalizeGuides(*g);
+    if (const Json* g = field(data, "guides"); g && g->is_array())
+        h["guides"] = normalizeGuides(*g);
     for (const char* key : {"variablesV2", "styles", "prototype"})
         if (const Json* v = field(data, key); v && v->is_object()) h[key] = *v;
     for (const char* key : {"comments", "modifiers"})
@@ -428,8 +452,12 @@ Result<PageDocument> read(const Json& data, Json* movable) {
 
 } // namespace
 
-Result<PageDocument> deserialiseDocument(const Json& data) { return read(data, nullptr); }
+Result<PageDocument> deserialiseDocument(const Json& data) {
+    return read(data, nullptr);
+}
 
-Result<PageDocument> deserialiseDocument(Json&& data) { return read(data, &data); }
+Result<PageDocument> deserialiseDocument(Json&& data) {
+    return read(data, &data);
+}
 
 } // namespace zuv::doc

@@ -35,8 +35,8 @@ int NodeIndex::indexOf(const std::string& id) const {
     return it == positions_.end() ? -1 : it->second;
 }
 
-Result<PageDocument> createDocument(double width, double height,
-                                    const std::string& backgroundColor, const Json& options) {
+Result<PageDocument> createDocument(double width, double height, const std::string& backgroundColor,
+                                    const Json& options) {
     if (!options.is_object()) return Error{"Canvas options must be an object"};
     std::string canvasType = "design";
     if (const Json* t = field(options, "canvasType")) {
@@ -77,6 +77,8 @@ std::string newPageId() {
     return "page-" + base36(static_cast<unsigned long long>(ms)) + "-" + base36(counter++);
 }
 
-std::string defaultPageLabel(int index) { return "Design " + std::to_string(index + 1); }
+std::string defaultPageLabel(int index) {
+    return "Design " + std::to_string(index + 1);
+}
 
 } // namespace zuv::doc

@@ -42,12 +42,12 @@ using DocumentPtr = std::shared_ptr<const PageDocument>;
 
 // Id -> position in `nodes`, for documents queried many times.
 class NodeIndex {
-public:
+  public:
     explicit NodeIndex(const PageDocument& doc);
     const Node* find(const std::string& id) const;
     int indexOf(const std::string& id) const;
 
-private:
+  private:
     const PageDocument* doc_;
     std::unordered_map<std::string, int> positions_;
 };

@@ -52,28 +52,6 @@ Point apply(const Affine& a, const Node& node, Point local) {
     return {a.cx + a.cosR * u - a.sinR * v, a.cy + a.sinR * u + a.cosR * v};
 }
 
-class Bounds {
-  public:
-    void add(Point p) {
-        minX_ = std::min(minX_, p.x);
-        minY_ = std::min(minY_, p.y);
-        maxX_ = std::max(maxX_, p.x);
-        maxY_ = std::max(maxY_, p.y);
-        empty_ = false;
-    }
-    bool empty() const { return empty_; }
-    Rect rect() const {
-        return {minX_, minY_, std::max(0.0, maxX_ - minX_), std::max(0.0, maxY_ - minY_)};
-    }
-
-  private:
-    double minX_ = std::numeric_limits<double>::infinity();
-    double minY_ = std::numeric_limits<double>::infinity();
-    double maxX_ = -std::numeric_limits<double>::infinity();
-    double maxY_ = -std::numeric_limits<double>::infinity();
-    bool empty_ = true;
-};
-
 std::optional<Point> readPoint(const Json& v) {
     auto x = finiteNumber(v, "x"), y = finiteNumber(v, "y");
     if (!x || !y) return std::nullopt;

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <limits>
 // Node geometry shared by editing, layout and the spatial index.
 //
 // A node stores its unrotated box in page pixels; its visual transform is applied about
@@ -42,5 +44,25 @@ struct TransformedBox {
 // rotation and shear about the mapped centre. An old side <= 0 counts as 1.
 TransformedBox remapBox(const TransformedBox& box, const Rect& oldContainer,
                         const Rect& newContainer);
+
+// Accumulates the axis-aligned extent of points.
+class Bounds {
+  public:
+    void add(Point p) {
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    bool empty() const { return minX > maxX; }
+    // Width and height at least 0; an empty extent gives a zero rectangle at infinity.
+    Rect rect() const {
+        return {minX, minY, std::max(0.0, maxX - minX), std::max(0.0, maxY - minY)};
+    }
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+};
 
 } // namespace zuv::doc

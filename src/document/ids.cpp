@@ -10,7 +10,8 @@ std::string newId() {
     unsigned char bytes[16];
     for (int half = 0; half < 2; ++half) {
         unsigned long long v = dist(engine);
-        for (int i = 0; i < 8; ++i) bytes[half * 8 + i] = static_cast<unsigned char>(v >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            bytes[half * 8 + i] = static_cast<unsigned char>(v >> (8 * i));
     }
     bytes[6] = (bytes[6] & 0x0f) | 0x40; // version 4
     bytes[8] = (bytes[8] & 0x3f) | 0x80; // RFC 4122 variant
@@ -25,6 +26,8 @@ std::string newId() {
     return out;
 }
 
-std::string newImageId(std::string_view prefix) { return std::string(prefix) + newId(); }
+std::string newImageId(std::string_view prefix) {
+    return std::string(prefix) + newId();
+}
 
 } // namespace zuv::doc

@@ -8,7 +8,9 @@ std::optional<NodeKind> parseNodeKind(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view nodeKindName(NodeKind kind) { return kNodeKindNames[static_cast<size_t>(kind)]; }
+std::string_view nodeKindName(NodeKind kind) {
+    return kNodeKindNames[static_cast<size_t>(kind)];
+}
 
 NodePtr Node::make(Json record) {
     if (!record.is_object()) return nullptr;
@@ -37,7 +39,8 @@ NodePtr Node::make(Json record) {
 NodePtr Node::with(const Json& patch) const {
     Json copy = record_;
     if (patch.is_object())
-        for (auto it = patch.begin(); it != patch.end(); ++it) copy[it.key()] = it.value();
+        for (auto it = patch.begin(); it != patch.end(); ++it)
+            copy[it.key()] = it.value();
     return make(std::move(copy));
 }
 

@@ -32,7 +32,7 @@ enum class NodeKind {
 };
 
 inline constexpr std::array<std::string_view, 12> kNodeKindNames = {
-    "image", "rect",       "ellipse", "path",  "text",    "region",
+    "image",   "rect",  "ellipse",    "path",  "text",    "region",
     "boolean", "group", "adjustment", "video", "model3d", "canvasInstance"};
 
 std::optional<NodeKind> parseNodeKind(std::string_view name);
@@ -47,7 +47,7 @@ class Node;
 using NodePtr = std::shared_ptr<const Node>;
 
 class Node {
-public:
+  public:
     // Builds a node from a record. Returns null unless `kind` is a node kind, `id` is a
     // string and x, y, width, height are finite numbers.
     static NodePtr make(Json record);
@@ -94,7 +94,7 @@ public:
     bool isFrame() const;
     bool isSection() const;
 
-private:
+  private:
     Node() = default;
     Json record_;
     std::string id_;

@@ -7,8 +7,7 @@ namespace zuv::doc {
 
 namespace {
 
-template <size_t N>
-bool oneOf(const std::array<std::string_view, N>& set, const Json* v) {
+template <size_t N> bool oneOf(const std::array<std::string_view, N>& set, const Json* v) {
     if (!v || !v->is_string()) return false;
     const auto& s = v->get_ref<const std::string&>();
     return std::find(set.begin(), set.end(), s) != set.end();
@@ -80,7 +79,8 @@ CornerRadii resolveCornerRadii(const Json* value, double width, double height) {
     double w = std::isfinite(width) ? std::max(width, 0.0) : 0;
     double h = std::isfinite(height) ? std::max(height, 0.0) : 0;
     double limit = std::min(w / 2, h / 2);
-    for (double* c : {&r.tl, &r.tr, &r.br, &r.bl}) *c = std::min(*c, limit);
+    for (double* c : {&r.tl, &r.tr, &r.br, &r.bl})
+        *c = std::min(*c, limit);
     double f = 1;
     auto fit = [&f](double side, double sum) {
         if (sum > side && sum > 0) f = std::min(f, side / sum);
@@ -90,7 +90,8 @@ CornerRadii resolveCornerRadii(const Json* value, double width, double height) {
     fit(h, r.tl + r.bl);
     fit(h, r.tr + r.br);
     if (f < 1)
-        for (double* c : {&r.tl, &r.tr, &r.br, &r.bl}) *c *= f;
+        for (double* c : {&r.tl, &r.tr, &r.br, &r.bl})
+            *c *= f;
     r.uniform = r.tl == r.tr && r.tr == r.br && r.br == r.bl;
     r.radius = r.uniform ? r.tl : 0;
     return r;
@@ -215,8 +216,10 @@ void normalizeWarpControls(Json& n, bool legacy) {
                 out.push_back({{"x", x}, {"y", y}});
             }
         }
-        if (out.size() == 4) n["perspectiveCorners"] = std::move(out);
-        else n.erase("perspectiveCorners");
+        if (out.size() == 4)
+            n["perspectiveCorners"] = std::move(out);
+        else
+            n.erase("perspectiveCorners");
     }
 
     if (const Json* mesh = field(n, "warpMesh")) {
@@ -267,7 +270,8 @@ void normalizeWarpControls(Json& n, bool legacy) {
 }
 
 bool isBlobUrl(const Json* value) {
-    return value && value->is_string() && value->get_ref<const std::string&>().rfind("blob:", 0) == 0;
+    return value && value->is_string() &&
+           value->get_ref<const std::string&>().rfind("blob:", 0) == 0;
 }
 
 bool isHexColour(std::string_view s) {

@@ -11,11 +11,11 @@
 namespace zuv::doc {
 
 inline constexpr std::array<std::string_view, 25> BLEND_MODES = {
-    "source-over", "multiply",    "screen",       "overlay",      "darken",
-    "lighten",     "color-dodge", "color-burn",   "hard-light",   "soft-light",
-    "difference",  "exclusion",   "hue",          "saturation",   "color",
-    "luminosity",  "dissolve",    "linear-burn",  "linear-dodge", "vivid-light",
-    "linear-light", "pin-light",  "hard-mix",     "subtract",     "divide"};
+    "source-over",  "multiply",    "screen",      "overlay",      "darken",
+    "lighten",      "color-dodge", "color-burn",  "hard-light",   "soft-light",
+    "difference",   "exclusion",   "hue",         "saturation",   "color",
+    "luminosity",   "dissolve",    "linear-burn", "linear-dodge", "vivid-light",
+    "linear-light", "pin-light",   "hard-mix",    "subtract",     "divide"};
 inline constexpr const char* DEFAULT_BLEND_MODE = "source-over";
 
 inline constexpr std::array<std::string_view, 4> BOOLEAN_OPERATIONS = {"union", "subtract",

@@ -8,9 +8,13 @@
 
 namespace zuv::doc {
 
-const Node* findNode(const PageDocument& doc, std::string_view id) { return doc.find(id); }
+const Node* findNode(const PageDocument& doc, std::string_view id) {
+    return doc.find(id);
+}
 
-Rect nodeRect(const Node& node) { return node.box(); }
+Rect nodeRect(const Node& node) {
+    return node.box();
+}
 
 namespace {
 
@@ -105,11 +109,21 @@ std::vector<NodePtr> groupDescendants(const PageDocument& doc, std::string_view 
     return out;
 }
 
-bool isGroupNode(const Node& n) { return n.isGroup(); }
-bool isBooleanNode(const Node& n) { return n.isBoolean(); }
-bool isContainerNode(const Node& n) { return n.isContainer(); }
-bool isRegionNode(const Node& n) { return n.isRegion(); }
-bool isAdjustmentNode(const Node& n) { return n.kind() == NodeKind::Adjustment; }
+bool isGroupNode(const Node& n) {
+    return n.isGroup();
+}
+bool isBooleanNode(const Node& n) {
+    return n.isBoolean();
+}
+bool isContainerNode(const Node& n) {
+    return n.isContainer();
+}
+bool isRegionNode(const Node& n) {
+    return n.isRegion();
+}
+bool isAdjustmentNode(const Node& n) {
+    return n.kind() == NodeKind::Adjustment;
+}
 
 bool isHiddenByGroup(const PageDocument& doc, const Node& node) {
     return anyAncestor(doc, node, [](const Node& a) {
@@ -154,10 +168,10 @@ const Node* imageUnderRect(const PageDocument& doc, const Rect& r) {
 }
 
 const RegionPaletteEntry REGION_PALETTE[10] = {
-    {"#FF0000", "Red", "红色"},       {"#00FF00", "Green", "绿色"},
-    {"#0000FF", "Blue", "蓝色"},      {"#FFFF00", "Yellow", "黄色"},
-    {"#FF00FF", "Magenta", "洋红"},   {"#00FFFF", "Cyan", "青色"},
-    {"#FF8800", "Orange", "橙色"},    {"#8800FF", "Purple", "紫色"},
+    {"#FF0000", "Red", "红色"},          {"#00FF00", "Green", "绿色"},
+    {"#0000FF", "Blue", "蓝色"},         {"#FFFF00", "Yellow", "黄色"},
+    {"#FF00FF", "Magenta", "洋红"},      {"#00FFFF", "Cyan", "青色"},
+    {"#FF8800", "Orange", "橙色"},       {"#8800FF", "Purple", "紫色"},
     {"#00FF88", "Spring Green", "春绿"}, {"#FF0088", "Rose", "玫红"}};
 
 const RegionPaletteEntry& getRegionColor(int i) {
@@ -197,14 +211,18 @@ RegionLabelParts regionParts(std::string_view label) {
     for (const std::string& line : splitLines(label)) {
         std::string t = trimmed(line);
         if (t.empty()) continue;
-        if (first) parts.name = t;
-        else parts.detail.push_back(t);
+        if (first)
+            parts.name = t;
+        else
+            parts.detail.push_back(t);
         first = false;
     }
     return parts;
 }
 
-std::string regionName(std::string_view label) { return regionParts(label).name; }
+std::string regionName(std::string_view label) {
+    return regionParts(label).name;
+}
 
 std::vector<PromptLayer> promptLayersOf(const PageDocument& doc) {
     std::vector<PromptLayer> out;
@@ -234,9 +252,11 @@ std::string applyTextCase(std::string_view text, std::string_view textCase) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
     std::string out(text);
     if (textCase == "upper") {
-        for (char& c : out) c = upper(c);
+        for (char& c : out)
+            c = upper(c);
     } else if (textCase == "lower") {
-        for (char& c : out) c = lower(c);
+        for (char& c : out)
+            c = lower(c);
     } else if (textCase == "title") {
         bool startOfRun = true;
         for (char& c : out) {
@@ -258,13 +278,15 @@ std::vector<std::string> textLines(const Node& node) {
 
 size_t utf8Length(std::string_view s) {
     size_t count = 0;
-    for (size_t i = 0; i < s.size(); ++count) i += nextCodePoint(s, i, nullptr);
+    for (size_t i = 0; i < s.size(); ++count)
+        i += nextCodePoint(s, i, nullptr);
     return count;
 }
 
 std::string utf8Prefix(std::string_view s, size_t count) {
     size_t i = 0;
-    for (size_t k = 0; k < count && i < s.size(); ++k) i += nextCodePoint(s, i, nullptr);
+    for (size_t k = 0; k < count && i < s.size(); ++k)
+        i += nextCodePoint(s, i, nullptr);
     return std::string(s.substr(0, i));
 }
 
@@ -286,13 +308,19 @@ std::string describeNode(const Node& node, int index, const NodeLabels& labels) 
         if (node.flag("pen")) return labels.vector;
         if (node.flag("arrow")) return labels.arrow;
         if (node.flag("line")) return labels.line;
-        if (node.flag("poly")) return node.string("polyKind") == "star" ? labels.star : labels.polygon;
+        if (node.flag("poly"))
+            return node.string("polyKind") == "star" ? labels.star : labels.polygon;
         return labels.stroke;
-    case NodeKind::Rect: return labels.rectangle;
-    case NodeKind::Ellipse: return labels.ellipse;
-    case NodeKind::Image: return labels.image;
-    case NodeKind::CanvasInstance: return labels.canvasInstance;
-    case NodeKind::Group: return node.isFrame() ? labels.frame : labels.group;
+    case NodeKind::Rect:
+        return labels.rectangle;
+    case NodeKind::Ellipse:
+        return labels.ellipse;
+    case NodeKind::Image:
+        return labels.image;
+    case NodeKind::CanvasInstance:
+        return labels.canvasInstance;
+    case NodeKind::Group:
+        return node.isFrame() ? labels.frame : labels.group;
     case NodeKind::Boolean: {
         std::string op = node.string("operation", "union");
         if (op == "subtract") return labels.subtract;
@@ -300,8 +328,10 @@ std::string describeNode(const Node& node, int index, const NodeLabels& labels) 
         if (op == "exclude") return labels.exclude;
         return labels.unite;
     }
-    case NodeKind::Adjustment: return labels.adjustment;
-    default: return labels.layer + " " + std::to_string(index + 1);
+    case NodeKind::Adjustment:
+        return labels.adjustment;
+    default:
+        return labels.layer + " " + std::to_string(index + 1);
     }
 }
 

@@ -67,12 +67,12 @@ std::vector<std::string> textLines(const Node& node);
 
 // Display labels; English by default, replaced by the UI's localised table.
 struct NodeLabels {
-    std::string region = "Region", text = "Text", vector = "Vector", arrow = "Arrow",
-                line = "Line", star = "Star", polygon = "Polygon", stroke = "Stroke",
-                rectangle = "Rectangle", ellipse = "Ellipse", image = "Image",
-                canvasInstance = "Canvas instance", frame = "Frame", group = "Group",
-                unite = "Unite", subtract = "Subtract", intersect = "Intersect",
-                exclude = "Exclude overlap", adjustment = "Adjustment layer", layer = "Layer";
+    std::string region = "Region", text = "Text", vector = "Vector", arrow = "Arrow", line = "Line",
+                star = "Star", polygon = "Polygon", stroke = "Stroke", rectangle = "Rectangle",
+                ellipse = "Ellipse", image = "Image", canvasInstance = "Canvas instance",
+                frame = "Frame", group = "Group", unite = "Unite", subtract = "Subtract",
+                intersect = "Intersect", exclude = "Exclude overlap",
+                adjustment = "Adjustment layer", layer = "Layer";
 };
 std::string describeNode(const Node& node, int index, const NodeLabels& labels = {});
 

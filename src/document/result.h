@@ -12,7 +12,7 @@ struct Error {
 };
 
 template <class T> class Result {
-public:
+  public:
     Result(T value) : value_(std::move(value)) {}
     Result(Error error) : error_(std::move(error.code)) {}
 
@@ -26,7 +26,7 @@ public:
     // Empty when ok().
     const std::string& error() const { return error_; }
 
-private:
+  private:
     std::optional<T> value_;
     std::string error_;
 };

@@ -1,8 +1,8 @@
 // serialiseDocument and promoteFixedPageToFrame.
 
+#include "serialise.h"
 #include "ids.h"
 #include "normalise.h"
-#include "serialise.h"
 
 namespace zuv::doc {
 
@@ -10,19 +10,19 @@ namespace {
 
 // Stored header order; keys not listed here follow, then `nodes`.
 const char* const kHeaderOrder[] = {
-    "version",       "designSystem",   "designTokens", "designMd",      "designSystemId",
-    "canvasId",      "timeline",       "width",        "height",        "backgroundColor",
-    "stroke",        "strokeWidth",    "strokeOpacity", "strokeHidden", "strokes",
-    "strokeAlign",   "strokeSides",    "strokeCap",    "strokeJoin",    "strokeDash",
-    "strokeMiterLimit", "isCanvasRoot", "psdDepth",    "colorVariables", "crop",
-    "guides",        "variablesV2",    "styles",       "comments",      "prototype",
+    "version",          "designSystem", "designTokens",  "designMd",       "designSystemId",
+    "canvasId",         "timeline",     "width",         "height",         "backgroundColor",
+    "stroke",           "strokeWidth",  "strokeOpacity", "strokeHidden",   "strokes",
+    "strokeAlign",      "strokeSides",  "strokeCap",     "strokeJoin",     "strokeDash",
+    "strokeMiterLimit", "isCanvasRoot", "psdDepth",      "colorVariables", "crop",
+    "guides",           "variablesV2",  "styles",        "comments",       "prototype",
     "modifiers"};
 
 // Never written: fixed-page paint consumed on promotion, and in-memory component data.
-const char* const kNotWritten[] = {"fills",        "fillOpacity", "fillHidden", "cornerRadius",
-                                   "cornerRadii",  "clipContent", "effects",    "components",
-                                   "isComponent",  "variantGroupId", "variantName",
-                                   "isEvaluatedFrame", "nodes"};
+const char* const kNotWritten[] = {
+    "fills",       "fillOpacity",      "fillHidden", "cornerRadius", "cornerRadii",
+    "clipContent", "effects",          "components", "isComponent",  "variantGroupId",
+    "variantName", "isEvaluatedFrame", "nodes"};
 
 bool listed(const char* const* begin, const char* const* end, const std::string& key) {
     for (auto it = begin; it != end; ++it)
@@ -37,9 +37,11 @@ Json nodeForStorage(const Node& node) {
     const Json* settings = instance ? field(in, "instance") : nullptr;
     bool blobInstance = settings && (isBlobUrl(field(*settings, "poster")) ||
                                      isBlobUrl(field(*settings, "videoSrc")));
-    bool blobNodeMedia = instance && (isBlobUrl(field(in, "poster")) || isBlobUrl(field(in, "videoSrc")));
+    bool blobNodeMedia =
+        instance && (isBlobUrl(field(in, "poster")) || isBlobUrl(field(in, "videoSrc")));
     const Json* radius = field(in, "cornerRadius");
-    bool radiusNeedsWork = radius && !(radius->is_number() && normalizeCornerRadius(radius) == *radius);
+    bool radiusNeedsWork =
+        radius && !(radius->is_number() && normalizeCornerRadius(radius) == *radius);
     if (!blobSrc && !blobInstance && !blobNodeMedia && !radiusNeedsWork) return in;
 
     Json out = in;
@@ -80,7 +82,8 @@ Result<Json> serialiseDocument(const PageDocument& doc) {
     }
     Json nodes = Json::array();
     nodes.get_ref<Json::array_t&>().reserve(doc.nodes.size());
-    for (const NodePtr& n : doc.nodes) nodes.push_back(nodeForStorage(*n));
+    for (const NodePtr& n : doc.nodes)
+        nodes.push_back(nodeForStorage(*n));
     out["nodes"] = std::move(nodes);
     return out;
 }
@@ -138,10 +141,9 @@ PageDocument promoteFixedPageToFrame(const PageDocument& doc, const std::string&
         frame["fills"] = *fills;
     } else {
         bool hidden = fillHidden.is_boolean() && fillHidden.get<bool>();
-        frame["fills"] = Json::array(
-            {{{"fill", bgPtr ? background : std::string("#ffffff")},
-              {"opacity", fillOpacity},
-              {"visible", !hidden}}});
+        frame["fills"] = Json::array({{{"fill", bgPtr ? background : std::string("#ffffff")},
+                                       {"opacity", fillOpacity},
+                                       {"visible", !hidden}}});
     }
     frame["stroke"] = orDefault("stroke", nullptr);
     frame["strokeHidden"] = orDefault("strokeHidden", false);
@@ -149,7 +151,8 @@ PageDocument promoteFixedPageToFrame(const PageDocument& doc, const std::string&
     frame["strokeWidth"] = orDefault("strokeWidth", 1);
     frame["strokeOpacity"] = orDefault("strokeOpacity", 1);
     frame["strokeAlign"] = orDefault("strokeAlign", "inside");
-    for (const char* key : {"strokeSides", "strokeCap", "strokeJoin", "strokeDash", "strokeMiterLimit"})
+    for (const char* key :
+         {"strokeSides", "strokeCap", "strokeJoin", "strokeDash", "strokeMiterLimit"})
         if (const Json* v = get(key)) frame[key] = *v;
     frame["cornerRadius"] = orDefault("cornerRadius", 0);
     frame["cornerRadii"] = orDefault("cornerRadii", nullptr);
@@ -161,8 +164,10 @@ PageDocument promoteFixedPageToFrame(const PageDocument& doc, const std::string&
     root.nodes.push_back(frameNode);
     Json parentPatch = {{"parentId", frameNode->id()}};
     for (const NodePtr& n : doc.nodes) {
-        if (n->parentId()) root.nodes.push_back(n);
-        else root.nodes.push_back(n->with(parentPatch));
+        if (n->parentId())
+            root.nodes.push_back(n);
+        else
+            root.nodes.push_back(n->with(parentPatch));
     }
     return root;
 }

@@ -16,14 +16,14 @@ struct MainWindowConfig {
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(const MainWindowConfig& config, QWidget* parent = nullptr);
 
-signals:
+  signals:
     // Emitted once when the window closes, before the event loop ends.
     void closing();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 };
 

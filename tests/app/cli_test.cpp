@@ -16,7 +16,7 @@ using zuv::doc::Json;
 namespace {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         path_ = fs::temp_directory_path() /
                 ("zuv-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
@@ -29,7 +29,7 @@ public:
     }
     std::string path(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     fs::path path_;
     static inline int counter_ = 0;
 };
@@ -68,7 +68,8 @@ TEST(CommandLine, VersionAndEditorArguments) {
 
 TEST(CommandLine, NormaliseRepairsAndWrites) {
     TempDir dir;
-    std::string in = dir.file("in.json", R"({"version": 1, "width": 100, "height": 80, "canvasId": "c",
+    std::string in =
+        dir.file("in.json", R"({"version": 1, "width": 100, "height": 80, "canvasId": "c",
       "nodes": [
         {"id": "a", "kind": "rect", "x": 0, "y": 0, "width": 5, "height": 5, "rotation": 540},
         {"id": "f", "kind": "frame", "x": 0, "y": 0, "width": 5, "height": 5},

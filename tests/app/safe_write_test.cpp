@@ -20,7 +20,8 @@ TEST(SafeWrite, ReplacesWholeFileAndLeavesNoTemporaries) {
     ss << in.rdbuf();
     EXPECT_EQ(ss.str(), big);
     int entries = 0;
-    for (auto& e : fs::directory_iterator(dir)) entries += e.is_regular_file();
+    for (auto& e : fs::directory_iterator(dir))
+        entries += e.is_regular_file();
     EXPECT_EQ(entries, 1) << "the temporary file was renamed, not left behind";
 
     std::string err = zuv::app::safeWriteFile((dir / "no-such-dir" / "x").string(), "a");

@@ -11,15 +11,20 @@ using namespace zuv::doc;
 namespace {
 
 Json page(Json nodes, Json extra = Json::object()) {
-    Json d = {{"version", 2}, {"canvasId", "page-a"}, {"width", 800}, {"height", 600},
+    Json d = {{"version", 2},
+              {"canvasId", "page-a"},
+              {"width", 800},
+              {"height", 600},
               {"nodes", std::move(nodes)}};
-    for (auto it = extra.begin(); it != extra.end(); ++it) d[it.key()] = it.value();
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        d[it.key()] = it.value();
     return d;
 }
 
 Json rect(const char* id, Json extra = Json::object()) {
     Json n = {{"id", id}, {"kind", "rect"}, {"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}};
-    for (auto it = extra.begin(); it != extra.end(); ++it) n[it.key()] = it.value();
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        n[it.key()] = it.value();
     return n;
 }
 
@@ -101,10 +106,12 @@ TEST(Deserialise, NodeFieldRepairs) {
         {"locked number", rect("n", {{"locked", 1}}), "locked", true},
         {"locked absent", rect("n"), "locked", false},
         {"name trimmed", rect("n", {{"name", "  Card  "}}), "name", "Card"},
-        {"radius record", rect("n", {{"cornerRadius", {{"tl", 4}, {"tr", 4}, {"br", 4}, {"bl", 4}}}}),
+        {"radius record",
+         rect("n", {{"cornerRadius", {{"tl", 4}, {"tr", 4}, {"br", 4}, {"bl", 4}}}}),
          "cornerRadius", 4},
         {"radius negative", rect("n", {{"cornerRadius", -3}}), "cornerRadius", 0},
-        {"radius mixed", rect("n", {{"cornerRadius", {{"tl", 1}, {"tr", "x"}, {"br", 3}, {"bl", -1}}}}),
+        {"radius mixed",
+         rect("n", {{"cornerRadius", {{"tl", 1}, {"tr", "x"}, {"br", 3}, {"bl", -1}}}}),
          "cornerRadius", Json({{"tl", 1}, {"tr", 0}, {"br", 3}, {"bl", 0}})},
         {"radius missing", rect("n"), "cornerRadius", 0},
     };
@@ -116,10 +123,11 @@ TEST(Deserialise, NodeFieldRepairs) {
         EXPECT_EQ(*v, c.expected) << c.name;
     }
     // Removed or dropped fields.
-    PageDocument d = read(page(Json::array({rect("a", {{"name", "   "},
-                                                       {"lockPosition", false},
-                                                       {"lockImagePixels", 1},
-                                                       {"crop", {{"x", 0}, {"y", 0}, {"width", 5}, {"height", 5}}}})})));
+    PageDocument d = read(page(
+        Json::array({rect("a", {{"name", "   "},
+                                {"lockPosition", false},
+                                {"lockImagePixels", 1},
+                                {"crop", {{"x", 0}, {"y", 0}, {"width", 5}, {"height", 5}}}})})));
     const Node& a = node(d, "a");
     EXPECT_FALSE(a.has("name"));
     EXPECT_FALSE(a.has("lockPosition"));
@@ -129,31 +137,91 @@ TEST(Deserialise, NodeFieldRepairs) {
 
 TEST(Deserialise, KindSpecificRules) {
     Json nodes = Json::array({
-        Json{{"id", "img"}, {"kind", "image"}, {"x", 0}, {"y", 0}, {"width", 100}, {"height", 100},
-             {"crop", {{"x", 0}, {"y", 0}, {"width", 0}, {"height", 10}}}, {"paint", "yes"},
+        Json{{"id", "img"},
+             {"kind", "image"},
+             {"x", 0},
+             {"y", 0},
+             {"width", 100},
+             {"height", 100},
+             {"crop", {{"x", 0}, {"y", 0}, {"width", 0}, {"height", 10}}},
+             {"paint", "yes"},
              {"src", "blob:abc"}},
-        Json{{"id", "img2"}, {"kind", "image"}, {"x", 0}, {"y", 0}, {"width", 100}, {"height", 100},
-             {"crop", {{"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}}}, {"paint", true}},
-        Json{{"id", "p"}, {"kind", "path"}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 1},
-             {"hardness", std::nan("")}, {"arrow", 1}, {"line", true}, {"closed", false}},
-        Json{{"id", "p2"}, {"kind", "path"}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 1},
+        Json{{"id", "img2"},
+             {"kind", "image"},
+             {"x", 0},
+             {"y", 0},
+             {"width", 100},
+             {"height", 100},
+             {"crop", {{"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}}},
+             {"paint", true}},
+        Json{{"id", "p"},
+             {"kind", "path"},
+             {"x", 0},
+             {"y", 0},
+             {"width", 1},
+             {"height", 1},
+             {"hardness", std::nan("")},
+             {"arrow", 1},
+             {"line", true},
+             {"closed", false}},
+        Json{{"id", "p2"},
+             {"kind", "path"},
+             {"x", 0},
+             {"y", 0},
+             {"width", 1},
+             {"height", 1},
              {"hardness", 4}},
-        Json{{"id", "t"}, {"kind", "text"}, {"x", 0}, {"y", 0}, {"width", 0}, {"height", 0},
-             {"text", "hi"}, {"fontWeight", 700}, {"lineHeight", "9"}, {"letterSpacing", -50},
-             {"align", "justify"}, {"shadow", {{"blur", 500}}}, {"textPath", {{"points", Json::array()},
-                                                                             {"startOffset", 9999},
-                                                                             {"custom", 1}}}},
-        Json{{"id", "b"}, {"kind", "boolean"}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 1},
+        Json{{"id", "t"},
+             {"kind", "text"},
+             {"x", 0},
+             {"y", 0},
+             {"width", 0},
+             {"height", 0},
+             {"text", "hi"},
+             {"fontWeight", 700},
+             {"lineHeight", "9"},
+             {"letterSpacing", -50},
+             {"align", "justify"},
+             {"shadow", {{"blur", 500}}},
+             {"textPath", {{"points", Json::array()}, {"startOffset", 9999}, {"custom", 1}}}},
+        Json{{"id", "b"},
+             {"kind", "boolean"},
+             {"x", 0},
+             {"y", 0},
+             {"width", 1},
+             {"height", 1},
              {"operation", "xor"},
              {"sources", Json::array({{{"type", "rect"}, {"x", 0}, {"y", 0}, {"w", 1}, {"h", 1}},
                                       {{"x", 0}, {"y", 0}, {"w", 1}, {"h", 1}}})}},
-        Json{{"id", "v"}, {"kind", "video"}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 1},
+        Json{{"id", "v"},
+             {"kind", "video"},
+             {"x", 0},
+             {"y", 0},
+             {"width", 1},
+             {"height", 1},
              {"media", {{"speed", 100}}}},
-        Json{{"id", "m"}, {"kind", "model3d"}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 1},
-             {"model", {{"scale", 1000}, {"color", "red"}, {"faces", {1.4, 2.6, "x"}},
-                        {"camera", {{"fov", 1}}}, {"mode", "  orbit "}}}},
-        Json{{"id", "r"}, {"kind", "region"}, {"x", 0}, {"y", 0}, {"width", 20}, {"height", 20},
-             {"rotation", 30}, {"shear", 10}, {"intent", "erase"}, {"hostId", "p"},
+        Json{{"id", "m"},
+             {"kind", "model3d"},
+             {"x", 0},
+             {"y", 0},
+             {"width", 1},
+             {"height", 1},
+             {"model",
+              {{"scale", 1000},
+               {"color", "red"},
+               {"faces", {1.4, 2.6, "x"}},
+               {"camera", {{"fov", 1}}},
+               {"mode", "  orbit "}}}},
+        Json{{"id", "r"},
+             {"kind", "region"},
+             {"x", 0},
+             {"y", 0},
+             {"width", 20},
+             {"height", 20},
+             {"rotation", 30},
+             {"shear", 10},
+             {"intent", "erase"},
+             {"hostId", "p"},
              {"points", Json::array({{{"x", 1}, {"y", 2}, {"z", 3}}, {{"x", "a"}, {"y", 1}}})}},
     });
     PageDocument d = read(page(nodes));
@@ -218,7 +286,12 @@ TEST(Deserialise, HierarchyRepairs) {
         rect("clipGroup", {{"clipTo", "ok"}}),
         rect("clipSelf", {{"clipTo", "clipSelf"}}),
         rect("clipMissing", {{"clipTo", "gone"}}),
-        Json{{"id", "region"}, {"kind", "region"}, {"x", 0}, {"y", 0}, {"width", 20}, {"height", 20}},
+        Json{{"id", "region"},
+             {"kind", "region"},
+             {"x", 0},
+             {"y", 0},
+             {"width", 20},
+             {"height", 20}},
         rect("clipRegion", {{"clipTo", "region"}}),
         rect("last"),
     });
@@ -238,11 +311,13 @@ TEST(Deserialise, HierarchyRepairs) {
 
 TEST(Deserialise, RegionsMoveLastKeepingTheirOrder) {
     auto region = [](const char* id) {
-        return Json{{"id", id}, {"kind", "region"}, {"x", 0}, {"y", 0}, {"width", 20}, {"height", 20}};
+        return Json{{"id", id}, {"kind", "region"}, {"x", 0},
+                    {"y", 0},   {"width", 20},      {"height", 20}};
     };
     PageDocument d = read(page(Json::array({region("r1"), rect("a"), region("r2"), rect("b")})));
     std::vector<std::string> ids;
-    for (auto& n : d.nodes) ids.push_back(n->id());
+    for (auto& n : d.nodes)
+        ids.push_back(n->id());
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "r1", "r2"}));
 }
 
@@ -255,19 +330,20 @@ TEST(Deserialise, DuplicateIdsKeepEveryLayer) {
 }
 
 TEST(Deserialise, HeaderRules) {
-    Json extra = {{"version", 1},
-                  {"canvasId", "  page-x  "},
-                  {"backgroundColor", 5},
-                  {"psdDepth", 12},
-                  {"isCanvasRoot", "true"},
-                  {"crop", {{"x", 700}, {"y", 0}, {"width", 200}, {"height", 10}}},
-                  {"guides", Json::array({{{"type", "v"}, {"pos", 10}}, {{"type", "d"}, {"pos", 1}}})},
-                  {"colorVariables", Json::array({{{"id", "c1"}, {"name", "Brand"}, {"value", "#ff0000"}},
-                                                  {{"id", "c1"}, {"name", "Dup"}, {"value", "#00ff00"}},
-                                                  {{"id", "c2"}, {"name", ""}, {"value", "#00ff00"}},
-                                                  {{"id", "c3"}, {"name", "Bad"}, {"value", "red"}}})},
-                  {"comments", Json::array()},
-                  {"futureField", {{"a", 1}}}};
+    Json extra = {
+        {"version", 1},
+        {"canvasId", "  page-x  "},
+        {"backgroundColor", 5},
+        {"psdDepth", 12},
+        {"isCanvasRoot", "true"},
+        {"crop", {{"x", 700}, {"y", 0}, {"width", 200}, {"height", 10}}},
+        {"guides", Json::array({{{"type", "v"}, {"pos", 10}}, {{"type", "d"}, {"pos", 1}}})},
+        {"colorVariables", Json::array({{{"id", "c1"}, {"name", "Brand"}, {"value", "#ff0000"}},
+                                        {{"id", "c1"}, {"name", "Dup"}, {"value", "#00ff00"}},
+                                        {{"id", "c2"}, {"name", ""}, {"value", "#00ff00"}},
+                                        {{"id", "c3"}, {"name", "Bad"}, {"value", "red"}}})},
+        {"comments", Json::array()},
+        {"futureField", {{"a", 1}}}};
     Json nodes = Json::array({rect("bound", {{"fillVariableId", "c1"}, {"strokeVariableId", "c9"}}),
                               rect("v2", {{"fillVariableId", "variable:abc"}})});
     PageDocument d = read(page(nodes, extra));
@@ -288,21 +364,37 @@ TEST(Deserialise, HeaderRules) {
 }
 
 TEST(Deserialise, RaisedErrors) {
-    Json self = page(Json::array({Json{{"id", "i"}, {"kind", "canvasInstance"}, {"x", 0}, {"y", 0},
-                                       {"width", 320}, {"height", 180}, {"sourceCanvasId", " page-a "}}}));
+    Json self = page(Json::array({Json{{"id", "i"},
+                                       {"kind", "canvasInstance"},
+                                       {"x", 0},
+                                       {"y", 0},
+                                       {"width", 320},
+                                       {"height", 180},
+                                       {"sourceCanvasId", " page-a "}}}));
     auto r = deserialiseDocument(self);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "A canvas cannot contain an instance of itself");
 
-    Json noSource = page(Json::array({Json{{"id", "i"}, {"kind", "canvasInstance"}, {"x", 0},
-                                           {"y", 0}, {"width", 3}, {"height", 3}}}));
+    Json noSource = page(Json::array({Json{{"id", "i"},
+                                           {"kind", "canvasInstance"},
+                                           {"x", 0},
+                                           {"y", 0},
+                                           {"width", 3},
+                                           {"height", 3}}}));
     EXPECT_EQ(deserialiseDocument(noSource).error(), "Source canvas ID must be a non-empty string");
 }
 
 TEST(Deserialise, LegacyWarpPointsBecomeFractions) {
-    Json img = {{"id", "img"}, {"kind", "image"}, {"x", 100}, {"y", 50}, {"width", 200}, {"height", 100},
-                {"perspectiveCorners", Json::array({{{"x", 100}, {"y", 50}}, {{"x", 300}, {"y", 50}},
-                                                    {{"x", 300}, {"y", 150}}, {{"x", 0.5}, {"y", 1}}})}};
+    Json img = {{"id", "img"},
+                {"kind", "image"},
+                {"x", 100},
+                {"y", 50},
+                {"width", 200},
+                {"height", 100},
+                {"perspectiveCorners", Json::array({{{"x", 100}, {"y", 50}},
+                                                    {{"x", 300}, {"y", 50}},
+                                                    {{"x", 300}, {"y", 150}},
+                                                    {{"x", 0.5}, {"y", 1}}})}};
     Json legacy = page(Json::array({img}), {{"version", 1}});
     PageDocument d = read(legacy);
     const Json& c = node(d, "img").json()["perspectiveCorners"];

@@ -32,7 +32,8 @@ TEST(Queries, Hierarchy) {
     PageDocument d = doc(kTree);
     auto ids = [](const std::vector<NodePtr>& v) {
         std::vector<std::string> out;
-        for (auto& n : v) out.push_back(n->id());
+        for (auto& n : v)
+            out.push_back(n->id());
         return out;
     };
     EXPECT_EQ(ids(groupChildren(d, "top")), (std::vector<std::string>{"inner", "bool"}));
@@ -84,13 +85,15 @@ TEST(Queries, DescribeNode) {
     };
     auto n = [](Json extra) {
         Json b = {{"id", "x"}, {"kind", "rect"}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}};
-        for (auto it = extra.begin(); it != extra.end(); ++it) b[it.key()] = it.value();
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            b[it.key()] = it.value();
         return b;
     };
     const Case cases[] = {
         {n({{"name", " Hero "}}), "Hero"},
         {n({{"kind", "text"}, {"text", "A long headline that goes on"}}), "A long headline th"},
-        {n({{"kind", "text"}, {"text", "你好世界你好世界你好世界你好世界你好世界"}}), "你好世界你好世界你好世界你好世界你好"},
+        {n({{"kind", "text"}, {"text", "你好世界你好世界你好世界你好世界你好世界"}}),
+         "你好世界你好世界你好世界你好世界你好"},
         {n({{"kind", "text"}, {"text", ""}}), "Text"},
         {n({{"kind", "path"}, {"pen", true}}), "Vector"},
         {n({{"kind", "path"}, {"poly", true}, {"polyKind", "star"}}), "Star"},
@@ -103,7 +106,8 @@ TEST(Queries, DescribeNode) {
         {n({{"kind", "canvasInstance"}}), "Canvas instance"},
         {n({{"kind", "region"}}), "Region"},
     };
-    for (const Case& c : cases) EXPECT_EQ(describeNode(*Node::make(c.node), 0), c.expected) << c.node.dump();
+    for (const Case& c : cases)
+        EXPECT_EQ(describeNode(*Node::make(c.node), 0), c.expected) << c.node.dump();
     EXPECT_EQ(describeNode(*Node::make(n({{"kind", "video"}})), 4), "Layer 5");
 }
 
@@ -166,8 +170,8 @@ TEST(Builders, DefaultsAndBounds) {
     EXPECT_EQ(dot->box(), (Rect{5, 5, 1, 1})) << "at least 1 x 1";
 
     // A curve bulging above its end points: bounds reach the extremum (y = -75).
-    Json anchors = Json::array({{{"x", 0}, {"y", 0}, {"out", {0, -100}}},
-                                {{"x", 100}, {"y", 0}, {"in", {0, -100}}}});
+    Json anchors = Json::array(
+        {{{"x", 0}, {"y", 0}, {"out", {0, -100}}}, {{"x", 100}, {"y", 0}, {"in", {0, -100}}}});
     Rect pen = penAnchorsBounds(anchors);
     EXPECT_NEAR(pen.y, -75, 1e-9);
     EXPECT_NEAR(pen.height, 75, 1e-9);
@@ -180,6 +184,18 @@ TEST(Builders, DefaultsAndBounds) {
     EXPECT_EQ(text->json()["fontSize"], 32);
     EXPECT_EQ(text->json()["lineHeight"], 1.25);
     EXPECT_EQ(text->width(), 0);
+
+    NodePtr a = createRectNode({{"x", 10}, {"y", 10}, {"width", 20}, {"height", 20}})
+                    ->with({{"fill", "#123456"}});
+    NodePtr b = createEllipseNode({{"x", 25}, {"y", 5}, {"width", 10}, {"height", 40}});
+    NodePtr boolean = createBooleanNode({a, b}, "nand", "frame-1");
+    EXPECT_EQ(boolean->box(), (Rect{10, 5, 25, 40}));
+    EXPECT_EQ(boolean->json()["operation"], "union");
+    EXPECT_EQ(boolean->json()["fill"], "#123456");
+    EXPECT_EQ(*boolean->parentId(), "frame-1");
+    ASSERT_EQ(boolean->json()["sources"].size(), 2u);
+    EXPECT_EQ(boolean->json()["sources"][1]["x"], 15) << "relative to the boolean's box";
+    EXPECT_EQ(boolean->json()["sources"][1]["type"], "ellipse");
 
     EXPECT_EQ(createVideoNode()->box(), (Rect{0, 0, 320, 180}));
     EXPECT_EQ(createImageNode({{"src", "blob:x"}, {"imageId", "img-1"}})->has("src"), false);

@@ -50,7 +50,8 @@ TEST(Serialise, HeaderKeysInStoredOrderNodesLast) {
     auto doc = deserialiseDocument(sample());
     Json out = serialiseDocument(doc.value()).value();
     std::vector<std::string> keys;
-    for (auto it = out.begin(); it != out.end(); ++it) keys.push_back(it.key());
+    for (auto it = out.begin(); it != out.end(); ++it)
+        keys.push_back(it.key());
     auto pos = [&](const std::string& k) {
         return std::find(keys.begin(), keys.end(), k) - keys.begin();
     };
@@ -69,7 +70,8 @@ TEST(Serialise, RefusesEvaluatedFrames) {
     EXPECT_EQ(serialiseDocument(evaluated).error(), kEvaluatedFrameError);
 
     PageDocument withCopy = doc;
-    withCopy.nodes.push_back(doc.nodes[0]->with({{"id", "copy"}, {"arrayInstance", {{"index", 1}}}}));
+    withCopy.nodes.push_back(
+        doc.nodes[0]->with({{"id", "copy"}, {"arrayInstance", {{"index", 1}}}}));
     EXPECT_EQ(serialiseDocument(withCopy).error(), kEvaluatedFrameError);
 }
 
@@ -110,10 +112,15 @@ TEST(Promote, FixedPageBecomesCanvasRootWithFrame) {
 }
 
 TEST(Promote, DefaultFillLayerAndEmptyPage) {
-    Json fixed = {{"version", 2}, {"width", 100}, {"height", 50}, {"fillOpacity", 0.25},
-                  {"fillHidden", true},
-                  {"nodes", Json::array({{{"id", "a"}, {"kind", "rect"}, {"x", 0}, {"y", 0},
-                                          {"width", 1}, {"height", 1}}})}};
+    Json fixed = {
+        {"version", 2},
+        {"width", 100},
+        {"height", 50},
+        {"fillOpacity", 0.25},
+        {"fillHidden", true},
+        {"nodes",
+         Json::array(
+             {{{"id", "a"}, {"kind", "rect"}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}})}};
     PageDocument root = promoteFixedPageToFrame(deserialiseDocument(fixed).value());
     const Json& fills = root.nodes[0]->json()["fills"];
     ASSERT_EQ(fills.size(), 1u);
@@ -136,8 +143,10 @@ TEST(CreateDocument, OptionsAndErrors) {
     EXPECT_EQ(d->header["backgroundColor"], "transparent");
     EXPECT_EQ(d->header["canvasId"].get<std::string>().size(), 36u);
 
-    EXPECT_EQ(createDocument(1, 1, "#fff", Json::array()).error(), "Canvas options must be an object");
-    EXPECT_EQ(createDocument(1, 1, "#fff", {{"canvasType", "slides"}}).error(), "Unsupported canvas type");
+    EXPECT_EQ(createDocument(1, 1, "#fff", Json::array()).error(),
+              "Canvas options must be an object");
+    EXPECT_EQ(createDocument(1, 1, "#fff", {{"canvasType", "slides"}}).error(),
+              "Unsupported canvas type");
     EXPECT_EQ(createDocument(1, 1, "#fff", {{"canvasId", "  "}}).error(),
               "Canvas ID must be a non-empty string");
     EXPECT_EQ(createDocument(1, 1, "#fff", {{"canvasId", " a "}})->canvasId(), "a");

@@ -79,7 +79,8 @@ std::u32string dropSpaces(const std::u32string& s, Before before, After after) {
         out.push_back(s[i]);
         if (!before(s[i])) continue;
         size_t j = i + 1;
-        while (j < s.size() && s[j] == U' ') ++j;
+        while (j < s.size() && s[j] == U' ')
+            ++j;
         if (j > i + 1 && j < s.size() && after(s, j)) i = j - 1;
     }
     return out;
@@ -94,7 +95,8 @@ std::string substitutePlaceholders(std::string_view text,
     for (size_t i = 0; i < text.size();) {
         if (text[i] == '{') {
             size_t j = i + 1;
-            while (j < text.size() && isNameChar(text[j])) ++j;
+            while (j < text.size() && isNameChar(text[j]))
+                ++j;
             if (j > i + 1 && j < text.size() && text[j] == '}') {
                 auto it = params.find(std::string(text.substr(i + 1, j - i - 1)));
                 if (it != params.end()) {
