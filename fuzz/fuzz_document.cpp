@@ -1,4 +1,6 @@
 // Arbitrary bytes, parsed as JSON, through the page document reader and writer.
+#include "document/boolean_sync.h"
+#include "document/geometry.h"
 #include "document/serialise.h"
 
 #include <cstddef>
@@ -15,6 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What we write must read back.
     auto again = zuv::doc::deserialiseDocument(stored.value());
     if (!again.ok()) std::abort();
-    zuv::doc::promoteFixedPageToFrame(again.value());
+    const zuv::doc::PageDocument& page = again.value();
+    zuv::doc::promoteFixedPageToFrame(page);
+    // Geometry must hold on whatever the reader lets through.
+    for (const auto& node : page.nodes) {
+        zuv::doc::transformedBounds(*node);
+        zuv::doc::Point p = zuv::doc::localToPage(*node, {1, 2});
+        zuv::doc::pageToLocal(*node, p);
+        zuv::doc::penPathOf(*node);
+    }
+    zuv::doc::resyncBooleans(page, page.nodes, false);
     return 0;
 }
