@@ -3,9 +3,10 @@
 #include "cli.h"
 
 #include "host/host_app.h"
+#include "shell/application.h"
 #include "shell/main_window.h"
-
-#include <QApplication>
+#include "shell/settings/local_storage.h"
+#include "shell/startup.h"
 
 #include <cstdio>
 #include <iostream>
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (auto status = zuv::app::runCommandLine(args, std::cout, std::cerr)) return *status;
 
-    QApplication app(argc, argv);
+    zuv::shell::ZuvApplication app(argc, argv);
     QApplication::setApplicationName("ZUV Create");
     QApplication::setOrganizationDomain("zuvcreate.app");
 
@@ -35,6 +36,12 @@ int main(int argc, char** argv) {
     }
 
     zuv::shell::MainWindow window(windowConfig(host.context()->mainWindow));
+    zuv::shell::StartupOptions options = zuv::shell::systemStartupOptions();
+    auto pending = host.state().pendingZuvFiles.withLock(
+        [](auto& files) { return static_cast<int>(files.paths.size()); });
+    options.pendingFiles = pending.ok() ? pending.value() : 0;
+    zuv::shell::EditorShell shell(window, zuv::shell::localStorage(), options);
+    shell.start();
     window.show();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&host] { host.onExit(); });
     return app.exec();

@@ -1,6 +1,5 @@
 #pragma once
-// The one main window. Its content is the editor; until the root screen exists it shows
-// a start placeholder.
+// The one main window. Its content, the editor's root screen, is set by start-up.
 
 #include <QMainWindow>
 #include <QSize>

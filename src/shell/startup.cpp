@@ -1,0 +1,83 @@
+#include "startup.h"
+
+#include "application.h"
+#include "settings/local_storage.h"
+#include "settings/settings_store.h"
+#include "start_screen.h"
+
+#include <QDebug>
+#include <QJsonObject>
+#include <QLocale>
+#include <QPointer>
+
+namespace zuv::shell {
+
+StartupOptions systemStartupOptions() {
+    StartupOptions options;
+    options.preferredLanguages = QLocale::system().uiLanguages();
+    options.automation = !qEnvironmentVariableIsEmpty("ZUV_AUTOMATION");
+    return options;
+}
+
+EditorShell::EditorShell(MainWindow& window, LocalStorage& storage, StartupOptions options,
+                         QObject* parent)
+    : QObject(parent), window_(window), storage_(storage), options_(std::move(options)) {
+    settings_ = std::make_unique<SettingsStore>(storage_);
+    const nlohmann::json stored = settings_->getSetting(kThemeSettingKey);
+    Theme initial = parseTheme(
+        stored.is_string() ? QString::fromStdString(stored.get<std::string>()) : QString());
+    theme_ = std::make_unique<ThemeController>(initial, [this](const QString& name) {
+        settings_->setSetting(kThemeSettingKey, name.toStdString());
+        settings_->dispatchWindowEvent("zuv:theme-changed", QJsonObject{{"theme", name}});
+    });
+    connect(settings_.get(), &SettingsStore::windowEvent, this,
+            [this](const QString& name, const QJsonObject& detail) {
+                if (name == "zuv:theme-changed") theme_->follow(detail.value("theme").toString());
+            });
+    factory_ = [this](QWidget* parent) -> QWidget* {
+        return new StartScreen(theme_.get(), options_.pendingFiles, parent);
+    };
+}
+
+EditorShell::~EditorShell() {
+    if (removeCapture_) removeCapture_();
+}
+
+void EditorShell::start() {
+    // The desktop facades come first in the editor's order; this host has them built in.
+    applyTheme(theme_->theme());
+    removeCapture_ = installGlobalErrorCapture();
+
+    Localisation& l10n = localisation();
+    l10n.setChoiceStore([this](const QString& locale) { storage_.set(kLocaleStorageKey, locale); });
+    QString locale = kDefaultLocale;
+    try {
+        locale = chooseInitialLocale(storage_.get(kLocaleStorageKey), options_.automation,
+                                     options_.preferredLanguages);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[bootstrap] Locale initialization fallback:" << e.what();
+    }
+    QPointer<EditorShell> self(this);
+    l10n.activate(locale, false, [self, locale](bool, const QString&) {
+        if (!self) return;
+        // The full layer follows in the background.
+        localisation().activate(locale, true, [locale](bool ok, const QString&) {
+            if (!ok)
+                qWarning().noquote()
+                    << "[bootstrap] Full locale dictionary failed to load for \"" + locale + "\".";
+        });
+        self->drawRootScreen();
+    });
+}
+
+void EditorShell::drawRootScreen() {
+    try {
+        boundary_ = new ErrorBoundary(factory_, &window_);
+        window_.setCentralWidget(boundary_);
+        emit rootScreenShown();
+    } catch (const std::exception& e) {
+        qCritical().noquote() << "[bootstrap] Root render exception:" << e.what();
+    }
+}
+
+} // namespace zuv::shell
