@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     auto pending = host.state().pendingZuvFiles.withLock(
         [](auto& files) { return static_cast<int>(files.paths.size()); });
     options.pendingFiles = pending.ok() ? pending.value() : 0;
+    zuv::shell::recordStorageErrors();
     zuv::shell::EditorShell shell(window, zuv::shell::localStorage(), options);
     shell.start();
     window.show();

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "application.h"
+#include "diagnostics/error_ring.h"
 #include "settings/local_storage.h"
 #include "settings/settings_store.h"
 #include "start_screen.h"
@@ -10,7 +11,21 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <cstdio>
+
 namespace zuv::shell {
+
+void recordStorageErrors() {
+    setStorageErrorHandler([](const QString& code, const QString& detail) {
+        // Straight to stderr: a Qt warning would be recorded a second time by the capture.
+        std::fprintf(stderr, "[settings] %s %s\n", qPrintable(code), qPrintable(detail));
+        ErrorInput input;
+        input.message = detail;
+        input.source = QStringLiteral("settings-storage");
+        input.code = code;
+        errorRing().record(input);
+    });
+}
 
 StartupOptions systemStartupOptions() {
     StartupOptions options;

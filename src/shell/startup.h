@@ -25,6 +25,11 @@ struct StartupOptions {
     int pendingFiles = 0;
 };
 
+// Problems of the profile database (corrupt, locked, unwritable) become error records with
+// source "settings-storage", also before the global capture is installed. Call before the
+// profile is first opened.
+void recordStorageErrors();
+
 // The system's preferred languages and whether ZUV_AUTOMATION is set.
 StartupOptions systemStartupOptions();
 

@@ -1,5 +1,6 @@
 // The main window through the editor's start-up: window attributes, the root screen in
 // its error boundary, the stored language and theme, and screenshots.
+#include "diagnostics/error_ring.h"
 #include "host/app_identity.h"
 #include "i18n/localisation.h"
 #include "main_window.h"
@@ -8,6 +9,7 @@
 #include "startup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
@@ -113,6 +115,33 @@ TEST_F(Startup, StoredLanguageAndThemeWinAndSurviveRestart) {
     l10n_->changeLanguage("en");
     ASSERT_TRUE(QTest::qWaitFor([&] { return l10n_->activeLocale() == "en"; }, 5000));
     EXPECT_EQ(store->get(kLocaleStorageKey).value_or(""), "en");
+}
+
+TEST_F(Startup, CorruptProfileGivesDefaultsAndAnErrorRecord) {
+    {
+        QFile file(dir_.filePath("profile.sqlite"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, '\x5a'));
+    }
+    errorRing().clear();
+    recordStorageErrors();
+    auto store = storage();
+    MainWindow window(hostConfig());
+    EditorShell shell(window, *store, StartupOptions{{"en-US"}, false, 0});
+    start(shell);
+    EXPECT_EQ(shell.theme().theme(), Theme::Dark) << "defaults";
+    EXPECT_EQ(l10n_->activeLocale(), "en");
+    bool recorded = false;
+    for (const auto& r : errorRing().records())
+        recorded =
+            recorded || (r.source == "settings-storage" && r.code == "settings-storage-corrupt");
+    EXPECT_TRUE(recorded);
+    QStringList kept = QDir(dir_.path()).entryList({"profile.sqlite.corrupt-*"});
+    ASSERT_EQ(kept.size(), 1) << "the damaged file is kept aside";
+    QFile aside(dir_.filePath(kept[0]));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray(8192, '\x5a'));
+    setStorageErrorHandler(nullptr);
 }
 
 TEST_F(Startup, AutomationStartsInEnglish) {
