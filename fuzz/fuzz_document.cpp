@@ -1,6 +1,7 @@
 // Arbitrary bytes, parsed as JSON, through the page document reader and writer.
 #include "document/boolean_sync.h"
 #include "document/geometry.h"
+#include "document/pen_outline.h"
 #include "document/serialise.h"
 
 #include <cstddef>
