@@ -8,7 +8,7 @@ build-essential g++ cmake ninja-build ccache pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-image-formats-plugins
 libgl-dev
-nlohmann-json3-dev
+nlohmann-json3-dev libboost-dev
 zlib1g-dev libzip-dev libzstd-dev libsqlite3-dev
 libssl-dev libsodium-dev
 clang-14 libclang-rt-14-dev

@@ -1,6 +1,8 @@
 // deserialiseDocument: bring any stored or imported page document into the valid form.
 // Bad fields take defaults, are clamped or dropped; only a non-document fails.
 
+#include "effects/adjustments.h"
+#include "effects/layer_effects.h"
 #include "ids.h"
 #include "normalise.h"
 #include "serialise.h"
@@ -140,6 +142,16 @@ void normalizeNodeRecord(Json& n, NodeKind kind, bool legacy) {
         n.erase("name");
     else
         n["name"] = std::move(name);
+
+    // Absent adjustments mean the defaults; keeping them absent keeps large pages small.
+    if (const Json* adj = field(n, "adjustments")) {
+        Json normal = normalizeAdjustments(adj);
+        if (isDefaultAdjustments(normal))
+            n.erase("adjustments");
+        else
+            n["adjustments"] = std::move(normal);
+    }
+    if (const Json* fx = field(n, "effects")) n["effects"] = normalizeEffects(fx);
 
     if (const Json* anim = field(n, "animations")) {
         if (!anim->is_array() || anim->empty()) n.erase("animations");

@@ -1,6 +1,7 @@
 // serialiseDocument and promoteFixedPageToFrame.
 
 #include "serialise.h"
+#include "effects/adjustments.h"
 #include "ids.h"
 #include "normalise.h"
 
@@ -42,7 +43,10 @@ Json nodeForStorage(const Node& node) {
     const Json* radius = field(in, "cornerRadius");
     bool radiusNeedsWork =
         radius && !(radius->is_number() && normalizeCornerRadius(radius) == *radius);
-    if (!blobSrc && !blobInstance && !blobNodeMedia && !radiusNeedsWork) return in;
+    const Json* adjustments = field(in, "adjustments");
+    bool defaultAdjustments = adjustments && isDefaultAdjustments(*adjustments);
+    if (!blobSrc && !blobInstance && !blobNodeMedia && !radiusNeedsWork && !defaultAdjustments)
+        return in;
 
     Json out = in;
     if (blobSrc) out.erase("src");
@@ -53,6 +57,7 @@ Json nodeForStorage(const Node& node) {
         for (const char* key : {"poster", "videoSrc"})
             if (isBlobUrl(field(out["instance"], key))) out["instance"][key] = nullptr;
     if (radius) out["cornerRadius"] = normalizeCornerRadius(radius);
+    if (defaultAdjustments) out.erase("adjustments");
     return out;
 }
 

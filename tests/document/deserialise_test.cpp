@@ -1,3 +1,4 @@
+#include "document/effects/adjustments.h"
 #include "document/normalise.h"
 #include "document/serialise.h"
 
@@ -414,4 +415,37 @@ TEST(Deserialise, MovingReadGivesTheSameResult) {
     auto moved = deserialiseDocument(Json(data));
     ASSERT_TRUE(moved.ok());
     EXPECT_EQ(*serialiseDocument(copied), *serialiseDocument(moved.value()));
+}
+
+TEST(Deserialise, EffectsAndAdjustmentsOnEveryNode) {
+    Json nodes = Json::array({
+        rect("fx", {{"effects", {{"shadow", {{"blur", 500}, {"color", ""}}}, {"bogus", 1}}}}),
+        rect("nofx", {{"effects", {{"sparkle", {{"x", 1}}}}}}),
+        rect("adjDefault", {{"adjustments", {{"brightness", {{"value", 0}}}}}}),
+        rect("adjSet", {{"adjustments", {{"brightness", {{"value", 400}}}}}}),
+        Json{{"id", "adjLayer"},
+             {"kind", "adjustment"},
+             {"x", 0},
+             {"y", 0},
+             {"width", 1},
+             {"height", 1},
+             {"adjustments", {{"exposure", {{"value", "1.5"}}}}}},
+    });
+    PageDocument d = read(page(nodes));
+    const Json& shadow = node(d, "fx").json()["effects"]["shadow"];
+    EXPECT_EQ(shadow["blur"], 100);
+    EXPECT_EQ(shadow["color"], "#000000");
+    EXPECT_FALSE(node(d, "fx").json()["effects"].contains("bogus"));
+    EXPECT_TRUE(node(d, "nofx").json()["effects"].is_null());
+    EXPECT_FALSE(node(d, "adjDefault").has("adjustments")) << "defaults are not kept";
+    EXPECT_EQ(node(d, "adjSet").json()["adjustments"]["brightness"]["value"], 100);
+    EXPECT_EQ(node(d, "adjLayer").json()["adjustments"]["exposure"]["value"], 1.5);
+
+    // A node built in memory with the full default record stores none.
+    PageDocument edited = d;
+    edited.nodes.push_back(
+        Node::make(rect("fresh", {{"adjustments", createDefaultAdjustments()}})));
+    Json out = serialiseDocument(edited).value();
+    EXPECT_FALSE(out["nodes"].back().contains("adjustments"));
+    EXPECT_TRUE(out["nodes"][3].contains("adjustments"));
 }
