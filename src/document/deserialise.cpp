@@ -1,6 +1,11 @@
 // deserialiseDocument: bring any stored or imported page document into the valid form.
 // Bad fields take defaults, are clamped or dropped; only a non-document fails.
 
+#include "animation/animation.h"
+#include "animation/comments.h"
+#include "animation/modifier_validation.h"
+#include "animation/prototype.h"
+#include "animation/timeline.h"
 #include "effects/adjustments.h"
 #include "effects/layer_effects.h"
 #include "ids.h"
@@ -154,7 +159,11 @@ void normalizeNodeRecord(Json& n, NodeKind kind, bool legacy) {
     if (const Json* fx = field(n, "effects")) n["effects"] = normalizeEffects(fx);
 
     if (const Json* anim = field(n, "animations")) {
-        if (!anim->is_array() || anim->empty()) n.erase("animations");
+        Json tracks = normalizeAnimationTracks(anim);
+        if (tracks.empty())
+            n.erase("animations");
+        else
+            n["animations"] = std::move(tracks);
     }
 
     switch (kind) {
@@ -419,7 +428,6 @@ Result<PageDocument> read(const Json& data, Json* movable) {
     for (const Json& rec : records)
         if (rec["kind"] == "canvasInstance" && rec["sourceCanvasId"] == canvasId)
             return Error{"A canvas cannot contain an instance of itself"};
-    if (const Json* v = field(data, "timeline"); v && v->is_object()) h["timeline"] = *v;
     h["width"] = *width;
     h["height"] = *height;
     const std::string* bg = stringField(data, "backgroundColor");
@@ -440,10 +448,8 @@ Result<PageDocument> read(const Json& data, Json* movable) {
     }
     if (const Json* g = field(data, "guides"); g && g->is_array())
         h["guides"] = normalizeGuides(*g);
-    for (const char* key : {"variablesV2", "styles", "prototype"})
+    for (const char* key : {"variablesV2", "styles"})
         if (const Json* v = field(data, key); v && v->is_object()) h[key] = *v;
-    for (const char* key : {"comments", "modifiers"})
-        if (const Json* v = field(data, key); v && v->is_array() && !v->empty()) h[key] = *v;
     for (const char* key : kMemoryOnlyFields)
         if (const Json* v = field(data, key)) h[key] = *v;
     if (const Json* v = field(data, "canvasType"); v && v->is_string()) h["canvasType"] = *v;
@@ -459,6 +465,21 @@ Result<PageDocument> read(const Json& data, Json* movable) {
             if (region != (pass == 1)) continue;
             if (NodePtr node = Node::make(std::move(rec))) doc.nodes.push_back(std::move(node));
         }
+
+    // Header parts that refer to nodes are checked against the final node list.
+    const Json* storedTimeline = field(data, "timeline");
+    if (auto timeline = normalizeTimeline(storedTimeline, doc.nodes,
+                                          storedTimeline && storedTimeline->is_object()))
+        h["timeline"] = std::move(*timeline);
+    if (const Json* modifiers = field(data, "modifiers"); modifiers && !modifiers->is_null()) {
+        auto valid = validateModifiers(*modifiers, doc.nodes);
+        if (!valid.ok()) return Error{valid.error()};
+        if (!valid.value().empty()) h["modifiers"] = std::move(valid.value());
+    }
+    if (auto prototype = normalizePrototype(field(data, "prototype"), doc.nodes))
+        h["prototype"] = std::move(*prototype);
+    if (Json comments = normalizeComments(field(data, "comments")); !comments.empty())
+        h["comments"] = std::move(comments);
     return doc;
 }
 

@@ -1,6 +1,9 @@
 // serialiseDocument and promoteFixedPageToFrame.
 
 #include "serialise.h"
+#include "animation/comments.h"
+#include "animation/modifier_validation.h"
+#include "animation/prototype.h"
 #include "effects/adjustments.h"
 #include "ids.h"
 #include "normalise.h"
@@ -76,6 +79,18 @@ Result<Json> serialiseDocument(const PageDocument& doc) {
     out["version"] = DOC_VERSION;
     if (const Json* bg = field(h, "backgroundColor"); !bg || !bg->is_string())
         out["backgroundColor"] = "transparent";
+    if (const Json* modifiers = field(h, "modifiers")) {
+        auto valid = validateModifiers(*modifiers, doc.nodes);
+        if (!valid.ok()) return Error{valid.error()};
+        out["modifiers"] = std::move(valid.value());
+    }
+    if (field(h, "prototype")) {
+        if (auto prototype = normalizePrototype(field(h, "prototype"), doc.nodes))
+            out["prototype"] = std::move(*prototype);
+        else
+            out.erase("prototype");
+    }
+    if (field(h, "comments")) out["comments"] = normalizeComments(field(h, "comments"));
     for (const char* key : {"comments", "modifiers", "colorVariables"})
         if (const Json* v = field(out, key); v && (!v->is_array() || v->empty())) out.erase(key);
     const auto orderEnd = std::end(kHeaderOrder);
