@@ -11,6 +11,10 @@
 #include "ids.h"
 #include "normalise.h"
 #include "serialise.h"
+#include "variables/collections.h"
+#include "variables/design_system.h"
+#include "variables/resolve.h"
+#include "variables/styles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -328,6 +332,9 @@ Result<PageDocument> read(const Json& data, Json* movable) {
 
     // Step 4: legacy colour bindings.
     Json colorVariables = normalizeColorVariables(field(data, "colorVariables"));
+    std::optional<Json> variablesV2;
+    if (hasStoredCollections(field(data, "variablesV2")))
+        variablesV2 = normalizeVariableCollections(field(data, "variablesV2"), &colorVariables);
     std::unordered_map<std::string, std::string> colorValues;
     for (const Json& v : colorVariables)
         colorValues.emplace(v["id"].get<std::string>(), v["value"].get<std::string>());
@@ -343,7 +350,10 @@ Result<PageDocument> read(const Json& data, Json* movable) {
                     continue;
                 }
                 // Bindings to variable collections are resolved by the variables layer.
+                // Collection ids start with "variable:"; such a binding to a missing variable
+                // waits for the next apply instead of being lost.
                 if (id.rfind("variable:", 0) == 0) continue;
+                if (variablesV2 && locateVariable(*variablesV2, id)) continue;
             }
             rec.erase(bindKey);
         }
@@ -415,8 +425,9 @@ Result<PageDocument> read(const Json& data, Json* movable) {
     PageDocument doc;
     Json& h = doc.header;
     h["version"] = DOC_VERSION;
-    for (const char* key : {"designSystem", "designTokens"})
-        if (const Json* v = field(data, key); v && v->is_object()) h[key] = *v;
+    if (auto designSystem = readDesignSystem(field(data, "designSystem")))
+        h["designSystem"] = std::move(*designSystem);
+    if (const Json* v = field(data, "designTokens"); v && v->is_object()) h["designTokens"] = *v;
     for (const char* key : {"designMd", "designSystemId"})
         if (const Json* v = field(data, key); v && v->is_string()) h[key] = *v;
     {
@@ -448,8 +459,8 @@ Result<PageDocument> read(const Json& data, Json* movable) {
     }
     if (const Json* g = field(data, "guides"); g && g->is_array())
         h["guides"] = normalizeGuides(*g);
-    for (const char* key : {"variablesV2", "styles"})
-        if (const Json* v = field(data, key); v && v->is_object()) h[key] = *v;
+    if (variablesV2) h["variablesV2"] = *variablesV2;
+    if (auto styles = normalizeStyles(field(data, "styles"))) h["styles"] = std::move(*styles);
     for (const char* key : kMemoryOnlyFields)
         if (const Json* v = field(data, key)) h[key] = *v;
     if (const Json* v = field(data, "canvasType"); v && v->is_string()) h["canvasType"] = *v;
@@ -480,7 +491,9 @@ Result<PageDocument> read(const Json& data, Json* movable) {
         h["prototype"] = std::move(*prototype);
     if (Json comments = normalizeComments(field(data, "comments")); !comments.empty())
         h["comments"] = std::move(comments);
-    return doc;
+
+    // Step 7: shared styles first, then the variables' active values win.
+    return resolveVariableBindings(applySharedStyles(doc));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "effects/adjustments.h"
 #include "ids.h"
 #include "normalise.h"
+#include "variables/design_system.h"
+#include "variables/styles.h"
 
 namespace zuv::doc {
 
@@ -91,6 +93,18 @@ Result<Json> serialiseDocument(const PageDocument& doc) {
             out.erase("prototype");
     }
     if (field(h, "comments")) out["comments"] = normalizeComments(field(h, "comments"));
+    if (field(h, "styles")) {
+        if (auto styles = normalizeStyles(field(h, "styles")))
+            out["styles"] = std::move(*styles);
+        else
+            out.erase("styles");
+    }
+    if (field(h, "designSystem")) {
+        if (auto ds = readDesignSystem(field(h, "designSystem")))
+            out["designSystem"] = std::move(*ds);
+        else
+            out.erase("designSystem");
+    }
     for (const char* key : {"comments", "modifiers", "colorVariables"})
         if (const Json* v = field(out, key); v && (!v->is_array() || v->empty())) out.erase(key);
     const auto orderEnd = std::end(kHeaderOrder);
