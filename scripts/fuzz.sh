@@ -16,6 +16,12 @@ for target in build-fuzz/fuzz/fuzz_*; do
   work="build-fuzz/corpus-$name"
   mkdir -p "$work"
   echo "fuzzing $name for ${SECONDS_EACH}s"
-  "$target" -max_total_time="$SECONDS_EACH" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix=fuzz/ -print_final_stats=0 "$work" "$seeds" 2>&1 | tail -n 3
+  log="build-fuzz/fuzz-$name.log"
+  if ! "$target" -max_total_time="$SECONDS_EACH" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix=fuzz/ -print_final_stats=0 "$work" "$seeds" >"$log" 2>&1; then
+    tail -n 30 "$log"
+    echo "fuzz target $name failed; its input is in fuzz/" >&2
+    exit 1
+  fi
+  tail -n 2 "$log"
 done

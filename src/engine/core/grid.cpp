@@ -1,0 +1,287 @@
+#include "grid.h"
+
+#include "op_buffer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace zuv::engine {
+
+int32_t saturatingFloorDiv(double v, double size) {
+    double q = std::floor(v / size);
+    if (std::isnan(q)) return 0;
+    if (q >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (q <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(q);
+}
+
+CellRange cellRangeOf(double minX, double minY, double maxX, double maxY) {
+    CellRange r;
+    r.x0 = saturatingFloorDiv(minX, kCellSize);
+    r.y0 = saturatingFloorDiv(minY, kCellSize);
+    r.x1 = saturatingFloorDiv(maxX, kCellSize);
+    r.y1 = saturatingFloorDiv(maxY, kCellSize);
+    int64_t cols = int64_t(r.x1) - r.x0 + 1;
+    int64_t rows = int64_t(r.y1) - r.y0 + 1;
+    if (cols > kMaxRangeCells || rows > kMaxRangeCells) r.large = true;
+    else if (cols > 0 && rows > 0 && cols * rows > kMaxRangeCells) r.large = true;
+    return r;
+}
+
+FloatBox outwardBox(double minX, double minY, double maxX, double maxY) {
+    return {f32Floor(minX), f32Floor(minY), f32Ceil(maxX), f32Ceil(maxY)};
+}
+
+bool needsExactTest(double minX, double minY, double maxX, double maxY) {
+    // Past 2^39 the cell index saturates and no longer bounds the box.
+    constexpr double kFar = 549755813888.0;
+    auto far = [](double v) { return !(std::fabs(v) < kFar); }; // NaN too
+    return far(minX) || far(minY) || far(maxX) || far(maxY);
+}
+
+int64_t Grid::cellsIn(const CellRange& r) {
+    if (r.large || r.empty()) return 0;
+    return (int64_t(r.x1) - r.x0 + 1) * (int64_t(r.y1) - r.y0 + 1);
+}
+
+uint32_t Grid::cellAt(int32_t cx, int32_t cy) {
+    uint64_t k = CellMap::key(cx, cy);
+    uint32_t at = map_.find(k);
+    if (at != CellMap::kNone) return at;
+    if (!freeCells_.empty()) {
+        at = freeCells_.back();
+        freeCells_.pop_back();
+        cellKeys_[at] = k;
+    } else {
+        at = uint32_t(cells_.size());
+        cells_.emplace_back();
+        cellKeys_.push_back(k);
+    }
+    map_.insert(k, at);
+    return at;
+}
+
+void Grid::releaseCell(uint32_t cell) {
+    map_.erase(cellKeys_[cell]);
+    cells_[cell] = Cell{};
+    freeCells_.push_back(cell);
+}
+
+void Grid::put(uint32_t cell, uint32_t pos, const CellEntry& e) {
+    cells_[cell].entries[pos] = e;
+    const Placement& p = placements_[e.slot()];
+    int32_t cx = int32_t(uint32_t(cellKeys_[cell] >> 32));
+    int32_t cy = int32_t(uint32_t(cellKeys_[cell]));
+    int64_t rows = int64_t(p.range.y1) - p.range.y0 + 1;
+    int64_t k = (int64_t(cx) - p.range.x0) * rows + (int64_t(cy) - p.range.y0);
+    where_[p.offset + size_t(k)] = {cell, pos};
+}
+
+void Grid::insert(uint32_t slot, const CellRange& range, const FloatBox& box, bool exact) {
+    if (slot >= placements_.size()) placements_.resize(size_t(slot) + 1);
+    Placement& p = placements_[slot];
+    p.range = range;
+    p.placed = true;
+    if (range.large || entryCount() + size_t(cellsIn(range)) > maxEntries_) {
+        p.range.large = true;
+        insertLarge(slot);
+        return;
+    }
+    p.offset = uint32_t(where_.size());
+    where_.resize(where_.size() + size_t(cellsIn(range)));
+    uint32_t base = slot | (exact ? CellEntry::kExactTest : 0);
+    for (int64_t cx = range.x0; cx <= range.x1; ++cx) {
+        uint32_t column = cx == range.x0 ? CellEntry::kFirstColumn : 0;
+        for (int64_t cy = range.y0; cy <= range.y1; ++cy) {
+            uint32_t row = cy == range.y0 ? CellEntry::kFirstRow : 0;
+            uint32_t at = cellAt(int32_t(cx), int32_t(cy));
+            Cell& c = cells_[at];
+            CellEntry e{box, base | column | row};
+            // Append, then walk the hole down to the end of the entry's group: each later
+            // group hands its first entry to the hole and grows by one at its start.
+            c.entries.push_back(e);
+            uint32_t hole = uint32_t(c.entries.size() - 1);
+            for (int g = 3; g > e.group(); --g) {
+                uint32_t first = c.begin(g);
+                if (first != hole) put(at, hole, c.entries[first]);
+                hole = first;
+                ++c.end[g - 1];
+            }
+            put(at, hole, e);
+        }
+    }
+}
+
+void Grid::assign(const std::vector<Placed>& slots) {
+    clear();
+    // Pass 1: create the cells, count each cell's groups and remember every entry's cell.
+    std::vector<uint32_t> cellOf;
+    std::vector<std::array<uint32_t, 4>> counts;
+    for (const Placed& s : slots) {
+        if (s.slot >= placements_.size()) placements_.resize(size_t(s.slot) + 1);
+        Placement& p = placements_[s.slot];
+        p.range = s.range;
+        p.placed = true;
+        if (s.range.large || cellOf.size() + size_t(cellsIn(s.range)) > maxEntries_) {
+            p.range.large = true;
+            insertLarge(s.slot);
+            continue;
+        }
+        p.offset = uint32_t(cellOf.size());
+        for (int64_t cx = s.range.x0; cx <= s.range.x1; ++cx) {
+            for (int64_t cy = s.range.y0; cy <= s.range.y1; ++cy) {
+                uint32_t at = cellAt(int32_t(cx), int32_t(cy));
+                if (at >= counts.size()) counts.resize(size_t(at) + 1, {0, 0, 0, 0});
+                ++counts[at][(cx == s.range.x0 ? 0 : 2) + (cy == s.range.y0 ? 0 : 1)];
+                cellOf.push_back(at);
+            }
+        }
+    }
+    // Pass 2: size every cell exactly and drop each entry at its group's cursor.
+    std::vector<std::array<uint32_t, 4>> cursor(counts.size());
+    for (uint32_t at = 0; at < counts.size(); ++at) {
+        const auto& c = counts[at];
+        cells_[at].end[0] = c[0];
+        cells_[at].end[1] = c[0] + c[1];
+        cells_[at].end[2] = c[0] + c[1] + c[2];
+        cells_[at].entries.resize(size_t(c[0]) + c[1] + c[2] + c[3]);
+        cursor[at] = {0, cells_[at].end[0], cells_[at].end[1], cells_[at].end[2]};
+    }
+    where_.resize(cellOf.size());
+    size_t k = 0;
+    for (const Placed& s : slots) {
+        if (placements_[s.slot].range.large) continue;
+        uint32_t base = s.slot | (s.exact ? CellEntry::kExactTest : 0);
+        for (int64_t cx = s.range.x0; cx <= s.range.x1; ++cx) {
+            uint32_t column = cx == s.range.x0 ? CellEntry::kFirstColumn : 0;
+            for (int64_t cy = s.range.y0; cy <= s.range.y1; ++cy, ++k) {
+                uint32_t row = cy == s.range.y0 ? CellEntry::kFirstRow : 0;
+                CellEntry e{s.box, base | column | row};
+                uint32_t at = cellOf[k];
+                uint32_t pos = cursor[at][size_t(e.group())]++;
+                cells_[at].entries[pos] = e;
+                where_[k] = {at, pos};
+            }
+        }
+    }
+}
+
+void Grid::remove(uint32_t slot) {
+    if (slot >= placements_.size() || !placements_[slot].placed) return;
+    Placement p = placements_[slot];
+    placements_[slot].placed = false;
+    if (p.range.large) {
+        removeLarge(slot);
+        return;
+    }
+    int64_t count = cellsIn(p.range);
+    for (int64_t k = 0; k < count; ++k) {
+        Where w = where_[p.offset + size_t(k)];
+        Cell& c = cells_[w.cell];
+        // Walk the hole up to the end: each group from the entry's own gives its last
+        // entry to the hole and shrinks by one at its end.
+        uint32_t hole = w.pos;
+        for (int g = c.entries[hole].group(); g <= 3; ++g) {
+            uint32_t last = c.finish(g) - 1;
+            if (last != hole) put(w.cell, hole, c.entries[last]);
+            hole = last;
+            if (g < 3) --c.end[g];
+        }
+        c.entries.pop_back();
+        if (c.entries.empty()) releaseCell(w.cell);
+    }
+    garbage_ += size_t(count);
+    if (garbage_ > 4096 && garbage_ * 2 > where_.size()) compactPlaces();
+}
+
+void Grid::update(uint32_t slot, const FloatBox& box, bool exact) {
+    if (slot >= placements_.size() || !placements_[slot].placed) return;
+    const Placement& p = placements_[slot];
+    int64_t count = cellsIn(p.range);
+    for (int64_t k = 0; k < count; ++k) {
+        Where w = where_[p.offset + size_t(k)];
+        CellEntry& e = cells_[w.cell].entries[w.pos];
+        e.box = box;
+        e.tagged = (e.tagged & ~CellEntry::kExactTest) | (exact ? CellEntry::kExactTest : 0);
+    }
+}
+
+void Grid::compactPlaces() {
+    std::vector<Where> compact;
+    compact.reserve(where_.size() - garbage_);
+    for (Placement& p : placements_) {
+        if (!p.placed || p.range.large) continue;
+        uint32_t offset = uint32_t(compact.size());
+        int64_t count = cellsIn(p.range);
+        compact.insert(compact.end(), where_.begin() + p.offset,
+                       where_.begin() + p.offset + count);
+        p.offset = offset;
+    }
+    where_ = std::move(compact);
+    garbage_ = 0;
+}
+
+bool Grid::valid() const {
+    size_t inCells = 0;
+    for (uint32_t at = 0; at < cells_.size(); ++at) {
+        const Cell& c = cells_[at];
+        if (c.entries.empty()) continue;
+        if (map_.find(cellKeys_[at]) != at) return false;
+        for (int g = 0; g < 4; ++g) {
+            if (c.begin(g) > c.finish(g) || c.finish(g) > c.entries.size()) return false;
+            for (uint32_t k = c.begin(g); k < c.finish(g); ++k)
+                if (c.entries[k].group() != g) return false;
+        }
+        inCells += c.entries.size();
+    }
+    if (map_.size() + freeCells_.size() != cells_.size()) return false;
+    size_t placedEntries = 0;
+    for (uint32_t slot = 0; slot < placements_.size(); ++slot) {
+        const Placement& p = placements_[slot];
+        if (!p.placed) continue;
+        if (p.range.large) {
+            auto it = largeIndex_.find(slot);
+            if (it == largeIndex_.end() || large_[it->second] != slot) return false;
+            continue;
+        }
+        size_t k = p.offset;
+        for (int64_t cx = p.range.x0; cx <= p.range.x1; ++cx) {
+            for (int64_t cy = p.range.y0; cy <= p.range.y1; ++cy, ++k) {
+                const Where& w = where_[k];
+                if (cellKeys_[w.cell] != CellMap::key(int32_t(cx), int32_t(cy))) return false;
+                const CellEntry& e = cells_[w.cell].entries.at(w.pos);
+                if (e.slot() != slot) return false;
+                if (e.has(CellEntry::kFirstColumn) != (cx == p.range.x0)) return false;
+                if (e.has(CellEntry::kFirstRow) != (cy == p.range.y0)) return false;
+                ++placedEntries;
+            }
+        }
+    }
+    return placedEntries == inCells && large_.size() == largeIndex_.size();
+}
+
+void Grid::clear() {
+    *this = Grid{maxEntries_};
+}
+
+void Grid::insertLarge(uint32_t slot) {
+    if (!largeIndex_.emplace(slot, uint32_t(large_.size())).second) return;
+    large_.push_back(slot);
+}
+
+void Grid::removeLarge(uint32_t slot) {
+    auto it = largeIndex_.find(slot);
+    if (it == largeIndex_.end()) return;
+    uint32_t pos = it->second;
+    largeIndex_.erase(it);
+    uint32_t last = large_.back();
+    large_.pop_back();
+    if (last != slot) {
+        large_[pos] = last;
+        largeIndex_[last] = pos;
+    }
+}
+
+} // namespace zuv::engine

@@ -1,0 +1,178 @@
+#pragma once
+// The engine's uniform grid: 256 x 256 document-unit cells, each holding the set of slots
+// whose box range covers it, plus one "large" set for boxes whose range would cover more
+// than 256 cells (or more than 256 columns or rows).
+//
+// A cell entry carries a float copy of the slot's box, so that a query rarely touches the
+// per-slot arrays, and whether the cell is the first column or row of the slot's range, so
+// that a query reports a slot once, from the first cell of the range it overlaps. The grid remembers where each slot's entries are, so a moved box whose cells
+// stay the same is rewritten in place.
+
+#include "cell_map.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace zuv::engine {
+
+inline constexpr double kCellSize = 256;
+inline constexpr int64_t kMaxRangeCells = 256;
+// Cell entries over all slots (28 bytes each with their places). A box that would pass the
+// budget goes to the large set instead, which answers the same queries for it, so a page
+// of many huge boxes costs scan time rather than unbounded memory.
+inline constexpr size_t kMaxCellEntries = size_t(1) << 25;
+
+// floor(v / size) as int32, saturating; NaN -> 0.
+int32_t saturatingFloorDiv(double v, double size);
+
+// Inclusive cell range of a box or query. Empty when a side is inverted across cells
+// (x1 < x0 or y1 < y0); large when it spans more than 256 columns, rows or cells.
+struct CellRange {
+    int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool large = false;
+
+    bool empty() const { return !large && (x1 < x0 || y1 < y0); }
+    bool operator==(const CellRange& o) const {
+        if (large || o.large) return large == o.large;
+        return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1;
+    }
+};
+
+CellRange cellRangeOf(double minX, double minY, double maxX, double maxY);
+
+// A float copy of a box, rounded outward so that it contains the double box: a query can
+// settle most boxes from the copy and reads the double box only when an edge of the query
+// falls within one float step of the copy's.
+struct FloatBox {
+    float minX, minY, maxX, maxY;
+};
+FloatBox outwardBox(double minX, double minY, double maxX, double maxY);
+
+struct CellEntry {
+    static constexpr uint32_t kFirstColumn = 1u << 31;
+    static constexpr uint32_t kFirstRow = 1u << 30;
+    // The box has a NaN side or one too far out for the float copy and cell arithmetic:
+    // always test the double box.
+    static constexpr uint32_t kExactTest = 1u << 29;
+    static constexpr uint32_t kSlotMask = kExactTest - 1;
+
+    FloatBox box;
+    uint32_t tagged;
+
+    uint32_t slot() const { return tagged & kSlotMask; }
+    bool has(uint32_t flag) const { return (tagged & flag) != 0; }
+    // 0: the slot's first column and row, 1: first column only, 2: first row only,
+    // 3: neither.
+    int group() const { return (has(kFirstColumn) ? 0 : 2) + (has(kFirstRow) ? 0 : 1); }
+};
+
+// The entries of one cell, grouped by CellEntry::group() in that order: a query needs only
+// the groups whose slots can start in this cell of its range (the origin group in an
+// interior cell, everything in its first cell).
+struct Cell {
+    std::vector<CellEntry> entries;
+    uint32_t end[3] = {0, 0, 0}; // ends of groups 0, 1, 2; group 3 ends at entries.size()
+
+    uint32_t begin(int group) const { return group == 0 ? 0 : end[group - 1]; }
+    uint32_t finish(int group) const { return group == 3 ? uint32_t(entries.size()) : end[group]; }
+};
+
+// True when a box's float copy and cells cannot stand in for it.
+bool needsExactTest(double minX, double minY, double maxX, double maxY);
+
+class Grid {
+  public:
+    explicit Grid(size_t maxEntries = kMaxCellEntries) : maxEntries_(maxEntries) {}
+
+    // Places a slot that is not placed (in the large set when its range is large or the
+    // entry budget is spent). `slot` must be below CellEntry::kSlotMask.
+    void insert(uint32_t slot, const CellRange& range, const FloatBox& box, bool exact);
+    struct Placed {
+        uint32_t slot;
+        CellRange range;
+        FloatBox box;
+        bool exact;
+    };
+    // Replaces the contents with these slots (each once), as inserting them in order
+    // would, but in two sequential passes instead of one hash look-up and entry shuffle
+    // per cell of every box.
+    void assign(const std::vector<Placed>& slots);
+    // Forgets a slot's placement; nothing when it has none.
+    void remove(uint32_t slot);
+    // A new box copy and flag for a slot whose range is unchanged.
+    void update(uint32_t slot, const FloatBox& box, bool exact);
+    void clear();
+
+    // One cell; null when it holds nothing.
+    const Cell* cell(int32_t cx, int32_t cy) const {
+        uint32_t at = map_.find(CellMap::key(cx, cy));
+        return at == CellMap::kNone ? nullptr : &cells_[at];
+    }
+    // The same in two steps, so that a query can look up all its cells before reading any.
+    uint32_t cellIndex(int32_t cx, int32_t cy) const { return map_.find(CellMap::key(cx, cy)); }
+    const Cell& cellAtIndex(uint32_t at) const { return cells_[at]; }
+    const std::vector<uint32_t>& large() const { return large_; }
+    size_t cellCount() const { return map_.size(); }
+
+    // Cache warming for a batch that will move `slot`: each stage reads what the previous
+    // one fetched and fetches the next link (placement, places, cells, entries).
+    void prefetch(uint32_t slot, int stage) const {
+        if (slot >= placements_.size()) return;
+        const Placement& p = placements_[slot];
+        if (stage == 0) {
+            __builtin_prefetch(&p);
+        } else if (p.placed && cellsIn(p.range) > 0) {
+            const Where& w = where_[p.offset];
+            if (stage == 1) __builtin_prefetch(&w);
+            else if (stage == 2) __builtin_prefetch(&cells_[w.cell]);
+            else __builtin_prefetch(cells_[w.cell].entries.data() + w.pos, 1);
+        }
+    }
+    // Entries of every cell (a slot counts once per cell it covers).
+    size_t entryCount() const { return where_.size() - garbage_; }
+    // Structural checks for tests and fuzzing: groups in order, every placed slot's
+    // entries where its places say, with the right flags, and nothing else in the cells.
+    bool valid() const;
+
+  private:
+    struct Placement {
+        CellRange range;
+        uint32_t offset = 0; // first of the slot's places in where_
+        bool placed = false;
+    };
+    // Where one of a slot's entries lives: the cell index and the position in it.
+    struct Where {
+        uint32_t cell;
+        uint32_t pos;
+    };
+
+    static int64_t cellsIn(const CellRange& r);
+    uint32_t cellAt(int32_t cx, int32_t cy);
+    void releaseCell(uint32_t cell);
+    // Puts `e` at `pos` of `cell` and records it in its slot's places.
+    void put(uint32_t cell, uint32_t pos, const CellEntry& e);
+    void compactPlaces();
+    void insertLarge(uint32_t slot);
+    void removeLarge(uint32_t slot);
+
+    size_t maxEntries_;
+    std::vector<Placement> placements_; // by slot
+    // Per placed slot, one Where per cell of its range in column-major order, from the
+    // slot's offset. Removed slots leave garbage that compactPlaces reclaims.
+    std::vector<Where> where_;
+    size_t garbage_ = 0;
+
+    CellMap map_; // cell key -> index into cells_
+    std::vector<Cell> cells_;
+    std::vector<uint64_t> cellKeys_;
+    std::vector<uint32_t> freeCells_;
+
+    std::vector<uint32_t> large_;
+    // Position of a slot in large_, so that removal does not scan (a hostile page can
+    // make every box large).
+    std::unordered_map<uint32_t, uint32_t> largeIndex_;
+};
+
+} // namespace zuv::engine

@@ -1,0 +1,421 @@
+#include "scene_engine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <new>
+
+namespace zuv::engine {
+
+float* SceneEngine::reserveOps(size_t count) {
+    if (count > ops_.max_size() / kOpFields) return nullptr;
+    try {
+        ops_.assign(count * kOpFields, 0.0f);
+    } catch (const std::bad_alloc&) {
+        ops_.clear();
+        return nullptr;
+    }
+    return ops_.data();
+}
+
+ApplyReport SceneEngine::apply(size_t count) {
+    ApplyReport report;
+    if (count > reservedOps()) {
+        report.error = kOpBufferOverrun;
+        return report;
+    }
+    // A batch that rewrites most of the scene (opening a page) rebuilds the grid once at
+    // the end instead of placing slot after slot.
+    bulk_ = count >= kBulkOps && count >= aliveCount_;
+    try {
+        // Moving many slots is a chain of cache misses per slot; walking the chains of the
+        // next few operations ahead lets the misses overlap.
+        constexpr size_t kStages = 4, kStride = 3;
+        auto ahead = [&](size_t i, int stage) {
+            if (i >= count) return;
+            uint32_t slot = saturatingSlot(ops_[i * kOpFields + 1]);
+            if (slot >= alive_.size()) return;
+            if (stage == 0) __builtin_prefetch(&hot_[slot], 1);
+            grid_.prefetch(slot, stage);
+        };
+        for (; report.applied < count; ++report.applied) {
+            size_t i = report.applied;
+            for (size_t stage = 0; stage < kStages; ++stage)
+                ahead(i + (kStages - stage) * kStride, int(stage));
+            if (!applyOne(ops_.data() + i * kOpFields, report.error)) break;
+        }
+        if (bulk_) rebuildGrid();
+    } catch (const std::bad_alloc&) {
+        report.error = kOutOfMemory;
+        if (bulk_) grid_.clear(); // a half-built grid must not answer queries
+    }
+    bulk_ = false;
+    return report;
+}
+
+void SceneEngine::grow(size_t count) {
+    hot_.resize(count, Hot{{0, 0, 0, 0}, 0.0f});
+    meta_.resize(count, Meta{0, kNoRank});
+    alive_.resize(count, 0);
+    tx_.resize(count, 0.0);
+    ty_.resize(count, 0.0);
+}
+
+bool SceneEngine::applyOne(const float* fields, std::string& error) {
+    Op op = decodeOp(fields);
+    bool translate = op.code == OpCode::Translate || op.code == OpCode::TranslateResidual;
+    if (op.slot >= alive_.size()) {
+        if (op.slot >= kMaxSlots) {
+            // Only a set needs the slot to exist; the rest act on a slot never set.
+            if (op.code != OpCode::Set) return true;
+            error = kSlotOutOfRange;
+            return false;
+        }
+        grow(size_t(op.slot) + 1);
+    }
+    uint32_t s = op.slot;
+    Box& box = hot_[s].box;
+    bool wasAlive = alive_[s] != 0;
+    CellRange before;
+    if (wasAlive) {
+        markDirty(box);
+        before = placement(box);
+    }
+    bool keyChanged = false;
+    if (translate) {
+        if (!wasAlive) return true;
+        double dx = double(op.operand[0]), dy = double(op.operand[1]);
+        if (op.code == OpCode::TranslateResidual) {
+            dx += double(op.operand[2]);
+            dy += double(op.operand[3]);
+        }
+        box.minX += dx;
+        box.maxX += dx;
+        box.minY += dy;
+        box.maxY += dy;
+        tx_[s] += dx;
+        ty_[s] += dy;
+    } else {
+        alive_[s] = op.code != OpCode::Remove;
+        box = {op.operand[0], op.operand[1], op.operand[2], op.operand[3]};
+        keyChanged = std::bit_cast<uint32_t>(hot_[s].z) != std::bit_cast<uint32_t>(op.operand[4]);
+        hot_[s].z = op.operand[4];
+        tx_[s] = ty_[s] = 0;
+    }
+    if (!alive_[s]) {
+        if (wasAlive) {
+            if (!bulk_) grid_.remove(s);
+            --aliveCount_;
+        }
+        return true;
+    }
+    markDirty(box);
+    if (!wasAlive) ++aliveCount_;
+    if (!wasAlive || keyChanged) noteKey(s);
+    if (bulk_) return true;
+    CellRange after = placement(box);
+    FloatBox copy = outwardBox(box.minX, box.minY, box.maxX, box.maxY);
+    bool exact = needsExactTest(box.minX, box.minY, box.maxX, box.maxY);
+    if (wasAlive && after == before) {
+        grid_.update(s, copy, exact); // same cells: only the box copy changes
+    } else {
+        grid_.remove(s);
+        grid_.insert(s, after, copy, exact);
+    }
+    return true;
+}
+
+void SceneEngine::rebuildGrid() {
+    std::vector<Grid::Placed> placed;
+    placed.reserve(aliveCount_);
+    for (uint32_t s = 0; s < alive_.size(); ++s) {
+        if (!alive_[s]) continue;
+        const Box& b = hot_[s].box;
+        placed.push_back({s, placement(b), outwardBox(b.minX, b.minY, b.maxX, b.maxY),
+                          needsExactTest(b.minX, b.minY, b.maxX, b.maxY)});
+    }
+    grid_.assign(placed);
+}
+
+uint64_t SceneEngine::sortKey(float z, uint32_t slot) {
+    // IEEE total order as an unsigned key: negatives reversed below positives.
+    uint32_t bits = std::bit_cast<uint32_t>(z);
+    uint32_t ordered = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    return uint64_t(ordered) << 32 | slot;
+}
+
+void SceneEngine::noteKey(uint32_t slot) {
+    if (!orderValid_) return;
+    // New nodes go on top, so their keys usually extend the order; anything else waits for
+    // a rebuild at the next query.
+    uint64_t key = sortKey(hot_[slot].z, slot);
+    if (!order_.empty() && key <= lastKey_) {
+        orderValid_ = false;
+        return;
+    }
+    meta_[slot].rank = uint32_t(order_.size());
+    order_.push_back(slot);
+    lastKey_ = key;
+}
+
+namespace {
+
+// LSD radix sort on bytes, skipping the bytes that all keys share (z values and slot
+// numbers leave most high bytes constant).
+void radixSort(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch) {
+    const size_t n = keys.size();
+    if (n < 64) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    uint64_t all = ~uint64_t(0), any = 0;
+    for (uint64_t k : keys) {
+        all &= k;
+        any |= k;
+    }
+    uint64_t varying = all ^ any;
+    scratch.resize(n);
+    uint64_t* from = keys.data();
+    uint64_t* to = scratch.data();
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((varying >> shift) & 0xff) == 0) continue;
+        uint32_t count[256] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++count[(from[i] >> shift) & 0xff];
+        uint32_t offset = 0;
+        for (uint32_t& c : count) {
+            uint32_t here = c;
+            c = offset;
+            offset += here;
+        }
+        for (size_t i = 0; i < n; ++i)
+            to[count[(from[i] >> shift) & 0xff]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != keys.data()) std::copy(from, from + n, keys.data());
+}
+
+} // namespace
+
+void SceneEngine::rebuildOrder() {
+    std::vector<uint64_t> keys;
+    keys.reserve(aliveCount_);
+    for (uint32_t s = 0; s < alive_.size(); ++s)
+        if (alive_[s]) keys.push_back(sortKey(hot_[s].z, s));
+    radixSort(keys, scratch_);
+    order_.resize(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        uint32_t s = uint32_t(keys[i]);
+        order_[i] = s;
+        meta_[s].rank = uint32_t(i);
+    }
+    lastKey_ = keys.empty() ? 0 : keys.back();
+    orderValid_ = true;
+}
+
+void SceneEngine::nextGeneration() {
+    if (++generation_ == 0) {
+        for (Meta& m : meta_)
+            m.seen = 0;
+        generation_ = 1;
+    }
+}
+
+void SceneEngine::testRange(const Cell& cell, uint32_t from, uint32_t to, bool whole,
+                            const Query& q) {
+    const CellEntry* e = cell.entries.data();
+    for (uint32_t k = from; k < to; ++k) {
+        uint32_t tagged = e[k].tagged;
+        uint32_t slot = tagged & CellEntry::kSlotMask;
+        if (!(tagged & CellEntry::kExactTest) && !q.nan) {
+            // A cell the query covers whole meets every box placed in it.
+            if (whole) {
+                if (firstVisit(slot)) keep(slot);
+                continue;
+            }
+            const FloatBox& b = e[k].box;
+            if (b.minX > q.fx1 || b.maxX < q.fx0 || b.minY > q.fy1 || b.maxY < q.fy0) {
+                firstVisit(slot);
+                continue;
+            }
+            if (b.minX != q.fx1 && b.maxX != q.fx0 && b.minY != q.fy1 && b.maxY != q.fy0) {
+                if (firstVisit(slot)) keep(slot);
+                continue;
+            }
+        }
+        test(slot, q); // on the double box
+    }
+}
+
+void SceneEngine::prefetchSlots(const Cell& cell, int32_t cx, int32_t cy, const Query& q) {
+    auto range = [&](uint32_t from, uint32_t to) {
+        for (uint32_t k = from; k < to; ++k)
+            __builtin_prefetch(&meta_[cell.entries[k].slot()], 1);
+    };
+    bool firstColumn = cx == q.range.x0, firstRow = cy == q.range.y0;
+    if (firstColumn && firstRow) {
+        range(0, cell.finish(3));
+    } else if (firstColumn) {
+        range(0, cell.finish(0));
+        range(cell.begin(2), cell.finish(2));
+    } else {
+        range(0, cell.finish(firstRow ? 1 : 0));
+    }
+}
+
+void SceneEngine::testCell(const Cell& cell, int32_t cx, int32_t cy, const Query& q) {
+    // A slot is reported from the first cell of its range that the query range covers -
+    // the cell where the seen mark would first stop it - so each cell reads only the
+    // groups of entries whose slots may start there.
+    bool firstColumn = cx == q.range.x0, firstRow = cy == q.range.y0;
+    bool whole = q.x0 <= cx * kCellSize && (cx + 1.0) * kCellSize <= q.x1 &&
+                 q.y0 <= cy * kCellSize && (cy + 1.0) * kCellSize <= q.y1;
+    if (firstColumn && firstRow) {
+        testRange(cell, 0, cell.finish(3), whole, q);
+    } else if (firstColumn) {
+        testRange(cell, 0, cell.finish(0), whole, q);
+        testRange(cell, cell.begin(2), cell.finish(2), whole, q);
+    } else if (firstRow) {
+        testRange(cell, 0, cell.finish(1), whole, q);
+    } else {
+        testRange(cell, 0, cell.finish(0), whole, q);
+    }
+}
+
+void SceneEngine::runQuery(double x0, double y0, double x1, double y1, bool topOnly) {
+    output_.clear();
+    ranked_.clear();
+    nextGeneration();
+    if (!orderValid_ || order_.size() > 2 * aliveCount_ + 1024) rebuildOrder();
+    Query q{x0, y0, x1, y1, cellRangeOf(x0, y0, x1, y1), f32Ceil(x0), f32Ceil(y0),
+            f32Floor(x1), f32Floor(y1),
+            std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)};
+    if (q.range.large) {
+        for (uint32_t s = 0; s < alive_.size(); ++s)
+            if (alive_[s]) test(s, q);
+    } else {
+        // Look up every cell, then fetch them, then read them: the lookups and fetches
+        // do not wait on each other, so their cache misses overlap.
+        found_.clear();
+        for (int64_t cx = q.range.x0; cx <= q.range.x1; ++cx) {
+            for (int64_t cy = q.range.y0; cy <= q.range.y1; ++cy) {
+                uint32_t at = grid_.cellIndex(int32_t(cx), int32_t(cy));
+                if (at != CellMap::kNone) found_.push_back({at, int32_t(cx), int32_t(cy)});
+            }
+        }
+        for (const Found& f : found_) {
+            const Cell& cell = grid_.cellAtIndex(f.cell);
+            const char* at = reinterpret_cast<const char*>(cell.entries.data());
+            const char* end = at + cell.entries.size() * sizeof(CellEntry);
+            for (; at < end; at += 64)
+                __builtin_prefetch(at);
+        }
+        for (const Found& f : found_)
+            prefetchSlots(grid_.cellAtIndex(f.cell), f.cx, f.cy, q);
+        for (const Found& f : found_)
+            testCell(grid_.cellAtIndex(f.cell), f.cx, f.cy, q);
+        for (uint32_t s : grid_.large())
+            test(s, q);
+    }
+    if (!topOnly) {
+        emitInOrder();
+    } else if (!ranked_.empty()) {
+        // The last of the sorted results, without sorting them.
+        output_.push_back(uint32_t(*std::max_element(ranked_.begin(), ranked_.end())));
+    }
+}
+
+void SceneEngine::emitInOrder() {
+    // Ranks are unique positions in the bottom-to-top order. One counting pass over about
+    // as many buckets as results spreads them so that an insertion sort finishes the job:
+    // a bucket never holds more ranks than it spans.
+    const size_t n = ranked_.size();
+    if (n < 32) {
+        std::sort(ranked_.begin(), ranked_.end());
+    } else {
+        uint64_t lo = ~uint64_t(0), hi = 0;
+        for (uint64_t k : ranked_) {
+            lo = std::min(lo, k >> 32);
+            hi = std::max(hi, k >> 32);
+        }
+        const int bucketBits = std::min(16, int(std::bit_width(n)));
+        const int shift = std::max(0, int(std::bit_width(hi - lo)) - bucketBits);
+        buckets_.assign((size_t(1) << bucketBits) + 1, 0);
+        for (uint64_t k : ranked_)
+            ++buckets_[(((k >> 32) - lo) >> shift) + 1];
+        for (size_t b = 1; b < buckets_.size(); ++b)
+            buckets_[b] += buckets_[b - 1];
+        scratch_.resize(n);
+        for (uint64_t k : ranked_)
+            scratch_[buckets_[((k >> 32) - lo) >> shift]++] = k;
+        for (size_t i = 1; i < n; ++i) {
+            uint64_t k = scratch_[i];
+            size_t j = i;
+            for (; j > 0 && scratch_[j - 1] > k; --j)
+                scratch_[j] = scratch_[j - 1];
+            scratch_[j] = k;
+        }
+        ranked_.swap(scratch_);
+    }
+    output_.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        output_[i] = uint32_t(ranked_[i]);
+}
+
+size_t SceneEngine::query(double x0, double y0, double x1, double y1) {
+    try {
+        runQuery(x0, y0, x1, y1, false);
+    } catch (const std::bad_alloc&) {
+        output_.clear();
+    }
+    return output_.size();
+}
+
+int64_t SceneEngine::hitTest(double x, double y) {
+    try {
+        runQuery(x, y, x, y, true);
+    } catch (const std::bad_alloc&) {
+        output_.clear();
+    }
+    return output_.empty() ? -1 : int64_t(output_.back());
+}
+
+size_t SceneEngine::drawList(double x0, double y0, double x1, double y1) {
+    transforms_.clear();
+    size_t n = query(x0, y0, x1, y1);
+    try {
+        transforms_.reserve(n * 6);
+        for (uint32_t s : output_)
+            transforms_.insert(transforms_.end(),
+                               {1.0f, 0.0f, 0.0f, 1.0f, toF32(tx_[s]), toF32(ty_[s])});
+    } catch (const std::bad_alloc&) {
+        output_.clear();
+        transforms_.clear();
+        return 0;
+    }
+    return n;
+}
+
+std::vector<int32_t> SceneEngine::takeTiles() {
+    try {
+        return dirty_.takeTiles();
+    } catch (const std::bad_alloc&) {
+        return {1}; // cannot list the tiles: ask for a full redraw
+    }
+}
+
+std::vector<float> SceneEngine::takeDirty() {
+    try {
+        return dirty_.takeRect();
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+SlotState SceneEngine::slot(uint32_t s) const {
+    if (s >= alive_.size()) return {};
+    const Hot& h = hot_[s];
+    return {h.box.minX, h.box.minY, h.box.maxX, h.box.maxY, h.z, tx_[s], ty_[s], alive_[s] != 0};
+}
+
+} // namespace zuv::engine

@@ -1,0 +1,177 @@
+#pragma once
+// The scene engine: per slot one axis-aligned box, a z value and the translation
+// accumulated since the slot was last set; a uniform grid over the boxes; the dirty
+// rectangle and dirty tiles. It knows nothing about nodes or paint.
+//
+// The methods mirror the engine's exports:
+//   reserveOps   scene_reserve_ops   resize the op buffer to count * 7 floats (new space 0)
+//   apply        scene_apply         apply the first count operations in order
+//   query        scene_query         slots whose boxes meet a rectangle, bottom to top
+//   output       scene_output_ptr    the slots of the last query
+//   hitTest      scene_hit_test      topmost slot whose box contains a point, or -1
+//   drawList     scene_draw_list     query plus one transform (1,0,0,1,tx,ty) per result
+//   transforms   scene_transforms_ptr
+//   setTileBucket, takeTiles, takeDirty: scene_tile_bucket, scene_take_tiles,
+//                                        scene_take_dirty
+//
+// Boxes are document units. Queries use closed intervals (touching counts; a NaN side
+// never matches) and sort by z in IEEE total order, ties by slot. Per-slot arrays grow to
+// the highest slot seen plus one and are never compacted, up to kMaxSlots: a set at or
+// beyond it is refused ("scene-slot-out-of-range") and the batch stops there; removes and
+// translations of such slots do nothing, as for any slot that was never set.
+//
+// Single-threaded; a call's results live in buffers owned by the engine until the next
+// call. No method throws.
+
+#include "dirty_tiles.h"
+#include "grid.h"
+#include "op_buffer.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zuv::engine {
+
+// About 100 bytes of state per slot, so at most ~200 MB however hostile the slot numbers
+// (plus the grid's entries, bounded by kMaxCellEntries).
+inline constexpr uint32_t kMaxSlots = 1u << 21;
+static_assert(kMaxSlots <= CellEntry::kSlotMask, "slots must fit beside the cell entry flags");
+
+inline constexpr const char* kSlotOutOfRange = "scene-slot-out-of-range";
+inline constexpr const char* kOpBufferOverrun = "scene-op-buffer-overrun";
+inline constexpr const char* kOutOfMemory = "scene-out-of-memory";
+
+struct ApplyReport {
+    size_t applied = 0; // operations that took effect, from the start of the batch
+    std::string error;  // empty on success
+    bool ok() const { return error.empty(); }
+};
+
+struct SlotState {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    float z = 0;
+    double tx = 0, ty = 0;
+    bool alive = false;
+};
+
+class SceneEngine {
+  public:
+    SceneEngine() = default;
+
+    // Address of count * 7 floats, or null when that much cannot be allocated.
+    float* reserveOps(size_t count);
+    size_t reservedOps() const { return ops_.size() / kOpFields; }
+    // A count beyond the reservation applies nothing (kOpBufferOverrun).
+    ApplyReport apply(size_t count);
+
+    size_t query(double x0, double y0, double x1, double y1);
+    std::span<const uint32_t> output() const { return output_; }
+    // Leaves only the hit in output().
+    int64_t hitTest(double x, double y);
+    size_t drawList(double x0, double y0, double x1, double y1);
+    // Six floats per draw-list entry.
+    std::span<const float> transforms() const { return transforms_; }
+
+    void setTileBucket(int32_t bucket) { dirty_.setBucket(bucket); }
+    std::vector<int32_t> takeTiles();
+    std::vector<float> takeDirty();
+
+    // Inspection.
+    size_t slotCount() const { return alive_.size(); }
+    SlotState slot(uint32_t slot) const;
+    const DirtyState& dirty() const { return dirty_; }
+    const Grid& grid() const { return grid_; }
+    uint32_t queryGeneration() const { return generation_; }
+    // Lets a test drive the counter to its wrap.
+    void setQueryGenerationForTesting(uint32_t g) { generation_ = g; }
+
+  private:
+    struct Box {
+        double minX, minY, maxX, maxY;
+    };
+    struct Hot {
+        Box box;
+        float z;
+    };
+    // Per slot: the query generation that last tested it (the seen mark), and its rank in
+    // the bottom-to-top order of all slots, which turns sorting results into setting bits.
+    struct Meta {
+        uint32_t seen;
+        uint32_t rank;
+    };
+    static constexpr uint32_t kNoRank = 0xffffffffu;
+    struct Query {
+        double x0, y0, x1, y1;
+        CellRange range;
+        // The query edges as the float copies see them: the smallest float >= each
+        // minimum edge and the largest float <= each maximum edge.
+        float fx0, fy0, fx1, fy1;
+        bool nan; // matches nothing; every box then takes the double test
+    };
+
+    static constexpr size_t kBulkOps = 4096;
+    bool applyOne(const float* fields, std::string& error);
+    void rebuildGrid();
+    void grow(size_t count);
+    void markDirty(const Box& b) { dirty_.mark(b.minX, b.minY, b.maxX, b.maxY); }
+    static CellRange placement(const Box& b) {
+        return cellRangeOf(b.minX, b.minY, b.maxX, b.maxY);
+    }
+    static uint64_t sortKey(float z, uint32_t slot);
+    void noteKey(uint32_t slot);
+    void rebuildOrder();
+
+    // With topOnly, the output holds just the last result in order (hit tests).
+    void runQuery(double x0, double y0, double x1, double y1, bool topOnly);
+    void nextGeneration();
+    // The seen mark makes every slot count once per query.
+    bool firstVisit(uint32_t slot) {
+        if (meta_[slot].seen == generation_) return false;
+        meta_[slot].seen = generation_;
+        return true;
+    }
+    // Results travel as (rank, slot) so that ordering them needs no look-up afterwards.
+    void keep(uint32_t slot) { ranked_.push_back(uint64_t(meta_[slot].rank) << 32 | slot); }
+    void test(uint32_t slot, const Query& q) {
+        if (!firstVisit(slot)) return;
+        const Box& b = hot_[slot].box;
+        if (b.minX <= q.x1 && b.maxX >= q.x0 && b.minY <= q.y1 && b.maxY >= q.y0) keep(slot);
+    }
+    void testRange(const Cell& cell, uint32_t from, uint32_t to, bool whole, const Query& q);
+    void testCell(const Cell& cell, int32_t cx, int32_t cy, const Query& q);
+    // Starts fetching the per-slot records that testCell will read.
+    void prefetchSlots(const Cell& cell, int32_t cx, int32_t cy, const Query& q);
+    void emitInOrder();
+
+    std::vector<Hot> hot_;
+    std::vector<Meta> meta_;
+    std::vector<uint8_t> alive_;
+    std::vector<double> tx_, ty_;
+    size_t aliveCount_ = 0;
+    bool bulk_ = false; // inside a batch that rebuilds the grid at its end
+    Grid grid_;
+    DirtyState dirty_;
+    uint32_t generation_ = 0;
+
+    // Slots by (z in IEEE total order, slot), as of the last rebuild plus slots appended on
+    // top since; entries whose slot has moved on are dead weight until the next rebuild.
+    std::vector<uint32_t> order_;
+    uint64_t lastKey_ = 0;
+    bool orderValid_ = true;
+
+    std::vector<float> ops_;
+    struct Found {
+        uint32_t cell;
+        int32_t cx, cy;
+    };
+    std::vector<Found> found_;
+    std::vector<uint64_t> ranked_;
+    std::vector<uint64_t> scratch_;
+    std::vector<uint32_t> buckets_;
+    std::vector<uint32_t> output_;
+    std::vector<float> transforms_;
+};
+
+} // namespace zuv::engine

@@ -1,0 +1,256 @@
+#include "engine/core/wasm_scene.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace zuv::engine {
+namespace {
+
+using test::op;
+using test::ops;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+
+std::vector<uint32_t> everything(WasmScene& scene) {
+    return scene.query(-kInf, -kInf, kInf, kInf);
+}
+
+TEST(SceneEngine, SetOfSlot1000GrowsEveryArrayAndLeavesTheRestDead) {
+    WasmScene scene;
+    ASSERT_TRUE(scene.apply(op(1, 1000, 0, 0, 10, 10, 0)).ok());
+    EXPECT_EQ(scene.engine().slotCount(), 1001u);
+    for (uint32_t s = 0; s < 1000; ++s)
+        ASSERT_FALSE(scene.engine().slot(s).alive) << s;
+    EXPECT_EQ(everything(scene), (std::vector<uint32_t>{1000}));
+    EXPECT_EQ(scene.query(0, 0, 5, 5), (std::vector<uint32_t>{1000}));
+}
+
+TEST(SceneEngine, TranslationOfADeadSlotChangesAndMarksNothing) {
+    struct Case {
+        const char* name;
+        std::vector<float> setup;
+    };
+    const Case cases[] = {
+        {"never set", {}},
+        {"removed", ops({op(1, 4, 0, 0, 10, 10, 0), op(0, 4)})},
+    };
+    for (const Case& c : cases) {
+        WasmScene scene;
+        ASSERT_TRUE(scene.apply(c.setup).ok());
+        scene.takeDirty();
+        scene.takeTiles();
+        ASSERT_TRUE(scene.apply(ops({op(2, 4, 100, 100), op(3, 4, 1, 1, 0.5f, 0.5f)})).ok());
+        SlotState s = scene.engine().slot(4);
+        EXPECT_FALSE(s.alive) << c.name;
+        EXPECT_EQ(s.tx, 0) << c.name;
+        EXPECT_TRUE(scene.takeDirty().empty()) << c.name;
+        EXPECT_EQ(scene.takeTiles(), (std::vector<int32_t>{0})) << c.name;
+        EXPECT_TRUE(everything(scene).empty()) << c.name;
+    }
+}
+
+TEST(SceneEngine, TranslationMovesTheBoxAndAccumulatesUntilTheNextSet) {
+    WasmScene scene;
+    ASSERT_TRUE(scene.apply(ops({op(1, 0, 0, 0, 10, 10, 0), op(2, 0, 5, -2), op(2, 0, 1, 1)})).ok());
+    SlotState s = scene.engine().slot(0);
+    EXPECT_EQ(s.minX, 6);
+    EXPECT_EQ(s.maxY, 9);
+    EXPECT_EQ(s.tx, 6);
+    EXPECT_EQ(s.ty, -1);
+    DrawList list = scene.drawList(-100, -100, 100, 100);
+    EXPECT_EQ(list.ids, (std::vector<uint32_t>{0}));
+    EXPECT_EQ(list.transforms, (std::vector<float>{1, 0, 0, 1, 6, -1}));
+    ASSERT_TRUE(scene.apply(op(1, 0, 0, 0, 10, 10, 0)).ok());
+    EXPECT_EQ(scene.engine().slot(0).tx, 0);
+    EXPECT_EQ(scene.drawList(0, 0, 1, 1).transforms, (std::vector<float>{1, 0, 0, 1, 0, 0}));
+}
+
+TEST(SceneEngine, ResidualTranslationAddsInDoublePrecision) {
+    WasmScene scene;
+    float dx = 0.1f;
+    float rx = -1.4901161e-09f;
+    ASSERT_TRUE(scene.apply(ops({op(1, 0, 0, 0, 1, 1, 0), op(3, 0, dx, 0, rx, 0)})).ok());
+    EXPECT_EQ(scene.engine().slot(0).tx, double(dx) + double(rx));
+    // Code 2 ignores operands 4 and 5.
+    ASSERT_TRUE(scene.apply(ops({op(1, 1, 0, 0, 1, 1, 0), op(2, 1, dx, 0, rx, 7)})).ok());
+    EXPECT_EQ(scene.engine().slot(1).tx, double(dx));
+}
+
+TEST(SceneEngine, QueriesUseClosedIntervals) {
+    WasmScene scene;
+    ASSERT_TRUE(scene.apply(ops({op(1, 0, 0, 0, 10, 10, 0), op(1, 1, 10, 0, 20, 10, 1),
+                                 op(1, 2, kNaNf, 0, 5, 5, 2)}))
+                    .ok());
+    struct Case {
+        double x0, y0, x1, y1;
+        std::vector<uint32_t> slots;
+    };
+    const Case cases[] = {
+        {0, 0, 10, 10, {0, 1}}, // the shared edge at x = 10 counts
+        {10, 10, 10, 10, {0, 1}},
+        {10.5, 0, 11, 1, {1}},
+        {20, 10, 30, 30, {1}},
+        {20.001, 0, 30, 30, {}},
+        {-kInf, -kInf, kInf, kInf, {0, 1}}, // the NaN side never matches
+        {std::nan(""), 0, 100, 100, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scene.query(c.x0, c.y0, c.x1, c.y1), c.slots)
+            << c.x0 << " " << c.y0 << " " << c.x1 << " " << c.y1;
+}
+
+TEST(SceneEngine, SortsBottomToTopByTotalOrderOfZThenSlot) {
+    WasmScene scene;
+    const float zs[] = {3, -1, 3, -0.0f, 0.0f, std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), kNaNf, -kNaNf, 1e-45f};
+    std::vector<float> buffer;
+    for (uint32_t s = 0; s < std::size(zs); ++s) {
+        auto o = op(1, float(s), 0, 0, 1, 1, zs[s]);
+        buffer.insert(buffer.end(), o.begin(), o.end());
+    }
+    ASSERT_TRUE(scene.apply(buffer).ok());
+    // -NaN < -inf < -1 < -0 < +0 < 1e-45 < 3 (slot 0) < 3 (slot 2) < inf < NaN.
+    EXPECT_EQ(everything(scene), (std::vector<uint32_t>{8, 6, 1, 3, 4, 9, 0, 2, 5, 7}));
+}
+
+TEST(SceneEngine, HitTestReturnsTheTopSlotWithHighestSlotOnEqualZ) {
+    WasmScene scene;
+    ASSERT_TRUE(scene.apply(ops({op(1, 0, 0, 0, 10, 10, 5), op(1, 1, 0, 0, 10, 10, 5),
+                                 op(1, 2, 0, 0, 10, 10, 1), op(1, 3, 20, 20, 30, 30, 0)}))
+                    .ok());
+    struct Case {
+        double x, y;
+        int64_t slot;
+    };
+    const Case cases[] = {{5, 5, 1}, {10, 10, 1}, {25, 25, 3}, {15, 15, -1}, {std::nan(""), 5, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(scene.hitTest(c.x, c.y), c.slot) << c.x << "," << c.y;
+}
+
+TEST(SceneEngine, GenerationWrapClearsTheSeenMarks) {
+    WasmScene scene;
+    ASSERT_TRUE(scene.apply(ops({op(1, 0, 0, 0, 600, 10, 0), op(1, 1, 5, 5, 6, 6, 1)})).ok());
+    std::vector<uint32_t> before = scene.query(0, 0, 600, 600); // marks both with generation 1
+    ASSERT_EQ(before, (std::vector<uint32_t>{0, 1}));
+    ASSERT_EQ(scene.engine().queryGeneration(), 1u);
+    scene.engine().setQueryGenerationForTesting(std::numeric_limits<uint32_t>::max());
+    // The next query wraps to 0, which must restart at 1 with the stale marks cleared.
+    EXPECT_EQ(scene.query(0, 0, 600, 600), before);
+    EXPECT_EQ(scene.engine().queryGeneration(), 1u);
+    EXPECT_EQ(scene.query(0, 0, 600, 600), before);
+}
+
+TEST(SceneEngine, SlotsSpanningSeveralCellsAreReportedOnce) {
+    WasmScene scene;
+    ASSERT_TRUE(scene.apply(op(1, 0, 0, 0, 1000, 1000, 0)).ok()); // 4 x 4 cells
+    EXPECT_EQ(scene.engine().grid().cellCount(), 16u);
+    EXPECT_EQ(scene.query(0, 0, 1000, 1000), (std::vector<uint32_t>{0}));
+}
+
+TEST(SceneEngine, PlacesBoxesInCellsOrTheLargeSet) {
+    struct Case {
+        double minX, minY, maxX, maxY;
+        size_t cells;
+        bool large;
+    };
+    const Case cases[] = {
+        {0, 0, 255.9, 255.9, 1, false},
+        {0, 0, 256, 0, 2, false},
+        {-1, -1, 0, 0, 4, false},
+        {0, 0, 16 * 256 - 1, 16 * 256 - 1, 256, false}, // 16 x 16 cells: the limit
+        {0, 0, 17 * 256 - 1, 16 * 256 - 1, 0, true},
+        {0, 0, 256 * 256, 0, 0, true}, // 257 columns
+        {0, 0, kInf, 10, 0, true},
+        {300, 300, 0, 0, 0, false}, // inverted across cells: no cell at all
+    };
+    for (const Case& c : cases) {
+        Grid grid;
+        CellRange r = cellRangeOf(c.minX, c.minY, c.maxX, c.maxY);
+        grid.insert(0, r, outwardBox(c.minX, c.minY, c.maxX, c.maxY), false);
+        EXPECT_EQ(grid.cellCount(), c.cells) << c.maxX;
+        EXPECT_EQ(grid.large().size(), c.large ? 1u : 0u) << c.maxX;
+        grid.remove(0);
+        EXPECT_EQ(grid.cellCount(), 0u);
+        EXPECT_TRUE(grid.large().empty());
+    }
+}
+
+TEST(SceneEngine, SpentEntryBudgetSendsBoxesToTheLargeSet) {
+    Grid grid(100);
+    CellRange fourByFour = cellRangeOf(0, 0, 1000, 1000);
+    for (uint32_t slot = 0; slot < 7; ++slot)
+        grid.insert(slot, fourByFour, outwardBox(0, 0, 1000, 1000), false);
+    EXPECT_EQ(grid.entryCount(), 96u); // six boxes of 16 cells; the seventh would pass 100
+    EXPECT_EQ(grid.large(), (std::vector<uint32_t>{6}));
+    EXPECT_TRUE(grid.valid());
+    grid.remove(0);
+    grid.remove(6);
+    grid.insert(6, fourByFour, outwardBox(0, 0, 1000, 1000), false);
+    EXPECT_TRUE(grid.large().empty());
+    EXPECT_EQ(grid.entryCount(), 96u);
+    EXPECT_TRUE(grid.valid());
+}
+
+TEST(SceneEngine, MovesBetweenCellsAndTheLargeSetKeepTheGridExact) {
+    WasmScene scene;
+    ASSERT_TRUE(scene.apply(op(1, 0, 0, 0, 10, 10, 0)).ok());
+    ASSERT_TRUE(scene.apply(op(2, 0, 300, 0)).ok()); // next cell over
+    EXPECT_EQ(scene.engine().grid().cellCount(), 1u);
+    EXPECT_EQ(scene.query(0, 0, 20, 20), std::vector<uint32_t>{});
+    EXPECT_EQ(scene.query(300, 0, 301, 1), (std::vector<uint32_t>{0}));
+    ASSERT_TRUE(scene.apply(op(1, 0, 0, 0, 1e6, 10, 0)).ok()); // large now
+    EXPECT_EQ(scene.engine().grid().cellCount(), 0u);
+    EXPECT_EQ(scene.engine().grid().large().size(), 1u);
+    EXPECT_EQ(scene.query(5e5, 0, 5e5, 0), (std::vector<uint32_t>{0}));
+    ASSERT_TRUE(scene.apply(op(0, 0)).ok());
+    EXPECT_TRUE(scene.engine().grid().large().empty());
+    EXPECT_TRUE(everything(scene).empty());
+}
+
+TEST(SceneEngine, ApplyBeyondTheReservationAppliesNothing) {
+    SceneEngine engine;
+    float* buffer = engine.reserveOps(1);
+    ASSERT_NE(buffer, nullptr);
+    const float set[7] = {1, 0, 0, 0, 1, 1, 0};
+    std::copy(set, set + 7, buffer);
+    ApplyReport report = engine.apply(2);
+    EXPECT_EQ(report.error, kOpBufferOverrun);
+    EXPECT_EQ(report.applied, 0u);
+    EXPECT_EQ(engine.slotCount(), 0u);
+    EXPECT_TRUE(engine.apply(1).ok());
+    EXPECT_TRUE(engine.slot(0).alive);
+}
+
+TEST(SceneEngine, ReservationZeroesTheBuffer) {
+    SceneEngine engine;
+    float* buffer = engine.reserveOps(2);
+    ASSERT_NE(buffer, nullptr);
+    std::fill(buffer, buffer + 14, 1.0f);
+    buffer = engine.reserveOps(3);
+    for (int i = 0; i < 21; ++i)
+        ASSERT_EQ(buffer[i], 0.0f) << i;
+    // Three zero records are removes of slot 0.
+    EXPECT_TRUE(engine.apply(3).ok());
+    EXPECT_EQ(engine.slotCount(), 1u);
+    EXPECT_FALSE(engine.slot(0).alive);
+}
+
+TEST(WasmScene, RejectsListsThatAreNotWholeOperations) {
+    auto scene = createWasmScene();
+    ASSERT_TRUE(scene);
+    for (size_t n : {1u, 6u, 8u, 13u}) {
+        std::vector<float> floats(n, 1.0f);
+        ApplyReport report = scene->apply(floats);
+        EXPECT_EQ(report.error, kOpLengthError) << n;
+        EXPECT_EQ(report.applied, 0u);
+        EXPECT_EQ(scene->engine().slotCount(), 0u);
+    }
+    EXPECT_TRUE(scene->apply({}).ok());
+}
+
+} // namespace
+} // namespace zuv::engine
