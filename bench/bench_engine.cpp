@@ -89,8 +89,8 @@ struct Data {
         for (int i = 0; i < 1024; ++i) {
             const Box& at = boxes[rng() % boxes.size()];
             std::uniform_real_distribution<double> u(0, 1);
-            points.push_back({at.minX + u(rng) * (at.maxX - at.minX),
-                              at.minY + u(rng) * (at.maxY - at.minY)});
+            points.push_back(
+                {at.minX + u(rng) * (at.maxX - at.minX), at.minY + u(rng) * (at.maxY - at.minY)});
         }
         std::vector<uint32_t> all(c.n);
         for (uint32_t i = 0; i < c.n; ++i)
@@ -258,7 +258,8 @@ void hitRTree(benchmark::State& s, Config c) {
     for (auto _ : s) {
         auto [x, y] = b.data->points[i++ % b.data->points.size()];
         int64_t top = -1;
-        b.rtree->search({x, y, x, y}, [&](uint32_t v, const Box&) { top = std::max<int64_t>(top, v); });
+        b.rtree->search({x, y, x, y},
+                        [&](uint32_t v, const Box&) { top = std::max<int64_t>(top, v); });
         benchmark::DoNotOptimize(top);
     }
 }
@@ -367,7 +368,8 @@ void registerAll() {
                 add("hit/boost", hitBoost);
                 add("hit/rtree", hitRTree);
                 add("hit/linear", hitLinear);
-                add("move1000/engine", [](benchmark::State& s, Config c) { moveEngine(s, c, false); });
+                add("move1000/engine",
+                    [](benchmark::State& s, Config c) { moveEngine(s, c, false); });
                 add("move1000+tiles/engine",
                     [](benchmark::State& s, Config c) { moveEngine(s, c, true); });
                 add("move1000/boost", moveBoost);

@@ -71,7 +71,9 @@ class RandomPage {
             nodes.insert(nodes.begin() + long(pick(nodes.size())), make());
     }
 
-    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+    double uniform(double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(rng_);
+    }
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
 
     NodeList nodes;
@@ -130,9 +132,9 @@ void compare(RandomPage& r, SceneIndex& scene, FallbackIndex& fallback, const ch
         options.lookup = &lookup;
         options.includeLocked = i % 2 == 0;
         std::vector<std::string> answers;
-        for (SpatialIndex* index : {static_cast<SpatialIndex*>(nullptr),
-                                    static_cast<SpatialIndex*>(&scene),
-                                    static_cast<SpatialIndex*>(&fallback)}) {
+        for (SpatialIndex* index :
+             {static_cast<SpatialIndex*>(nullptr), static_cast<SpatialIndex*>(&scene),
+              static_cast<SpatialIndex*>(&fallback)}) {
             options.spatialIndex = index;
             doc::NodePtr hit = nodeAtPoint(page, p, options);
             answers.push_back(hit ? hit->id() : "-");
@@ -171,7 +173,8 @@ TEST(Differential, TheyDifferOnlyWhereBoxesTouch) {
     EXPECT_EQ(byPosition(scene.search({0, 0, 10, 10})), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(byPosition(fallback.search({0, 0, 10, 10})), (std::vector<std::string>{"a"}));
     // A zero-extent query is closed in both.
-    EXPECT_EQ(byPosition(scene.search({10, 5, 10, 5})), byPosition(fallback.search({10, 5, 10, 5})));
+    EXPECT_EQ(byPosition(scene.search({10, 5, 10, 5})),
+              byPosition(fallback.search({10, 5, 10, 5})));
 }
 
 } // namespace

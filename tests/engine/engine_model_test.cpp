@@ -40,8 +40,14 @@ class Model {
                 s.minX += dx, s.maxX += dx, s.tx += dx;
                 s.minY += dy, s.maxY += dy, s.ty += dy;
             } else {
-                s = {op.operand[0], op.operand[1], op.operand[2], op.operand[3], 0, 0,
-                     op.operand[4], op.code != OpCode::Remove};
+                s = {op.operand[0],
+                     op.operand[1],
+                     op.operand[2],
+                     op.operand[3],
+                     0,
+                     0,
+                     op.operand[4],
+                     op.code != OpCode::Remove};
             }
         }
     }
@@ -83,11 +89,16 @@ class Streams {
 
     float coordinate() {
         switch (pick(40)) {
-        case 0: return std::numeric_limits<float>::quiet_NaN();
-        case 1: return std::numeric_limits<float>::infinity();
-        case 2: return -std::numeric_limits<float>::infinity();
-        case 3: return float(uniform(-1e12, 1e12)); // beyond the cell arithmetic
-        default: return float(uniform(-3000, 3000));
+        case 0:
+            return std::numeric_limits<float>::quiet_NaN();
+        case 1:
+            return std::numeric_limits<float>::infinity();
+        case 2:
+            return -std::numeric_limits<float>::infinity();
+        case 3:
+            return float(uniform(-1e12, 1e12)); // beyond the cell arithmetic
+        default:
+            return float(uniform(-3000, 3000));
         }
     }
     std::vector<float> batch() {
@@ -96,12 +107,20 @@ class Streams {
         for (int i = 0; i < n; ++i) {
             float slot = float(pick(48));
             switch (pick(6)) {
-            case 0: test::appendOp(ops, test::op(0, slot)); break;
-            case 1: test::appendOp(ops, test::op(2, slot, float(uniform(-300, 300)), float(uniform(-300, 300)))); break;
-            case 2: appendTranslate(ops, uint32_t(slot), uniform(-700, 700), uniform(-700, 700)); break;
+            case 0:
+                test::appendOp(ops, test::op(0, slot));
+                break;
+            case 1:
+                test::appendOp(
+                    ops, test::op(2, slot, float(uniform(-300, 300)), float(uniform(-300, 300))));
+                break;
+            case 2:
+                appendTranslate(ops, uint32_t(slot), uniform(-700, 700), uniform(-700, 700));
+                break;
             default: {
                 float x = coordinate(), y = coordinate();
-                float w = pick(5) == 0 ? float(uniform(-50, 0)) : float(uniform(0, pick(8) == 0 ? 80000 : 600));
+                float w = pick(5) == 0 ? float(uniform(-50, 0))
+                                       : float(uniform(0, pick(8) == 0 ? 80000 : 600));
                 float h = float(uniform(0, 600));
                 float z = pick(4) == 0 ? float(pick(5)) : float(uniform(-100, 100));
                 test::appendOp(ops, test::op(float(1 + pick(3) * 3), slot, x, y, x + w, y + h, z));
@@ -117,7 +136,9 @@ class Streams {
         return {x, y, x + w, y + uniform(0, 2000)};
     }
 
-    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+    double uniform(double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(rng_);
+    }
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
 
   private:

@@ -34,7 +34,8 @@ void expectHits(const doc::PageDocument& d, const std::vector<PointCase>& cases,
             options.zoom = c.zoom;
             doc::NodePtr hit = nodeAtPoint(d, c.p, options);
             EXPECT_EQ(hit ? hit->id() : "", c.hit)
-                << c.name << " via " << (index ? (index->usesSceneEngine() ? "engine" : "r-tree") : "walk");
+                << c.name << " via "
+                << (index ? (index->usesSceneEngine() ? "engine" : "r-tree") : "walk");
         }
     }
 }
@@ -42,15 +43,15 @@ void expectHits(const doc::PageDocument& d, const std::vector<PointCase>& cases,
 TEST(HitTest, TolerancesScaleWithZoomAndThinNodes) {
     auto d = page({node("line", 0, 0, 1, 100), node("box", 200, 0, 100, 100)});
     expectHits(d, {
-        {"thin line at zoom 0.5, 12 units away", {13, 50}, 0.5, "line"},
-        {"thin line beyond 12 units", {13.5, 50}, 0.5, ""},
-        {"thin line at zoom 1: 6 units", {7, 50}, 1, "line"},
-        {"rect at zoom 4, 1 unit outside", {301, 50}, 4, "box"},
-        {"rect at zoom 4, 1.5 units outside", {301.5, 50}, 4, ""},
-        {"rect at zoom 1, 4 units outside", {196, 50}, 1, "box"},
-        {"zoom below 0.1 counts as 0.1", {340, 50}, 0.01, "box"},
-        {"far away", {600, 600}, 1, ""},
-    });
+                      {"thin line at zoom 0.5, 12 units away", {13, 50}, 0.5, "line"},
+                      {"thin line beyond 12 units", {13.5, 50}, 0.5, ""},
+                      {"thin line at zoom 1: 6 units", {7, 50}, 1, "line"},
+                      {"rect at zoom 4, 1 unit outside", {301, 50}, 4, "box"},
+                      {"rect at zoom 4, 1.5 units outside", {301.5, 50}, 4, ""},
+                      {"rect at zoom 1, 4 units outside", {196, 50}, 1, "box"},
+                      {"zoom below 0.1 counts as 0.1", {340, 50}, 0.01, "box"},
+                      {"far away", {600, 600}, 1, ""},
+                  });
 }
 
 TEST(HitTest, StrokeWidthWidensTheTolerance) {
@@ -85,21 +86,22 @@ TEST(HitTest, SkipRules) {
         node("section", 800, 0, 100, 100, {{"section", true}}, "group"),
     });
     expectHits(d, {
-        {"invisible node", {50, 50}, 1, "base"},
-        {"locked node", {150, 50}, 1, "base"},
-        {"mask base", {250, 50}, 1, "base"},
-        {"plain group", {350, 50}, 1, "base"},
-        {"boolean with members", {420, 20}, 1, "base"},
-        {"its member", {455, 55}, 1, "member"},
-        {"hidden ancestor", {550, 50}, 1, "base"},
-        {"locked ancestor", {650, 50}, 1, "base"},
-        {"boolean without members", {750, 50}, 1, "lonelyBool"},
-        {"section", {850, 50}, 1, "section"},
-    });
+                      {"invisible node", {50, 50}, 1, "base"},
+                      {"locked node", {150, 50}, 1, "base"},
+                      {"mask base", {250, 50}, 1, "base"},
+                      {"plain group", {350, 50}, 1, "base"},
+                      {"boolean with members", {420, 20}, 1, "base"},
+                      {"its member", {455, 55}, 1, "member"},
+                      {"hidden ancestor", {550, 50}, 1, "base"},
+                      {"locked ancestor", {650, 50}, 1, "base"},
+                      {"boolean without members", {750, 50}, 1, "lonelyBool"},
+                      {"section", {850, 50}, 1, "section"},
+                  });
     HitOptions withLocked;
     withLocked.includeLocked = true;
-    expectHits(d, {{"locked node", {150, 50}, 1, "locked"}, {"locked ancestor", {650, 50}, 1, "inLocked"}},
-               withLocked);
+    expectHits(
+        d, {{"locked node", {150, 50}, 1, "locked"}, {"locked ancestor", {650, 50}, 1, "inLocked"}},
+        withLocked);
 }
 
 TEST(HitTest, RoundedFramesAndClipping) {
@@ -114,27 +116,27 @@ TEST(HitTest, RoundedFramesAndClipping) {
              "group"),
     });
     expectHits(d, {
-        {"transparent frame corner", {103, 103}, 1, "below"},
-        {"inside the rounded frame", {150, 150}, 1, "frame"},
-        {"corner tolerance band outside the box", {98, 200}, 1, "frame"},
-        {"child inside the clip", {260, 260}, 1, "child"},
-        {"child outside the clip", {350, 350}, 1, "below"},
-        {"clipContent false", {700, 700}, 1, "spill"},
-        {"square corner of per-corner radii", {2, 602}, 1, "perCorner"},
-        {"round corner of per-corner radii", {98, 602}, 1, "below"},
-    });
+                      {"transparent frame corner", {103, 103}, 1, "below"},
+                      {"inside the rounded frame", {150, 150}, 1, "frame"},
+                      {"corner tolerance band outside the box", {98, 200}, 1, "frame"},
+                      {"child inside the clip", {260, 260}, 1, "child"},
+                      {"child outside the clip", {350, 350}, 1, "below"},
+                      {"clipContent false", {700, 700}, 1, "spill"},
+                      {"square corner of per-corner radii", {2, 602}, 1, "perCorner"},
+                      {"round corner of per-corner radii", {98, 602}, 1, "below"},
+                  });
 }
 
 TEST(HitTest, EllipsesUseTheirEquation) {
     auto d = page({node("e", 0, 0, 100, 50, Json::object(), "ellipse"),
                    node("flat", 200, 0, 100, 0, Json::object(), "ellipse")});
     expectHits(d, {
-        {"centre", {50, 25}, 1, "e"},
-        {"box corner", {5, 5}, 1, ""},
-        {"edge", {100, 25}, 1, "e"},
-        {"just outside the edge", {101, 25}, 1, ""},
-        {"zero radius", {250, 0}, 1, ""},
-    });
+                      {"centre", {50, 25}, 1, "e"},
+                      {"box corner", {5, 5}, 1, ""},
+                      {"edge", {100, 25}, 1, "e"},
+                      {"just outside the edge", {101, 25}, 1, ""},
+                      {"zero radius", {250, 0}, 1, ""},
+                  });
 }
 
 TEST(HitTest, OpenPathsAreHitAlongTheirOutline) {
@@ -143,21 +145,22 @@ TEST(HitTest, OpenPathsAreHitAlongTheirOutline) {
         {{{"x", 0}, {"y", 50}, {"out", {0, -60}}}, {{"x", 50}, {"y", 50}, {"in", {0, -60}}}});
     auto d = page({
         // Drawn at twice the recorded size.
-        node("pen", 0, 0, 100, 100, {{"points", line}, {"baseWidth", 50}, {"baseHeight", 50}}, "path"),
+        node("pen", 0, 0, 100, 100, {{"points", line}, {"baseWidth", 50}, {"baseHeight", 50}},
+             "path"),
         node("filled", 200, 0, 100, 100, {{"points", line}, {"fill", "#f00"}}, "path"),
         node("closed", 400, 0, 100, 100, {{"points", line}, {"closed", true}}, "path"),
         node("brush", 600, 0, 100, 100, {{"points", Json::array({{0, 0}, {100, 100}})}}, "path"),
         node("curve", 0, 200, 50, 50, {{"points", curve}, {"fill", "transparent"}}, "path"),
     });
     expectHits(d, {
-        {"on the diagonal", {50, 52}, 1, "pen"},
-        {"off the diagonal", {80, 20}, 1, ""},
-        {"filled path anywhere", {280, 20}, 1, "filled"},
-        {"closed path anywhere", {480, 20}, 1, "closed"},
-        {"brush anywhere in the box", {680, 20}, 1, "brush"},
-        {"top of the curve", {25, 205}, 1, "curve"},
-        {"inside the curve's box, away from it", {25, 245}, 1, ""},
-    });
+                      {"on the diagonal", {50, 52}, 1, "pen"},
+                      {"off the diagonal", {80, 20}, 1, ""},
+                      {"filled path anywhere", {280, 20}, 1, "filled"},
+                      {"closed path anywhere", {480, 20}, 1, "closed"},
+                      {"brush anywhere in the box", {680, 20}, 1, "brush"},
+                      {"top of the curve", {25, 205}, 1, "curve"},
+                      {"inside the curve's box, away from it", {25, 245}, 1, ""},
+                  });
 }
 
 TEST(HitTest, RegionsFollowTheirHostImage) {
@@ -171,27 +174,26 @@ TEST(HitTest, RegionsFollowTheirHostImage) {
     // The index holds hosted regions at their host-local boxes, so they are always
     // candidates, like fill-layout instances.
     expectHits(d, {
-        {"region through the host transform", {230, 70}, 1, "region"},
-        {"host outside the region", {200, 150}, 1, "img"},
-        {"region's host-local spot", {20, 20}, 1, ""},
-        {"region with a missing host", {40, 40}, 1, ""},
-        {"region without host", {510, 510}, 1, "free"},
-    });
+                      {"region through the host transform", {230, 70}, 1, "region"},
+                      {"host outside the region", {200, 150}, 1, "img"},
+                      {"region's host-local spot", {20, 20}, 1, ""},
+                      {"region with a missing host", {40, 40}, 1, ""},
+                      {"region without host", {510, 510}, 1, "free"},
+                  });
 }
 
 TEST(HitTest, FillLayoutInstancesCoverThePage) {
-    auto d = page({node("inst", 900, 900, 10, 10,
-                        {{"instance", {{"layoutMode", "fill"}}}, {"sourceCanvasId", "c"}},
-                        "canvasInstance"),
-                   node("fixed", 0, 0, 10, 10, {{"instance", {{"layoutMode", "fixed"}}}},
-                        "canvasInstance")},
-                  1000, 800);
+    auto d = page(
+        {node("inst", 900, 900, 10, 10,
+              {{"instance", {{"layoutMode", "fill"}}}, {"sourceCanvasId", "c"}}, "canvasInstance"),
+         node("fixed", 0, 0, 10, 10, {{"instance", {{"layoutMode", "fixed"}}}}, "canvasInstance")},
+        1000, 800);
     expectHits(d, {
-        {"far from its box", {500, 500}, 1, "inst"},
-        {"page corner", {1000, 800}, 1, "inst"},
-        {"outside the page", {1001, 500}, 1, ""},
-        {"a fixed instance above it", {5, 5}, 1, "fixed"},
-    });
+                      {"far from its box", {500, 500}, 1, "inst"},
+                      {"page corner", {1000, 800}, 1, "inst"},
+                      {"outside the page", {1001, 500}, 1, ""},
+                      {"a fixed instance above it", {5, 5}, 1, "fixed"},
+                  });
 }
 
 TEST(HitTest, RejectCallbackPassesToTheNextCandidate) {
@@ -242,9 +244,9 @@ TEST(HitTest, FrameAndImageAtPoint) {
     };
     const Case cases[] = {
         {{250, 250}, "inner", ""},
-        {{350, 350}, "", ""},      // inner, but outside the clipping outer frame
-        {{290, 290}, "", ""},      // outer's rounded-off corner: clips inner too
-        {{5, 5}, "", "img"},       // outer's corner cut-out; the image's unrotated box
+        {{350, 350}, "", ""}, // inner, but outside the clipping outer frame
+        {{290, 290}, "", ""}, // outer's rounded-off corner: clips inner too
+        {{5, 5}, "", "img"},  // outer's corner cut-out; the image's unrotated box
         {{550, 50}, "", ""},
         {{150, 150}, "outer", ""},
     };

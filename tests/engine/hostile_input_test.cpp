@@ -71,9 +71,11 @@ TEST(HostileInput, RemovingSlotsNeverSetIsANoOp) {
 
 TEST(HostileInput, NaNBoxesNeverMatch) {
     WasmScene scene;
-    ASSERT_TRUE(scene.apply(ops({op(1, 0, kNaNF, kNaNF, kNaNF, kNaNF, 0), op(1, 1, 0, kNaNF, 5, 5, 0),
-                                 op(2, 1, kNaNF, 0), op(1, 2, 0, 0, 1, 1, kNaNF)}))
-                    .ok());
+    ASSERT_TRUE(
+        scene
+            .apply(ops({op(1, 0, kNaNF, kNaNF, kNaNF, kNaNF, 0), op(1, 1, 0, kNaNF, 5, 5, 0),
+                        op(2, 1, kNaNF, 0), op(1, 2, 0, 0, 1, 1, kNaNF)}))
+            .ok());
     // Slot 2 has a NaN z but a sound box: it sorts last and is found.
     EXPECT_EQ(everything(scene), (std::vector<uint32_t>{2}));
     EXPECT_EQ(scene.query(0, 0, 0, 0), (std::vector<uint32_t>{2}));

@@ -18,11 +18,16 @@ TEST(OpBuffer, DecodesOpCodes) {
         OpCode code;
     };
     const Case cases[] = {
-        {0.0f, OpCode::Remove},           {-0.0f, OpCode::Remove},
-        {1.0f, OpCode::Set},              {2.0f, OpCode::Translate},
-        {3.0f, OpCode::TranslateResidual}, {2.5f, OpCode::Set},
-        {4.0f, OpCode::Set},              {-1.0f, OpCode::Set},
-        {kNaN, OpCode::Set},              {kInf, OpCode::Set},
+        {0.0f, OpCode::Remove},
+        {-0.0f, OpCode::Remove},
+        {1.0f, OpCode::Set},
+        {2.0f, OpCode::Translate},
+        {3.0f, OpCode::TranslateResidual},
+        {2.5f, OpCode::Set},
+        {4.0f, OpCode::Set},
+        {-1.0f, OpCode::Set},
+        {kNaN, OpCode::Set},
+        {kInf, OpCode::Set},
         {1e-30f, OpCode::Set},
     };
     for (const Case& c : cases)
@@ -66,12 +71,9 @@ TEST(OpBuffer, RoundsToFloatWithoutOverflowTraps) {
         float out;
     };
     const Case cases[] = {
-        {0.5, 0.5f},
-        {1e39, kInf},
-        {-1e39, -kInf},
-        {double(FLT_MAX) * (1 + 1e-9), FLT_MAX}, // within half an ulp: rounds down
-        {3.5e38, kInf},
-        {-3.5e38, -kInf},
+        {0.5, 0.5f},    {1e39, kInf},
+        {-1e39, -kInf}, {double(FLT_MAX) * (1 + 1e-9), FLT_MAX}, // within half an ulp: rounds down
+        {3.5e38, kInf}, {-3.5e38, -kInf},
     };
     for (const Case& c : cases)
         EXPECT_EQ(toF32(c.in), c.out) << c.in;
@@ -94,7 +96,7 @@ TEST(OpBuffer, FloorAndCeilBracketTheValue) {
 }
 
 TEST(OpBuffer, WidenedSidesContainTheTrueValue) {
-    const double values[] = {0,     0.1,        -0.1,     1e-7,      100,       16777217,
+    const double values[] = {0,         0.1,     -0.1,       1e-7,        100,         16777217,
                              1e6 + 0.3, -3.4e30, 123456.789, -98765.4321, 4096.0000001};
     for (double v : values) {
         float lo = widenLow(v), hi = widenHigh(v);
@@ -113,10 +115,7 @@ TEST(OpBuffer, EncodesTranslationsWithResidualsOnlyWhenNeeded) {
         float code;
     };
     const Case cases[] = {
-        {0.5, -2, 2},
-        {0, 0, 2},
-        {0.1, 0, 3},
-        {1, 0.1, 3},
+        {0.5, -2, 2},         {0, 0, 2}, {0.1, 0, 3}, {1, 0.1, 3},
         {1e-3, 1e7 + 0.1, 3}, // float32 keeps none of the 0.1 at 1e7
     };
     for (const Case& c : cases) {

@@ -30,9 +30,12 @@ TEST(PageQuery, AnswersTheSameThroughEitherIndex) {
         std::vector<std::string> ids;
     };
     const Case cases[] = {
-        {"rect in paint order", {doc::Rect{140, 110, 20, 20}, {}, 1, false}, {"back", "card", "dot"}},
+        {"rect in paint order",
+         {doc::Rect{140, 110, 20, 20}, {}, 1, false},
+         {"back", "card", "dot"}},
         {"stroke grows the card", {doc::Rect{92, 92, 2, 2}, {}, 1, false}, {"back", "card"}},
-        {"negative size reads as the other corner", {doc::Rect{660, 460, -20, -20}, {}, 1, false},
+        {"negative size reads as the other corner",
+         {doc::Rect{660, 460, -20, -20}, {}, 1, false},
          {"back", "far"}},
         {"outside the page", {doc::Rect{900, 900, 10, 10}, {}, 1, false}, {}},
         {"point on the dot", {{}, doc::Point{170, 140}, 1, false}, {"dot"}},

@@ -63,10 +63,10 @@ TEST(RTree, BoxesMeetPerAxisOpenUnlessAnExtentIsZero) {
     const Case cases[] = {
         {{0, 0, 10, 10}, {10, 0, 20, 10}, false}, // shared edge
         {{0, 0, 10, 10}, {9.99, 0, 20, 10}, true},
-        {{0, 0, 10, 10}, {10, 5, 10, 5}, true},   // a point on the edge
-        {{0, 0, 10, 10}, {10, 0, 20, 0}, false},  // x open, y closed: still apart on x
-        {{0, 0, 10, 0}, {10, 0, 20, 0}, false},   // two horizontal segments end to end
-        {{5, 0, 5, 10}, {5, 2, 5, 3}, true},      // two vertical segments overlapping
+        {{0, 0, 10, 10}, {10, 5, 10, 5}, true},  // a point on the edge
+        {{0, 0, 10, 10}, {10, 0, 20, 0}, false}, // x open, y closed: still apart on x
+        {{0, 0, 10, 0}, {10, 0, 20, 0}, false},  // two horizontal segments end to end
+        {{5, 0, 5, 10}, {5, 2, 5, 3}, true},     // two vertical segments overlapping
         {{0, 0, 10, 10}, {2, 2, 3, 3}, true},
         {{0, 0, 10, 10}, {11, 0, 12, 10}, false},
     };
@@ -110,8 +110,10 @@ TEST(RTree, InsertAndRemoveKeepTheTreeValid) {
         EXPECT_EQ(tree.size(), entries.size());
         std::vector<RTree::Entry> kept;
         for (const auto& e : entries) {
-            if (e.value % 3 == 0) ASSERT_TRUE(tree.remove(e.box, e.value)) << c.name;
-            else kept.push_back(e);
+            if (e.value % 3 == 0)
+                ASSERT_TRUE(tree.remove(e.box, e.value)) << c.name;
+            else
+                kept.push_back(e);
         }
         ASSERT_TRUE(tree.valid()) << c.name;
         EXPECT_EQ(tree.size(), kept.size());
@@ -186,11 +188,9 @@ TEST(FallbackIndex, PointQueryIsClosedAfterTheOpenSearch) {
         size_t hits;
     };
     const Case cases[] = {
-        {{10, 5}, 0, 1},   // a zero-extent query meets the edge
-        {{11, 5}, 1.5, 1},
-        {{12, 5}, 2, 0},   // edges only touch: the open search drops it
-        {{5, 5}, -1, 1},
-        {{std::nan(""), 5}, 1, 0},
+        {{10, 5}, 0, 1},                    // a zero-extent query meets the edge
+        {{11, 5}, 1.5, 1}, {{12, 5}, 2, 0}, // edges only touch: the open search drops it
+        {{5, 5}, -1, 1},   {{std::nan(""), 5}, 1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(index.pointQuery(c.p, c.tolerance).size(), c.hits) << c.p.x << " " << c.tolerance;
@@ -211,7 +211,7 @@ TEST(FallbackIndex, UpdatesIncrementallyUnlessTooMuchChanged) {
     const Case cases[] = {
         {"nothing", 0, 0, 0, false},
         {"a few moved", 10, 0, 0, false},
-        {"50 moved", 50, 0, 0, false},  // 0.25 x 200 = 50 allowed
+        {"50 moved", 50, 0, 0, false}, // 0.25 x 200 = 50 allowed
         {"51 moved", 51, 0, 0, true},
         {"removals and additions", 20, 10, 10, false},
         {"allowance counts the new list", 20, 20, 10, true}, // 50 changes > 190 / 4

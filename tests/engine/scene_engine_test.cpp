@@ -55,7 +55,8 @@ TEST(SceneEngine, TranslationOfADeadSlotChangesAndMarksNothing) {
 
 TEST(SceneEngine, TranslationMovesTheBoxAndAccumulatesUntilTheNextSet) {
     WasmScene scene;
-    ASSERT_TRUE(scene.apply(ops({op(1, 0, 0, 0, 10, 10, 0), op(2, 0, 5, -2), op(2, 0, 1, 1)})).ok());
+    ASSERT_TRUE(
+        scene.apply(ops({op(1, 0, 0, 0, 10, 10, 0), op(2, 0, 5, -2), op(2, 0, 1, 1)})).ok());
     SlotState s = scene.engine().slot(0);
     EXPECT_EQ(s.minX, 6);
     EXPECT_EQ(s.maxY, 9);
@@ -82,8 +83,9 @@ TEST(SceneEngine, ResidualTranslationAddsInDoublePrecision) {
 
 TEST(SceneEngine, QueriesUseClosedIntervals) {
     WasmScene scene;
-    ASSERT_TRUE(scene.apply(ops({op(1, 0, 0, 0, 10, 10, 0), op(1, 1, 10, 0, 20, 10, 1),
-                                 op(1, 2, kNaNf, 0, 5, 5, 2)}))
+    ASSERT_TRUE(scene
+                    .apply(ops({op(1, 0, 0, 0, 10, 10, 0), op(1, 1, 10, 0, 20, 10, 1),
+                                op(1, 2, kNaNf, 0, 5, 5, 2)}))
                     .ok());
     struct Case {
         double x0, y0, x1, y1;
@@ -105,8 +107,16 @@ TEST(SceneEngine, QueriesUseClosedIntervals) {
 
 TEST(SceneEngine, SortsBottomToTopByTotalOrderOfZThenSlot) {
     WasmScene scene;
-    const float zs[] = {3, -1, 3, -0.0f, 0.0f, std::numeric_limits<float>::infinity(),
-                        -std::numeric_limits<float>::infinity(), kNaNf, -kNaNf, 1e-45f};
+    const float zs[] = {3,
+                        -1,
+                        3,
+                        -0.0f,
+                        0.0f,
+                        std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(),
+                        kNaNf,
+                        -kNaNf,
+                        1e-45f};
     std::vector<float> buffer;
     for (uint32_t s = 0; s < std::size(zs); ++s) {
         auto o = op(1, float(s), 0, 0, 1, 1, zs[s]);
@@ -119,8 +129,9 @@ TEST(SceneEngine, SortsBottomToTopByTotalOrderOfZThenSlot) {
 
 TEST(SceneEngine, HitTestReturnsTheTopSlotWithHighestSlotOnEqualZ) {
     WasmScene scene;
-    ASSERT_TRUE(scene.apply(ops({op(1, 0, 0, 0, 10, 10, 5), op(1, 1, 0, 0, 10, 10, 5),
-                                 op(1, 2, 0, 0, 10, 10, 1), op(1, 3, 20, 20, 30, 30, 0)}))
+    ASSERT_TRUE(scene
+                    .apply(ops({op(1, 0, 0, 0, 10, 10, 5), op(1, 1, 0, 0, 10, 10, 5),
+                                op(1, 2, 0, 0, 10, 10, 1), op(1, 3, 20, 20, 30, 30, 0)}))
                     .ok());
     struct Case {
         double x, y;

@@ -86,7 +86,7 @@ TEST(SceneIndex, UnchangedListsSendNothing) {
     SceneIndex index;
     index.sync({a, b});
     index.scene().takeDirty();
-    index.sync({a, b});  // the same objects: no operation at all
+    index.sync({a, b}); // the same objects: no operation at all
     NodeList copy = {a, b};
     index.sync(copy);
     EXPECT_TRUE(index.scene().takeDirty().empty());
@@ -216,9 +216,9 @@ TEST(SceneIndex, DirtyTilesFollowTheZoomBucket) {
         double size;
     };
     const Case cases[] = {
-        {1, 0, 512},       {2, 1, 256},     {0.25, -2, 2048}, {3, 2, 128},
-        {1000, 8, 2},      {0, 0, 512},     {1e-9, -8, 131072}, {std::nan(""), 0, 512},
-        {-4, 0, 512},      {kInf, 8, 2},    {1.4, 0, 512},    {1.5, 1, 256},
+        {1, 0, 512},  {2, 1, 256},  {0.25, -2, 2048},   {3, 2, 128},
+        {1000, 8, 2}, {0, 0, 512},  {1e-9, -8, 131072}, {std::nan(""), 0, 512},
+        {-4, 0, 512}, {kInf, 8, 2}, {1.4, 0, 512},      {1.5, 1, 256},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SceneIndex::bucketForZoom(c.zoom), c.bucket) << c.zoom;
@@ -247,15 +247,17 @@ TEST(SceneIndex, DirtyTilesAfterAMove) {
 }
 
 TEST(SceneIndex, OnlyPositionDiffersComparesEveryOtherKey) {
-    doc::NodePtr a = node("a", 0, 0, 10, 10, {{"fill", "#fff"}, {"effects", {{"shadow", {{"blur", 2}}}}}});
+    doc::NodePtr a =
+        node("a", 0, 0, 10, 10, {{"fill", "#fff"}, {"effects", {{"shadow", {{"blur", 2}}}}}});
     struct Case {
         const char* name;
         doc::NodePtr b;
         bool same;
     };
-    doc::Json reordered = {{"fill", "#fff"}, {"id", "a"}, {"kind", "rect"}, {"x", 9},
-                           {"y", 0},        {"width", 10}, {"height", 10},
-                           {"effects", {{"shadow", {{"blur", 2}}}}}};
+    doc::Json reordered = {{"fill", "#fff"}, {"id", "a"},
+                           {"kind", "rect"}, {"x", 9},
+                           {"y", 0},         {"width", 10},
+                           {"height", 10},   {"effects", {{"shadow", {{"blur", 2}}}}}};
     const Case cases[] = {
         {"moved", moved(a, 4, 5), true},
         {"same", a, true},

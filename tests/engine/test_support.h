@@ -16,7 +16,8 @@ namespace zuv::engine::test {
 // A node from a record; `extra` keys are merged over the box.
 inline doc::NodePtr node(const std::string& id, double x, double y, double w, double h,
                          doc::Json extra = doc::Json::object(), const char* kind = "rect") {
-    doc::Json record = {{"id", id}, {"kind", kind}, {"x", x}, {"y", y}, {"width", w}, {"height", h}};
+    doc::Json record = {{"id", id}, {"kind", kind}, {"x", x},
+                        {"y", y},   {"width", w},   {"height", h}};
     for (auto& [key, value] : extra.items())
         record[key] = value;
     doc::NodePtr n = doc::Node::make(std::move(record));

@@ -25,8 +25,10 @@ CellRange cellRangeOf(double minX, double minY, double maxX, double maxY) {
     r.y1 = saturatingFloorDiv(maxY, kCellSize);
     int64_t cols = int64_t(r.x1) - r.x0 + 1;
     int64_t rows = int64_t(r.y1) - r.y0 + 1;
-    if (cols > kMaxRangeCells || rows > kMaxRangeCells) r.large = true;
-    else if (cols > 0 && rows > 0 && cols * rows > kMaxRangeCells) r.large = true;
+    if (cols > kMaxRangeCells || rows > kMaxRangeCells)
+        r.large = true;
+    else if (cols > 0 && rows > 0 && cols * rows > kMaxRangeCells)
+        r.large = true;
     return r;
 }
 
@@ -81,16 +83,20 @@ void Grid::put(uint32_t cell, uint32_t pos, const CellEntry& e) {
 
 void Grid::insert(uint32_t slot, const CellRange& range, const FloatBox& box, bool exact) {
     if (slot >= placements_.size()) placements_.resize(size_t(slot) + 1);
+    size_t count = size_t(cellsIn(range));
+    bool large = range.large || entryCount() + count > maxEntries_;
+    // Reclaim removed places before the pool would have to grow (and copy) anyway.
+    if (!large && where_.size() + count > where_.capacity() && garbage_ > 0) compactPlaces();
     Placement& p = placements_[slot];
     p.range = range;
     p.placed = true;
-    if (range.large || entryCount() + size_t(cellsIn(range)) > maxEntries_) {
+    if (large) {
         p.range.large = true;
         insertLarge(slot);
         return;
     }
     p.offset = uint32_t(where_.size());
-    where_.resize(where_.size() + size_t(cellsIn(range)));
+    where_.resize(where_.size() + count);
     uint32_t base = slot | (exact ? CellEntry::kExactTest : 0);
     for (int64_t cx = range.x0; cx <= range.x1; ++cx) {
         uint32_t column = cx == range.x0 ? CellEntry::kFirstColumn : 0;
@@ -149,6 +155,8 @@ void Grid::assign(const std::vector<Placed>& slots) {
         cells_[at].entries.resize(size_t(c[0]) + c[1] + c[2] + c[3]);
         cursor[at] = {0, cells_[at].end[0], cells_[at].end[1], cells_[at].end[2]};
     }
+    // Headroom, so that the first moves after a page opens do not copy the whole pool.
+    where_.reserve(cellOf.size() + cellOf.size() / 4 + 4096);
     where_.resize(cellOf.size());
     size_t k = 0;
     for (const Placed& s : slots) {
@@ -210,13 +218,13 @@ void Grid::update(uint32_t slot, const FloatBox& box, bool exact) {
 
 void Grid::compactPlaces() {
     std::vector<Where> compact;
-    compact.reserve(where_.size() - garbage_);
+    size_t live = where_.size() - garbage_;
+    compact.reserve(live + live / 4 + 4096);
     for (Placement& p : placements_) {
         if (!p.placed || p.range.large) continue;
         uint32_t offset = uint32_t(compact.size());
         int64_t count = cellsIn(p.range);
-        compact.insert(compact.end(), where_.begin() + p.offset,
-                       where_.begin() + p.offset + count);
+        compact.insert(compact.end(), where_.begin() + p.offset, where_.begin() + p.offset + count);
         p.offset = offset;
     }
     where_ = std::move(compact);

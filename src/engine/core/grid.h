@@ -5,8 +5,9 @@
 //
 // A cell entry carries a float copy of the slot's box, so that a query rarely touches the
 // per-slot arrays, and whether the cell is the first column or row of the slot's range, so
-// that a query reports a slot once, from the first cell of the range it overlaps. The grid remembers where each slot's entries are, so a moved box whose cells
-// stay the same is rewritten in place.
+// that a query reports a slot once, from the first cell of the range it overlaps. The grid
+// remembers where each slot's entries are, so a moved box whose cells stay the same is
+// rewritten in place.
 
 #include "cell_map.h"
 
@@ -125,9 +126,12 @@ class Grid {
             __builtin_prefetch(&p);
         } else if (p.placed && cellsIn(p.range) > 0) {
             const Where& w = where_[p.offset];
-            if (stage == 1) __builtin_prefetch(&w);
-            else if (stage == 2) __builtin_prefetch(&cells_[w.cell]);
-            else __builtin_prefetch(cells_[w.cell].entries.data() + w.pos, 1);
+            if (stage == 1)
+                __builtin_prefetch(&w);
+            else if (stage == 2)
+                __builtin_prefetch(&cells_[w.cell]);
+            else
+                __builtin_prefetch(cells_[w.cell].entries.data() + w.pos, 1);
         }
     }
     // Entries of every cell (a slot counts once per cell it covers).

@@ -82,8 +82,7 @@ void appendTranslate(std::vector<float>& ops, uint32_t slot, double dx, double d
     float fx = toF32(dx), fy = toF32(dy);
     double rx = dx - static_cast<double>(fx), ry = dy - static_cast<double>(fy);
     if (rx != 0 || ry != 0) {
-        ops.insert(ops.end(),
-                   {3.0f, static_cast<float>(slot), fx, fy, toF32(rx), toF32(ry), 0.0f});
+        ops.insert(ops.end(), {3.0f, static_cast<float>(slot), fx, fy, toF32(rx), toF32(ry), 0.0f});
     } else {
         ops.insert(ops.end(), {2.0f, static_cast<float>(slot), fx, fy, 0.0f, 0.0f, 0.0f});
     }
@@ -93,8 +92,8 @@ std::vector<float> floatsFromLittleEndian(std::span<const uint8_t> bytes) {
     std::vector<float> out(bytes.size() / 4);
     for (size_t i = 0; i < out.size(); ++i) {
         const uint8_t* b = bytes.data() + 4 * i;
-        uint32_t bits = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                        uint32_t(b[3]) << 24;
+        uint32_t bits =
+            uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
         out[i] = std::bit_cast<float>(bits);
     }
     return out;

@@ -26,7 +26,7 @@ ApplyReport SceneEngine::apply(size_t count) {
     }
     // A batch that rewrites most of the scene (opening a page) rebuilds the grid once at
     // the end instead of placing slot after slot.
-    bulk_ = count >= kBulkOps && count >= aliveCount_;
+    bulk_ = gridStale_ || (count >= kBulkOps && count >= aliveCount_);
     try {
         // Moving many slots is a chain of cache misses per slot; walking the chains of the
         // next few operations ahead lets the misses overlap.
@@ -47,7 +47,9 @@ ApplyReport SceneEngine::apply(size_t count) {
         if (bulk_) rebuildGrid();
     } catch (const std::bad_alloc&) {
         report.error = kOutOfMemory;
-        if (bulk_) grid_.clear(); // a half-built grid must not answer queries
+        // The grid may be half updated: rebuild it from the slots before it answers again.
+        grid_.clear();
+        gridStale_ = true;
     }
     bulk_ = false;
     return report;
@@ -135,6 +137,7 @@ void SceneEngine::rebuildGrid() {
                           needsExactTest(b.minX, b.minY, b.maxX, b.maxY)});
     }
     grid_.assign(placed);
+    gridStale_ = false;
 }
 
 uint64_t SceneEngine::sortKey(float z, uint32_t slot) {
@@ -286,9 +289,17 @@ void SceneEngine::runQuery(double x0, double y0, double x1, double y1, bool topO
     output_.clear();
     ranked_.clear();
     nextGeneration();
+    if (gridStale_) rebuildGrid();
     if (!orderValid_ || order_.size() > 2 * aliveCount_ + 1024) rebuildOrder();
-    Query q{x0, y0, x1, y1, cellRangeOf(x0, y0, x1, y1), f32Ceil(x0), f32Ceil(y0),
-            f32Floor(x1), f32Floor(y1),
+    Query q{x0,
+            y0,
+            x1,
+            y1,
+            cellRangeOf(x0, y0, x1, y1),
+            f32Ceil(x0),
+            f32Ceil(y0),
+            f32Floor(x1),
+            f32Floor(y1),
             std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)};
     if (q.range.large) {
         for (uint32_t s = 0; s < alive_.size(); ++s)

@@ -116,9 +116,7 @@ class SceneEngine {
     void rebuildGrid();
     void grow(size_t count);
     void markDirty(const Box& b) { dirty_.mark(b.minX, b.minY, b.maxX, b.maxY); }
-    static CellRange placement(const Box& b) {
-        return cellRangeOf(b.minX, b.minY, b.maxX, b.maxY);
-    }
+    static CellRange placement(const Box& b) { return cellRangeOf(b.minX, b.minY, b.maxX, b.maxY); }
     static uint64_t sortKey(float z, uint32_t slot);
     void noteKey(uint32_t slot);
     void rebuildOrder();
@@ -150,7 +148,8 @@ class SceneEngine {
     std::vector<uint8_t> alive_;
     std::vector<double> tx_, ty_;
     size_t aliveCount_ = 0;
-    bool bulk_ = false; // inside a batch that rebuilds the grid at its end
+    bool bulk_ = false;      // inside a batch that rebuilds the grid at its end
+    bool gridStale_ = false; // memory ran out mid-update; rebuild before the next answer
     Grid grid_;
     DirtyState dirty_;
     uint32_t generation_ = 0;

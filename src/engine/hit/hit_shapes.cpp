@@ -122,9 +122,8 @@ std::optional<double> penPathDistance(const Json& anchors, Point p) {
         if (starts) continue;
         const Anchor& from = list[i - 1];
         const Anchor& to = list[i];
-        best = std::min(best, isZero(from.out) && isZero(to.in)
-                                  ? segmentDistance(p, from.at, to.at)
-                                  : curveDistance(p, from, to));
+        best = std::min(best, isZero(from.out) && isZero(to.in) ? segmentDistance(p, from.at, to.at)
+                                                                : curveDistance(p, from, to));
     }
     return best;
 }

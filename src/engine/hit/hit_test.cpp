@@ -132,7 +132,8 @@ class HitTester {
         for (const IndexItem* item : items) {
             int64_t at = item->position;
             // Positions recorded by the index are checked, not trusted.
-            if (at < 0 || size_t(at) >= doc_.nodes.size() || doc_.nodes[size_t(at)]->id() != item->id)
+            if (at < 0 || size_t(at) >= doc_.nodes.size() ||
+                doc_.nodes[size_t(at)]->id() != item->id)
                 at = lookup().position(item->id);
             if (at >= 0) out.push_back(size_t(at));
         }
@@ -175,10 +176,9 @@ class HitTester {
         Point local = doc::pageToLocal(n, p_);
         double w = n.width(), h = n.height();
         double k = w <= kThinNodeSize || h <= kThinNodeSize ? kThinHitTolerancePixels
-                                                              : kHitTolerancePixels;
+                                                            : kHitTolerancePixels;
         double t = std::max(k / std::max(kHitMinZoom, zoom_), n.number("strokeWidth", 0) / 2);
-        if (!(local.x >= -t && local.x <= w + t && local.y >= -t && local.y <= h + t))
-            return false;
+        if (!(local.x >= -t && local.x <= w + t && local.y >= -t && local.y <= h + t)) return false;
         bool inBox = local.x >= 0 && local.x <= w && local.y >= 0 && local.y <= h;
         if ((n.isFrame() || n.isSection()) && inBox && !insideRoundedBox(n, local)) return false;
         if (n.kind() == doc::NodeKind::Ellipse) return insideEllipse(w, h, local);

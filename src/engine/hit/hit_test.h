@@ -3,9 +3,10 @@
 //
 // Candidates come from the spatial index (the point with a tolerance of 24 screen pixels,
 // at least 24 document units) plus every canvas instance in fill layout and every region
-// with a host image, ordered by list position, topmost first; without an index every node is a candidate, topmost first. The
-// first candidate that passes the skip rules, its shape test and the reject callback is
-// the hit. Points are page coordinates; `zoom` is screen pixels per document unit.
+// with a host image, ordered by list position, topmost first; without an index every node is a
+// candidate, topmost first. The first candidate that passes the skip rules, its shape test and the
+// reject callback is the hit. Points are page coordinates; `zoom` is screen pixels per document
+// unit.
 
 #include "document/document.h"
 #include "document/geometry.h"
@@ -56,7 +57,8 @@ struct HitOptions {
     const PageLookup* lookup = nullptr; // built per call when null
 };
 
-doc::NodePtr nodeAtPoint(const doc::PageDocument& doc, doc::Point p, const HitOptions& options = {});
+doc::NodePtr nodeAtPoint(const doc::PageDocument& doc, doc::Point p,
+                         const HitOptions& options = {});
 // Every hit, topmost first.
 std::vector<doc::NodePtr> nodesAtPoint(const doc::PageDocument& doc, doc::Point p,
                                        const HitOptions& options = {});

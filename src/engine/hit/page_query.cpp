@@ -15,7 +15,8 @@ Result<std::vector<std::string>> queryPage(const doc::PageDocument& doc, bool us
         std::unique_ptr<SpatialIndex> index = createSpatialIndex(useEngine);
         if (!index) return Error{kOutOfMemory};
         index->update(doc.nodes);
-        if (auto* scene = dynamic_cast<SceneIndex*>(index.get()); scene && !scene->lastReport().ok())
+        if (auto* scene = dynamic_cast<SceneIndex*>(index.get());
+            scene && !scene->lastReport().ok())
             return Error{scene->lastReport().error};
         std::vector<std::string> ids;
         if (query.rect) {
@@ -23,10 +24,9 @@ Result<std::vector<std::string>> queryPage(const doc::PageDocument& doc, bool us
             std::vector<const IndexItem*> items =
                 index->search({r.x, r.y, r.x + r.width, r.y + r.height});
             // The engine already answers bottom to top; the R-tree answers in tree order.
-            std::stable_sort(items.begin(), items.end(),
-                             [](const IndexItem* a, const IndexItem* b) {
-                                 return a->position < b->position;
-                             });
+            std::stable_sort(
+                items.begin(), items.end(),
+                [](const IndexItem* a, const IndexItem* b) { return a->position < b->position; });
             for (const IndexItem* item : items)
                 ids.push_back(item->id);
             return ids;

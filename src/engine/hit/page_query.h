@@ -17,8 +17,8 @@ inline constexpr const char* kPageQueryTarget = "page-query-needs-rect-or-point"
 struct PageQuery {
     std::optional<doc::Rect> rect; // x, y, width, height in page units
     std::optional<doc::Point> point;
-    double zoom = 1;       // for the hit test's tolerances
-    bool allHits = false;  // a point query lists every hit, topmost first
+    double zoom = 1;      // for the hit test's tolerances
+    bool allHits = false; // a point query lists every hit, topmost first
 };
 
 // A rectangle gives the ids of the nodes whose visual bounds meet it, in paint order

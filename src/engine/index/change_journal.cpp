@@ -40,8 +40,10 @@ std::vector<NodeChange> collapseSteps(const std::vector<std::vector<NodeChange>>
     for (const auto& step : steps) {
         for (const NodeChange& change : step) {
             auto [it, fresh] = at.emplace(change.id(), out.size());
-            if (fresh) out.push_back(change);
-            else out[it->second] = change;
+            if (fresh)
+                out.push_back(change);
+            else
+                out[it->second] = change;
         }
     }
     return out;

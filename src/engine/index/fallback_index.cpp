@@ -92,12 +92,11 @@ std::vector<const IndexItem*> FallbackIndex::pointQuery(doc::Point p, double tol
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
     double t = tolerance > 0 ? tolerance : 0;
     std::vector<const IndexItem*> out;
-    tree_.search(normaliseQueryRect({p.x - t, p.y - t, p.x + t, p.y + t}),
-                 [&](uint32_t at, const Box& b) {
-                     if (b.minX - t <= p.x && p.x <= b.maxX + t && b.minY - t <= p.y &&
-                         p.y <= b.maxY + t)
-                         out.push_back(&items_[at]);
-                 });
+    tree_.search(
+        normaliseQueryRect({p.x - t, p.y - t, p.x + t, p.y + t}), [&](uint32_t at, const Box& b) {
+            if (b.minX - t <= p.x && p.x <= b.maxX + t && b.minY - t <= p.y && p.y <= b.maxY + t)
+                out.push_back(&items_[at]);
+        });
     return out;
 }
 

@@ -21,10 +21,9 @@ void extend(Box& into, const Box& b) {
     into.maxY = std::max(into.maxY, b.maxY);
 }
 
-constexpr Box kEmpty{std::numeric_limits<double>::infinity(),
-                     std::numeric_limits<double>::infinity(),
-                     -std::numeric_limits<double>::infinity(),
-                     -std::numeric_limits<double>::infinity()};
+constexpr Box kEmpty{
+    std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+    -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
 
 double area(const Box& b) {
     return (b.maxX - b.minX) * (b.maxY - b.minY);
@@ -330,8 +329,8 @@ bool RTree::collidesNode(uint32_t id, const Box& q) const {
         const Box& b = n.boxes[i];
         if (n.leaf) {
             if (boxesMeet(b, q)) return true;
-        } else if (b.minX <= q.maxX && b.maxX >= q.minX && b.minY <= q.maxY &&
-                   b.maxY >= q.minY && collidesNode(n.refs[i], q)) {
+        } else if (b.minX <= q.maxX && b.maxX >= q.minX && b.minY <= q.maxY && b.maxY >= q.minY &&
+                   collidesNode(n.refs[i], q)) {
             return true;
         }
     }

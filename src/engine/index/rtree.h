@@ -63,7 +63,7 @@ class RTree {
         Box box;
         int count = 0;
         bool leaf = true;
-        std::array<Box, kMaxEntries + 1> boxes;      // one spare slot before a split
+        std::array<Box, kMaxEntries + 1> boxes;       // one spare slot before a split
         std::array<uint32_t, kMaxEntries + 1> refs{}; // values in leaves, node ids above
     };
 

@@ -109,8 +109,10 @@ ApplyReport SceneIndex::applyJournal(const std::vector<NodeChange>& changes) {
     Batch batch;
     try {
         for (const NodeChange& change : changes) {
-            if (change.isRemoval()) removeId(change.removedId, batch);
-            else setNode(change.node, change.z, batch);
+            if (change.isRemoval())
+                removeId(change.removedId, batch);
+            else
+                setNode(change.node, change.z, batch);
         }
     } catch (const std::bad_alloc&) {
         batch.report.error = kOutOfMemory;

@@ -25,7 +25,8 @@ bool enabled(const Json& effect) {
 double offsetOf(const Json& source, const char* flat, const char* shortKey, const char* sub) {
     if (const Json* v = doc::field(source, flat); v && !v->is_null()) return numberOr0(v);
     if (const Json* v = doc::field(source, shortKey); v && !v->is_null()) return numberOr0(v);
-    if (const Json* offset = doc::field(source, "offset")) return numberOr0(doc::field(*offset, sub));
+    if (const Json* offset = doc::field(source, "offset"))
+        return numberOr0(doc::field(*offset, sub));
     return 0;
 }
 
