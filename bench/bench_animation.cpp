@@ -104,11 +104,27 @@ void BM_SampleAnimation(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Playback: one sampler across frames, each frame replacing the last, as the canvas plays.
+void BM_SampleAnimationPlayback(benchmark::State& state) {
+    zuv::doc::PageDocument doc = animatedPage(state.range(0));
+    zuv::doc::FrameSampler sampler;
+    zuv::doc::PageDocument shown;
+    double t = 0;
+    for (auto _ : state) {
+        auto frame = sampler.frame(doc, t);
+        t += 1.0 / 60;
+        shown = std::move(frame).value();
+        benchmark::DoNotOptimize(shown);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 } // namespace
 
 BENCHMARK(BM_LinearArray)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridArray)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeCopyBaseline)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleAnimation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleAnimationPlayback)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -41,13 +41,18 @@ Timeline timelineFrom(const Json* stored, const Extent& e) {
 
 // The node at time t without its tracks: a frame shows values, and tracks left on it could be
 // applied a second time. The record is built key by key so `animations` is never copied.
-NodePtr applyTracks(const NodePtr& node, const std::vector<AnimationTrack>& tracks, double t) {
+Json withoutTracks(const NodePtr& node) {
     const auto& source = node->json().get_ref<const Json::object_t&>();
     Json record = Json::object();
     auto& fields = record.get_ref<Json::object_t&>();
     fields.reserve(source.size());
     for (const auto& [key, value] : source)
         if (key != "animations") fields.emplace_back(key, value);
+    return record;
+}
+
+NodePtr applyTracks(const NodePtr& node, Json record, const std::vector<AnimationTrack>& tracks,
+                    double t) {
     for (const AnimationTrack& track : tracks)
         if (auto v = interpolateTrack(track, t))
             record[std::string(animPropertyName(track.property))] = *v;
@@ -87,29 +92,41 @@ double timelineSampleTime(const Timeline& timeline, double t) {
 NodePtr animatedNode(const NodePtr& node, double t) {
     const Json* anim = node->get("animations");
     if (!anim) return node;
-    return applyTracks(node, readAnimationTracks(anim), t);
+    return applyTracks(node, withoutTracks(node), readAnimationTracks(anim), t);
 }
 
 Result<PageDocument> evaluateFrame(const PageDocument& doc, double t) {
+    return FrameSampler().frame(doc, t);
+}
+
+Result<PageDocument> FrameSampler::frame(const PageDocument& doc, double t) {
     if (isTrue(doc.header, "isEvaluatedFrame")) return Error{"Invalid engine or document provided"};
-    // Tracks are read once and serve both the timeline's extent and the sampling.
-    std::vector<std::vector<AnimationTrack>> tracks(doc.nodes.size());
+    // Tracks are read once per node version and serve both the timeline's extent and the
+    // sampling; the cache follows the document's order, so an edit re-reads only what moved.
+    entries_.resize(doc.nodes.size());
     Extent e;
-    for (size_t i = 0; i < doc.nodes.size(); ++i)
-        if (const Json* anim = doc.nodes[i]->get("animations")) {
-            tracks[i] = readAnimationTracks(anim);
-            widen(e, tracks[i]);
+    for (size_t i = 0; i < doc.nodes.size(); ++i) {
+        Entry& entry = entries_[i];
+        if (entry.node != doc.nodes[i]) {
+            const Json* anim = doc.nodes[i]->get("animations");
+            entry.animated = anim != nullptr;
+            entry.tracks = anim ? readAnimationTracks(anim) : std::vector<AnimationTrack>{};
+            entry.base = anim ? withoutTracks(doc.nodes[i]) : Json();
+            entry.node = doc.nodes[i];
         }
+        widen(e, entry.tracks);
+    }
     double at = timelineSampleTime(timelineFrom(field(doc.header, "timeline"), e), t);
 
     PageDocument out;
     out.header = doc.header;
     out.header["isEvaluatedFrame"] = true;
     out.nodes.reserve(doc.nodes.size());
-    for (size_t i = 0; i < doc.nodes.size(); ++i)
-        out.nodes.push_back(doc.nodes[i]->has("animations")
-                                ? applyTracks(doc.nodes[i], tracks[i], at)
-                                : doc.nodes[i]);
+    for (size_t i = 0; i < doc.nodes.size(); ++i) {
+        const Entry& entry = entries_[i];
+        out.nodes.push_back(entry.animated ? applyTracks(doc.nodes[i], entry.base, entry.tracks, at)
+                                           : doc.nodes[i]);
+    }
     const Json* modifiers = field(doc.header, "modifiers");
     if (!modifiers || modifiers->is_null()) return out;
     auto expanded = evaluateModifiers(out.nodes, *modifiers);

@@ -46,4 +46,22 @@ NodePtr animatedNode(const NodePtr& node, double t);
 // returns. An evaluated frame as input is refused with "Invalid engine or document provided".
 Result<PageDocument> evaluateFrame(const PageDocument& doc, double t);
 
+// evaluateFrame for playback: frame after frame of one document (or of its successive
+// versions), keeping each node's parsed tracks while the node pointer stays the same, so a
+// frame costs interpolation and the node copies only. Nodes are immutable, so an unchanged
+// pointer means unchanged tracks; the sampler holds the nodes it has parsed. Not thread-safe.
+class FrameSampler {
+  public:
+    Result<PageDocument> frame(const PageDocument& doc, double t);
+
+  private:
+    struct Entry {
+        NodePtr node;
+        bool animated = false;
+        std::vector<AnimationTrack> tracks;
+        Json base; // the record without `animations`: copied per frame, compact in memory
+    };
+    std::vector<Entry> entries_; // parallel to the last document's nodes
+};
+
 } // namespace zuv::doc

@@ -153,3 +153,31 @@ TEST(EvaluatedFrame, AnimatedNodesCarryValuesInsteadOfTracks) {
     EXPECT_EQ(at->id(), "b");
     EXPECT_TRUE(moving->has("animations"));
 }
+
+// Playback keeps parsed tracks per node version: frames must match the one-shot evaluation,
+// and an edited node (a new pointer in the same place) must be re-read, not served stale.
+TEST(FrameSampler, MatchesOneShotFramesAndFollowsEdits) {
+    NodePtr still = node({{"id", "s"}, {"x", 3}});
+    PageDocument doc = page({animated("a", "x", 0, 0, 2, 100), still});
+    FrameSampler sampler;
+    for (double t : {0.0, 0.5, 1.0, 2.0, 3.0, kNaN}) {
+        auto expected = evaluateFrame(doc, t);
+        auto played = sampler.frame(doc, t);
+        ASSERT_TRUE(played.ok());
+        ASSERT_EQ(played->nodes.size(), expected->nodes.size());
+        for (size_t i = 0; i < played->nodes.size(); ++i)
+            EXPECT_EQ(played->nodes[i]->json(), expected->nodes[i]->json()) << "t=" << t;
+        EXPECT_EQ(played->nodes[1], still);
+    }
+    PageDocument edited = doc;
+    edited.nodes[0] = animated("a", "x", 0, 0, 2, 40);
+    EXPECT_DOUBLE_EQ(sampler.frame(edited, 1)->nodes[0]->x(), 20);
+    // Nodes removed and reordered: the cache follows positions, never stale identities.
+    PageDocument reordered = page({still, animated("b", "y", 0, 10, 1, 20)});
+    auto frame = sampler.frame(reordered, 1);
+    ASSERT_EQ(frame->nodes.size(), 2u);
+    EXPECT_EQ(frame->nodes[0], still);
+    EXPECT_DOUBLE_EQ(frame->nodes[1]->y(), 20);
+    EXPECT_FALSE(frame->nodes[1]->has("animations"));
+    EXPECT_FALSE(sampler.frame(*frame, 0).ok()) << "an evaluated frame is refused";
+}
