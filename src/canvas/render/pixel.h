@@ -1,0 +1,39 @@
+#pragma once
+// Packed ARGB32 premultiplied pixel helpers shared by the kernels.
+
+#include <cstdint>
+
+namespace zuv::canvas {
+
+inline uint32_t alphaOf(uint32_t p) {
+    return p >> 24;
+}
+
+// x * a / 255 on all four channels at once, rounded (two channels per 32-bit lane).
+inline uint32_t byteMul(uint32_t x, uint32_t a) {
+    uint32_t t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+// Porter-Duff source-over of premultiplied pixels.
+inline uint32_t sourceOver(uint32_t dst, uint32_t src) {
+    return src + byteMul(dst, 255 - alphaOf(src));
+}
+
+// Rounded 8-bit product a * b / 255.
+inline uint32_t mul255(uint32_t a, uint32_t b) {
+    uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Premultiplied pixel of straight channels 0..255 and alpha 0..255.
+inline uint32_t premultiply(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return (a << 24) | (mul255(r, a) << 16) | (mul255(g, a) << 8) | mul255(b, a);
+}
+
+} // namespace zuv::canvas
