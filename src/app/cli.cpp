@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include "cli_commands.h"
 #include "safe_write.h"
 
 #include "document/serialise.h"
@@ -69,7 +70,8 @@ int normalise(const std::string& inPath, const std::string& outPath, std::ostrea
 }
 
 void usage(std::ostream& err) {
-    err << "usage: zuv-create [FILE.zuv ...] | --version | normalise IN.json OUT.json\n";
+    err << "usage: zuv-create [FILE.zuv ...] | --version | normalise IN.json OUT.json\n"
+           "       zuv-create query FILE [--page N] (--rect X Y W H | --point X Y) [--engine]\n";
 }
 
 } // namespace
@@ -93,6 +95,7 @@ std::optional<int> runCommandLine(const std::vector<std::string>& args, std::ost
         }
         return normalise(args[1], args[2], err);
     }
+    if (command == "query") return runQuery(args, out, err);
     // Anything else that looks like an option or a command is a mistake, not a file.
     if (command.rfind("-", 0) == 0) {
         usage(err);

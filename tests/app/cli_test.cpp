@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "cli_support.h"
 
 #include "document/json.h"
 
@@ -11,48 +12,8 @@
 
 namespace fs = std::filesystem;
 using zuv::app::runCommandLine;
+using namespace zuv::clitest;
 using zuv::doc::Json;
-
-namespace {
-
-class TempDir {
-  public:
-    TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("zuv-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string file(const std::string& name, const std::string& content) const {
-        std::ofstream(path_ / name, std::ios::binary) << content;
-        return (path_ / name).string();
-    }
-    std::string path(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
-    static inline int counter_ = 0;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun run(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    auto status = runCommandLine(args, out, err);
-    return {status.value_or(-1), out.str(), err.str()};
-}
-
-} // namespace
 
 TEST(CommandLine, VersionAndEditorArguments) {
     CliRun v = run({"--version"});

@@ -1,0 +1,16 @@
+#pragma once
+// The command-line commands beyond `normalise`, one source file each. Each takes the whole
+// argument list (args[0] is the command name) and returns the exit status.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace zuv::app {
+
+inline constexpr int kBadInputStatus = 2; // a file that cannot be read or used
+inline constexpr int kUsageStatus = 64;   // malformed arguments
+
+int runQuery(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+} // namespace zuv::app
