@@ -1,0 +1,82 @@
+#include "data_url.h"
+
+#include "base64.h"
+
+#include <algorithm>
+
+namespace zuv::doc::file {
+namespace {
+
+constexpr std::string_view kDataPrefix = "data:";
+constexpr std::string_view kBase64Marker = ";base64";
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool isLineSpace(char c) {
+    return c == '\n' || c == '\r' || c == ' ' || c == '\t';
+}
+
+bool endsWithNoCase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(),
+                      [](char lower, char c) { return c == lower || char(c | 0x20) == lower; });
+}
+
+} // namespace
+
+std::string sniffImageMime(std::string_view b) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
+    if (b.size() >= 4 && at(0) == 137 && at(1) == 80 && at(2) == 78 && at(3) == 71)
+        return "image/png";
+    if (b.size() >= 3 && at(0) == 255 && at(1) == 216 && at(2) == 255) return "image/jpeg";
+    if (b.size() >= 4 && b.substr(0, 4) == "GIF8") return "image/gif";
+    if (b.size() >= 12 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP") return "image/webp";
+    return kOctetStream;
+}
+
+bool isSniffableImageMime(std::string_view mime) {
+    return mime == "image/png" || mime == "image/jpeg" || mime == "image/gif" ||
+           mime == "image/webp";
+}
+
+bool isDataUrl(std::string_view text) {
+    return startsWith(text, kDataPrefix);
+}
+
+Result<Asset> assetFromBase64DataUrl(std::string_view url) {
+    if (!startsWith(url, kDataPrefix)) return Error{"data-url-not-base64"};
+    const std::size_t comma = url.find(',');
+    if (comma == std::string_view::npos) return Error{"data-url-not-base64"};
+    std::string_view meta = url.substr(kDataPrefix.size(), comma - kDataPrefix.size());
+    if (!endsWithNoCase(meta, kBase64Marker)) return Error{"data-url-not-base64"};
+    meta.remove_suffix(kBase64Marker.size());
+    std::string mime(meta.substr(0, meta.find(';')));
+    if (mime.empty()) mime = kOctetStream;
+
+    std::string_view payload = url.substr(comma + 1);
+    std::string compact;
+    if (std::any_of(payload.begin(), payload.end(), isLineSpace)) {
+        compact.reserve(payload.size());
+        for (char c : payload)
+            if (!isLineSpace(c)) compact.push_back(c);
+        payload = compact;
+    }
+    auto bytes = base64Decode(payload);
+    if (!bytes) return Error{bytes.error()};
+    return Asset{std::move(mime), ByteSlice(std::move(bytes).value()), {}};
+}
+
+Result<Asset> assetFromDataUrl(std::string_view url) {
+    if (!isDataUrl(url)) return Error{"data-url-not-base64"};
+    auto asset = assetFromBase64DataUrl(url);
+    if (asset || asset.error() != "data-url-not-base64") return asset;
+    Asset raw;
+    raw.rawDataUrl = std::string(url);
+    const std::string_view meta = url.substr(kDataPrefix.size());
+    raw.mime = std::string(meta.substr(0, std::min(meta.find(';'), meta.find(','))));
+    return raw;
+}
+
+} // namespace zuv::doc::file
