@@ -6,6 +6,8 @@
 #include "animation/modifier_validation.h"
 #include "animation/prototype.h"
 #include "animation/timeline.h"
+#include "components/errors.h"
+#include "components/instance.h"
 #include "effects/adjustments.h"
 #include "effects/layer_effects.h"
 #include "ids.h"
@@ -290,19 +292,15 @@ Result<PageDocument> read(const Json& data, Json* movable) {
                 continue;
             // Array copies exist only in evaluated frames and are rebuilt from modifiers.
             if (field(raw, "arrayInstance")) continue;
+            std::optional<Json> instance;
             if (*kind == NodeKind::CanvasInstance) {
-                const std::string* src = stringField(raw, "sourceCanvasId");
-                if (!src || trimmed(*src).empty())
-                    return Error{"Source canvas ID must be a non-empty string"};
-                if (const Json* inst = field(raw, "instance"); inst && !inst->is_object())
-                    return Error{"Canvas instance settings must be a plain object"};
-                if (!(*finiteNumber(raw, "width") > 0) || !(*finiteNumber(raw, "height") > 0))
-                    return Error{"Instance width must be a finite number between 5e-324 and "
-                                 "1.7976931348623157e+308"};
+                auto valid = validateCanvasInstanceNode(raw);
+                if (!valid.ok()) return Error{valid.error()};
+                instance = std::move(valid.value());
             }
-            Json rec = mutableList ? std::move((*mutableList)[i]) : raw;
-            if (*kind == NodeKind::CanvasInstance)
-                rec["sourceCanvasId"] = trimmed(rec["sourceCanvasId"].get<std::string>());
+            Json rec = instance ? std::move(*instance)
+                       : mutableList ? std::move((*mutableList)[i])
+                                     : raw;
             normalizeNodeRecord(rec, *kind, legacy);
             records.push_back(std::move(rec));
         }
@@ -438,7 +436,7 @@ Result<PageDocument> read(const Json& data, Json* movable) {
     const std::string canvasId = h["canvasId"].get<std::string>();
     for (const Json& rec : records)
         if (rec["kind"] == "canvasInstance" && rec["sourceCanvasId"] == canvasId)
-            return Error{"A canvas cannot contain an instance of itself"};
+            return Error{errors::kSelfInstance};
     h["width"] = *width;
     h["height"] = *height;
     const std::string* bg = stringField(data, "backgroundColor");
