@@ -4,7 +4,8 @@
 // viewport query covers 1% of the world's area.
 //
 // Names read operation/implementation/count/layout/size. Compare each row with its
-// "boost" sibling.
+// "boost" sibling; viewport rows with "boost+order", which returns what the engine returns
+// (results in paint order).
 #include "engine/core/wasm_scene.h"
 #include "engine/index/rtree.h"
 
@@ -12,6 +13,7 @@
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -204,6 +206,26 @@ void viewportBoost(benchmark::State& s, Config c) {
     }
     s.counters["results"] = double(found) / double(s.iterations());
 }
+// The same contract as the engine's query: results in paint order (z, which is the index
+// here). Raw "viewport/boost" leaves them in tree order, which no caller can use as is.
+void viewportBoostOrdered(benchmark::State& s, Config c) {
+    Built& b = built(c);
+    std::vector<BValue> out;
+    std::vector<uint32_t> ids;
+    size_t i = 0, found = 0;
+    for (auto _ : s) {
+        out.clear();
+        b.boost->query(bgi::intersects(toBoost(b.data->viewports[i++ % b.data->viewports.size()])),
+                       std::back_inserter(out));
+        ids.clear();
+        for (const BValue& v : out)
+            ids.push_back(v.second);
+        std::sort(ids.begin(), ids.end());
+        found += ids.size();
+        benchmark::DoNotOptimize(ids.data());
+    }
+    s.counters["results"] = double(found) / double(s.iterations());
+}
 void viewportRTree(benchmark::State& s, Config c) {
     Built& b = built(c);
     std::vector<uint32_t> out;
@@ -362,6 +384,7 @@ void registerAll() {
                 add("load/rtree", loadRTree);
                 add("viewport/engine", viewportEngine);
                 add("viewport/boost", viewportBoost);
+                add("viewport/boost+order", viewportBoostOrdered);
                 add("viewport/rtree", viewportRTree);
                 add("viewport/linear", viewportLinear);
                 add("hit/engine", hitEngine);

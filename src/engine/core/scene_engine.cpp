@@ -233,20 +233,17 @@ void SceneEngine::testRange(const Cell& cell, uint32_t from, uint32_t to, bool w
         if (!(tagged & CellEntry::kExactTest) && !q.nan) {
             // A cell the query covers whole meets every box placed in it.
             if (whole) {
-                if (firstVisit(slot)) keep(slot);
+                keep(slot);
                 continue;
             }
             const FloatBox& b = e[k].box;
-            if (b.minX > q.fx1 || b.maxX < q.fx0 || b.minY > q.fy1 || b.maxY < q.fy0) {
-                firstVisit(slot);
-                continue;
-            }
+            if (b.minX > q.fx1 || b.maxX < q.fx0 || b.minY > q.fy1 || b.maxY < q.fy0) continue;
             if (b.minX != q.fx1 && b.maxX != q.fx0 && b.minY != q.fy1 && b.maxY != q.fy0) {
-                if (firstVisit(slot)) keep(slot);
+                keep(slot);
                 continue;
             }
         }
-        test(slot, q); // on the double box
+        testBox(slot, q); // on the double box
     }
 }
 

@@ -132,10 +132,12 @@ class SceneEngine {
     }
     // Results travel as (rank, slot) so that ordering them needs no look-up afterwards.
     void keep(uint32_t slot) { ranked_.push_back(uint64_t(meta_[slot].rank) << 32 | slot); }
-    void test(uint32_t slot, const Query& q) {
-        if (!firstVisit(slot)) return;
+    void testBox(uint32_t slot, const Query& q) {
         const Box& b = hot_[slot].box;
         if (b.minX <= q.x1 && b.maxX >= q.x0 && b.minY <= q.y1 && b.maxY >= q.y0) keep(slot);
+    }
+    void test(uint32_t slot, const Query& q) {
+        if (firstVisit(slot)) testBox(slot, q);
     }
     void testRange(const Cell& cell, uint32_t from, uint32_t to, bool whole, const Query& q);
     void testCell(const Cell& cell, int32_t cx, int32_t cy, const Query& q);
