@@ -14,6 +14,7 @@ libssl-dev libsodium-dev
 clang-14 libclang-rt-14-dev
 fonts-noto-core fonts-noto-cjk
 xvfb xauth
+libcairo2-dev
 "
 
 missing=""

@@ -1,0 +1,61 @@
+#pragma once
+// Filling paths with one colour: the rasterizer's runs and spans composited straight into
+// the surface (source-over vectorised, other modes through the blend kernels).
+
+#include "blend_modes.h"
+#include "path.h"
+#include "pixel.h"
+#include "rasterizer.h"
+#include "surface.h"
+
+namespace zuv::canvas {
+
+// Source-over of one colour, the common case, inlined: edge pixels come one or two at a
+// time, so call overhead matters more than vector width there.
+struct SolidOverSink {
+    Surface surface;
+    uint32_t colour; // premultiplied
+    void prefetch(int y, int x0, int x1) { surface.prefetch(y, x0, x1); }
+    void run(int y, int x, int n, uint8_t c) {
+        blendSolidRun(BlendMode::SourceOver, surface.row(y) + x, colour, c, n, x, y);
+    }
+    void span(int y, int x, int n, const uint8_t* c) {
+        uint32_t* d = surface.row(y) + x;
+        if (n >= 8) {
+            blendSolidSpan(BlendMode::SourceOver, d, colour, c, n, x, y);
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (!c[i]) continue;
+            uint32_t s = byteMul(colour, c[i]);
+            d[i] = s + byteMul(d[i], 255 - (s >> 24));
+        }
+    }
+};
+
+struct SolidSink {
+    Surface surface;
+    uint32_t colour; // premultiplied
+    BlendMode mode;
+    void prefetch(int y, int x0, int x1) { surface.prefetch(y, x0, x1); }
+    void run(int y, int x, int n, uint8_t c) {
+        blendSolidRun(mode, surface.row(y) + x, colour, c, n, x, y);
+    }
+    void span(int y, int x, int n, const uint8_t* c) {
+        blendSolidSpan(mode, surface.row(y) + x, colour, c, n, x, y);
+    }
+};
+
+// Fills `path` (mapped by `toDevice`) with `colour` (premultiplied) on `surface`, within
+// `clip` when given. `rasterizer` is scratch state, reused between calls to avoid
+// allocation.
+void fillPath(Rasterizer& rasterizer, const Surface& surface, const Path& path,
+              const Affine& toDevice, FillRule rule, uint32_t colour,
+              BlendMode mode = BlendMode::SourceOver, const IntRect* clip = nullptr);
+
+// An axis-aligned rectangle in device pixels, filled by exact coverage without the
+// rasterizer (fractional edges give partial rows and columns).
+void fillDeviceRect(const Surface& surface, double x0, double y0, double x1, double y1,
+                    uint32_t colour, BlendMode mode, const IntRect& clip);
+
+} // namespace zuv::canvas

@@ -1,0 +1,33 @@
+#pragma once
+// A view of ARGB32 premultiplied pixels: a QImage, a scratch layer or a bench target.
+
+#include "rasterizer.h"
+
+#include <QImage>
+
+#include <cstdint>
+
+namespace zuv::canvas {
+
+struct Surface {
+    uint32_t* bits = nullptr;
+    int width = 0, height = 0;
+    int stride = 0; // pixels per row
+
+    // `image` must be Format_ARGB32_Premultiplied; it is detached (written to) here.
+    static Surface of(QImage& image);
+    uint32_t* row(int y) const { return bits + size_t(y) * size_t(stride); }
+    IntRect rect() const { return {0, 0, width, height}; }
+    // Hints the cache about pixels [x0, x1] of row y, which are about to be blended.
+    void prefetch(int y, int x0, int x1) const {
+        const uint32_t* p = row(y);
+        for (int x = x0; x <= x1; x += 16)
+            __builtin_prefetch(p + x, 1);
+        __builtin_prefetch(p + x1, 1);
+    }
+};
+
+// Premultiplied pixel of a straight colour with channels 0..255 and alpha 0..1 (clamped).
+uint32_t premultipliedColour(int r, int g, int b, double alpha);
+
+} // namespace zuv::canvas
