@@ -71,7 +71,8 @@ int normalise(const std::string& inPath, const std::string& outPath, std::ostrea
 
 void usage(std::ostream& err) {
     err << "usage: zuv-create [FILE.zuv ...] | --version | normalise IN.json OUT.json\n"
-           "       zuv-create query FILE [--page N] (--rect X Y W H | --point X Y) [--engine]\n";
+           "       zuv-create query FILE [--page N] (--rect X Y W H | --point X Y) [--engine]\n"
+           "       zuv-create info FILE | convert IN OUT(.zuv|.json|.zip)\n";
 }
 
 } // namespace
@@ -96,6 +97,8 @@ std::optional<int> runCommandLine(const std::vector<std::string>& args, std::ost
         return normalise(args[1], args[2], err);
     }
     if (command == "query") return runQuery(args, out, err);
+    if (command == "info") return runInfo(args, out, err);
+    if (command == "convert") return runConvert(args, out, err);
     // Anything else that looks like an option or a command is a mistake, not a file.
     if (command.rfind("-", 0) == 0) {
         usage(err);

@@ -12,5 +12,8 @@ inline constexpr int kBadInputStatus = 2; // a file that cannot be read or used
 inline constexpr int kUsageStatus = 64;   // malformed arguments
 
 int runQuery(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `info FILE` and `convert IN OUT` (cli_project.cpp).
+int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace zuv::app

@@ -5,6 +5,7 @@
 #include "host/host_app.h"
 #include "shell/application.h"
 #include "shell/main_window.h"
+#include "shell/native_dialogs_qt.h"
 #include "shell/settings/local_storage.h"
 #include "shell/startup.h"
 
@@ -28,7 +29,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("ZUV Create");
     QApplication::setOrganizationDomain("zuvcreate.app");
 
-    zuv::host::HostApp host(zuv::host::currentProcessOptions());
+    zuv::host::HostHooks hooks;
+    hooks.dialogPlugin = [](zuv::host::HostApp& h) {
+        h.dialogs().install(std::make_shared<zuv::shell::QtNativeDialogs>());
+    };
+    zuv::host::HostApp host(zuv::host::currentProcessOptions(), std::move(hooks));
     if (auto started = host.start(); !started.ok()) {
         std::fprintf(stderr, "error while building ZUV Create Vakro app: %s\n",
                      started.error().c_str());

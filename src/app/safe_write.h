@@ -1,7 +1,8 @@
 #pragma once
-// Writes a whole file so that a crash or a full disk never leaves it half written:
-// a temporary file with an unpredictable name is created exclusively beside the target,
-// filled, flushed to disk and renamed over the target.
+// The command line writes files through the host's safe write.
+
+#include "host/safe_write.h"
+#include "host/zuv_args.h"
 
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@
 namespace zuv::app {
 
 // Returns an empty string on success, else the operating system's error text.
-std::string safeWriteFile(const std::string& path, std::string_view bytes);
+inline std::string safeWriteFile(const std::string& path, std::string_view bytes) {
+    auto written = host::safeWriteFile(host::pathFromUtf8(path), bytes);
+    return written ? std::string() : written.error();
+}
 
 } // namespace zuv::app

@@ -1,5 +1,6 @@
 #include "host/host_app.h"
 
+#include "host/file_commands.h"
 #include "host/host_commands.h"
 #include "host/zuv_args.h"
 
@@ -70,6 +71,8 @@ Outcome<void> HostApp::start() {
 
     steps_.push_back("setup-hook");
     auto registered = registerHostCommands(commands_, state_);
+    if (!registered) return registered;
+    registered = registerFileCommands(commands_, dialogs_);
     if (!registered) return registered;
     steps_.push_back("command-table");
 

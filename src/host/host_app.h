@@ -11,6 +11,7 @@
 #include "host/app_identity.h"
 #include "host/command_table.h"
 #include "host/managed_state.h"
+#include "host/native_dialogs.h"
 
 #include <filesystem>
 #include <functional>
@@ -71,6 +72,8 @@ class HostApp {
 
     CommandTable& commands() { return commands_; }
     HostState& state() { return state_; }
+    // Where the "dialog" plug-in installs the native dialogs the file commands use.
+    NativeDialogsSlot& dialogs() { return dialogs_; }
     const HostOptions& options() const { return options_; }
 
     // Null before start() has built it.
@@ -90,6 +93,7 @@ class HostApp {
     HostOptions options_;
     HostHooks hooks_;
     HostState state_;
+    NativeDialogsSlot dialogs_;
     CommandTable commands_;
     std::optional<AppContext> context_;
     std::vector<std::string> plugins_;

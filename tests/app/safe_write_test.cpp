@@ -24,7 +24,8 @@ TEST(SafeWrite, ReplacesWholeFileAndLeavesNoTemporaries) {
         entries += e.is_regular_file();
     EXPECT_EQ(entries, 1) << "the temporary file was renamed, not left behind";
 
-    std::string err = zuv::app::safeWriteFile((dir / "no-such-dir" / "x").string(), "a");
+    // A regular file where a folder should be: the folder cannot be created.
+    std::string err = zuv::app::safeWriteFile((target / "x").string(), "a");
     EXPECT_NE(err.find("(os error "), std::string::npos) << err;
     fs::remove_all(dir);
 }

@@ -70,12 +70,13 @@ Result<Asset> assetFromBase64DataUrl(std::string_view url) {
 
 Result<Asset> assetFromDataUrl(std::string_view url) {
     if (!isDataUrl(url)) return Error{"data-url-not-base64"};
-    auto asset = assetFromBase64DataUrl(url);
-    if (asset || asset.error() != "data-url-not-base64") return asset;
+    const std::string_view meta =
+        url.substr(kDataPrefix.size(), url.find(',') - kDataPrefix.size());
+    if (endsWithNoCase(meta, kBase64Marker)) return assetFromBase64DataUrl(url);
     Asset raw;
     raw.rawDataUrl = std::string(url);
-    const std::string_view meta = url.substr(kDataPrefix.size());
-    raw.mime = std::string(meta.substr(0, std::min(meta.find(';'), meta.find(','))));
+    const std::size_t end = meta.find(';');
+    raw.mime = std::string(meta.substr(0, end));
     return raw;
 }
 
