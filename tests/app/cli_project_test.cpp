@@ -1,0 +1,150 @@
+#include "app/cli.h"
+
+#include "document/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using zuv::doc::Json;
+
+namespace {
+
+const fs::path kFixtures = ZUV_APP_FIXTURES;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun run(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    auto status = zuv::app::runCommandLine(args, out, err);
+    return {status.value_or(-1), out.str(), err.str()};
+}
+
+class CliProject : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("zuv-cli-project-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return path(name);
+    }
+    fs::path dir;
+};
+
+Json infoOf(const std::string& file) {
+    CliRun r = run({"info", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    return Json::parse(r.out);
+}
+
+TEST_F(CliProject, InfoListsPagesAndAssets) {
+    const Json info = infoOf((kFixtures / "sample.zuv").string());
+    EXPECT_EQ(info["form"], "container");
+    EXPECT_EQ(info["version"], 2);
+    EXPECT_EQ(info["kind"], "design");
+    EXPECT_EQ(info["pages"], Json::parse(R"([{"id":"page-home","label":"Home","nodeCount":3},
+                                             {"id":"page-about","label":"About","nodeCount":1}])"));
+    EXPECT_EQ(info["focusedPage"], "page-about");
+    EXPECT_EQ(info["assets"],
+              Json::parse(R"([{"id":"img-logo","mime":"image/png","byteLength":74}])"));
+    EXPECT_EQ(info["preview"]["byteLength"], 75);
+
+    Json fromJson = infoOf((kFixtures / "sample.json").string());
+    EXPECT_EQ(fromJson["form"], "json");
+    fromJson["form"] = "container";
+    fromJson["name"] = "sample.zuv";
+    EXPECT_EQ(fromJson, info) << "both forms describe the same project";
+}
+
+TEST_F(CliProject, ConvertsBetweenEveryForm) {
+    const std::string zip = path("copy.zip"), json = path("copy.json"), zuv = path("copy.zuv");
+    ASSERT_EQ(run({"convert", (kFixtures / "sample.zuv").string(), zip}).status, 0);
+    const Json zipInfo = infoOf(zip);
+    EXPECT_EQ(zipInfo["form"], "snapshot");
+    EXPECT_EQ(zipInfo["name"], "sample.zuv") << "the manifest carries the project's name";
+
+    ASSERT_EQ(run({"convert", zip, json}).status, 0);
+    EXPECT_EQ(nlohmann::json::parse(slurp(json)),
+              nlohmann::json::parse(slurp(kFixtures / "sample.json")));
+    ASSERT_EQ(run({"convert", json, zuv}).status, 0);
+    EXPECT_EQ(slurp(zuv), slurp(kFixtures / "sample.zuv"))
+        << "the container is reproduced byte for byte";
+}
+
+TEST_F(CliProject, UnreadableFilesExitTwoWithOneLine) {
+    const std::string container = slurp(kFixtures / "sample.zuv");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"missing", path("missing.zuv"),
+         path("missing.zuv") + ": No such file or directory (os error 2)"},
+        {"truncated container", write("cut.zuv", container.substr(0, container.size() - 10)),
+         "zuv-asset-out-of-range:__preview"},
+        {"header past the end", write("head.zuv", container.substr(0, 30)),
+         "zuv-binary-header-out-of-range"},
+        {"not a project", write("text.zuv", "just text"), "zuv-json-syntax-error"},
+        {"zip name, other bytes", write("x.zip", "not a zip"), "Invalid snapshot package"},
+        {"wrong record", write("r.json", R"({"format":"zuv-editor","version":9,"document":{}})"),
+         "Invalid .zuv file format"},
+    };
+    for (const auto& c : cases) {
+        CliRun info = run({"info", c.file});
+        EXPECT_EQ(info.status, 2) << c.name;
+        EXPECT_EQ(info.err, c.error + "\n") << c.name;
+        EXPECT_TRUE(info.out.empty()) << c.name;
+
+        // A failed convert writes nothing and leaves an existing output alone.
+        const std::string out = write("out.zuv", "previous output");
+        CliRun convert = run({"convert", c.file, out});
+        EXPECT_EQ(convert.status, 2) << c.name;
+        EXPECT_EQ(slurp(out), "previous output") << c.name;
+    }
+}
+
+TEST_F(CliProject, Usage) {
+    EXPECT_EQ(run({"info"}).status, 64);
+    EXPECT_EQ(run({"convert", "a.zuv"}).status, 64);
+    CliRun other = run({"convert", (kFixtures / "sample.zuv").string(), path("out.png")});
+    EXPECT_EQ(other.status, 64);
+    EXPECT_FALSE(fs::exists(path("out.png")));
+}
+
+TEST_F(CliProject, ExecutableExitStatus) {
+    const std::string err = path("err.txt");
+    const std::string bad = write("bad.zuv", std::string("ZUVBIN01\xE8\x03\0\0{}", 14));
+    const std::string command =
+        std::string(ZUV_CREATE_EXE) + " info '" + bad + "' >/dev/null 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(slurp(err), "zuv-binary-header-out-of-range\n");
+}
+
+} // namespace
