@@ -212,6 +212,10 @@ class Expander {
 
         auto out = std::make_shared<CanvasExpansion>();
         out->canvasId = id;
+        // One allocation: growing a large list step by step maps fresh pages each time.
+        out->instances.reserve(static_cast<size_t>(
+            std::count_if(doc.nodes.begin(), doc.nodes.end(),
+                          [](const NodePtr& n) { return sourceOf(*n) != nullptr; })));
         int low = INT_MAX;
         for (const NodePtr& node : doc.nodes) {
             const std::string* src = sourceOf(*node);

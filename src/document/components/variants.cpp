@@ -190,11 +190,12 @@ variantProperties(const std::vector<VariantMember>& members) {
         } else if (keys != keySet) {
             return std::nullopt;
         }
-        for (const auto& [k, v] : *parsed) {
+        for (const auto& kv : *parsed) {
             auto prop = std::find_if(out.begin(), out.end(),
-                                     [&](const VariantProperty& p) { return p.name == k; });
-            if (std::find(prop->values.begin(), prop->values.end(), v) == prop->values.end())
-                prop->values.push_back(v);
+                                     [&](const VariantProperty& p) { return p.name == kv.first; });
+            if (std::find(prop->values.begin(), prop->values.end(), kv.second) ==
+                prop->values.end())
+                prop->values.push_back(kv.second);
         }
     }
     return out;
