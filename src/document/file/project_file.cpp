@@ -162,9 +162,9 @@ Result<ProjectFile> projectFileFromRecord(Json record) {
         if (!asset) return Error{asset.error()};
         file.preview = std::move(asset).value();
     }
-    record.erase("assets");
-    record.erase("images");
-    record.erase("preview");
+    // `assetIndex` belongs to the container; a record never carries its own.
+    for (const char* key : {"assets", "images", "preview", "assetIndex"})
+        record.erase(key);
     file.record = std::move(record);
     return file;
 }

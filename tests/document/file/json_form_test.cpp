@@ -80,6 +80,18 @@ TEST(ProjectFileRecord, LegacyTagOpensAsCurrent) {
     EXPECT_EQ(file->record["format"], "zuv-editor");
 }
 
+TEST(ProjectFileRecord, ContainerKeysAreNotKeptFromJsonText) {
+    auto file = projectFileFromRecord(record({{"assetIndex", {{"a", 1}}}, {"note", "kept"}}));
+    ASSERT_TRUE(file.ok()) << file.error();
+    EXPECT_FALSE(file->record.contains("assetIndex"));
+    EXPECT_EQ(file->record["note"], "kept");
+    // So the container written from it reads back as the same record.
+    auto back =
+        decodeContainer(std::make_shared<const std::string>(encodeContainer(file.value()).value()));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->record, file->record);
+}
+
 TEST(ProjectFileRecord, BothMapsMergeAssetsFirst) {
     Json r = record({{"assets", {{"a", kPng}}},
                      {"images", {{"a", "data:image/png;base64,AAAA"}, {"b", kPng}}}});
