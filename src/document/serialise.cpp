@@ -4,6 +4,7 @@
 #include "animation/comments.h"
 #include "animation/modifier_validation.h"
 #include "animation/prototype.h"
+#include "components/errors.h"
 #include "effects/adjustments.h"
 #include "ids.h"
 #include "normalise.h"
@@ -72,6 +73,12 @@ Result<Json> serialiseDocument(const PageDocument& doc) {
     if (isTrue(doc.header, "isEvaluatedFrame")) return Error{kEvaluatedFrameError};
     for (const NodePtr& n : doc.nodes)
         if (n->has("arrayInstance")) return Error{kEvaluatedFrameError};
+    // The reader refuses such a page, so writing one would store a file that cannot open.
+    if (const std::string canvasId = trimmed(doc.canvasId()); !canvasId.empty())
+        for (const NodePtr& n : doc.nodes)
+            if (n->kind() == NodeKind::CanvasInstance &&
+                trimmed(n->string("sourceCanvasId")) == canvasId)
+                return Error{errors::kSelfInstance};
 
     const Json& h = doc.header;
     Json out = Json::object();

@@ -206,3 +206,11 @@ TEST(CanvasInstanceRead, RoundTripKeepsSettingsAndDropsBlobUrls) {
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again->nodes[0]->json()["instance"], settings);
 }
+
+TEST(CanvasInstanceWrite, SelfInstanceIsNotWritten) {
+    // Such a page would be refused when read back, so it is refused when written.
+    PageDocument self = canvas("home", {instanceOf("i", " home ")});
+    EXPECT_EQ(serialiseDocument(self).error(), errors::kSelfInstance);
+    PageDocument other = canvas("home", {instanceOf("i", "elsewhere")});
+    EXPECT_TRUE(serialiseDocument(other).ok());
+}

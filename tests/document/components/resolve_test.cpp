@@ -305,3 +305,37 @@ TEST(Expansion, DeepChainsStopAtMaxDepth) {
     }
     EXPECT_EQ(depth, 10);
 }
+
+TEST(Expansion, AThousandInstancesHoldOneCopyOfTheSource) {
+    std::vector<NodePtr> layers;
+    for (int i = 0; i < 50; ++i)
+        layers.push_back(layer("L" + std::to_string(i), i % 2 ? "rect" : "text"));
+    PageDocument comp = canvas("comp", layers);
+    std::vector<NodePtr> instances;
+    for (int i = 0; i < 1000; ++i) {
+        Json extra = {{"x", i}};
+        if (i % 10 == 0)
+            extra["instance"] = *setInstanceOverrides(Json::object(), "L3", {{"visible", false}});
+        instances.push_back(instanceOf("i" + std::to_string(i), "comp", extra));
+    }
+    PageDocument host = canvas("host", instances);
+    auto expanded = expandInstances(host, CanvasResolver(std::vector<const PageDocument*>{&comp}));
+    ASSERT_EQ(expanded->instances.size(), 1000u);
+    const auto& plain = expanded->instances[1].content;
+    for (size_t i = 0; i < 1000; ++i) {
+        const InstanceExpansion& e = expanded->instances[i];
+        ASSERT_EQ(e.status, InstanceStatus::Resolved);
+        if (i % 10 != 0) {
+            EXPECT_EQ(e.content, plain); // the very same document
+            continue;
+        }
+        for (size_t j = 0; j < layers.size(); ++j) {
+            if (j == 3)
+                EXPECT_NE(e.content->nodes[j], layers[j]);
+            else
+                EXPECT_EQ(e.content->nodes[j], layers[j]);
+        }
+    }
+    for (size_t j = 0; j < layers.size(); ++j)
+        EXPECT_EQ(plain->nodes[j], layers[j]);
+}
