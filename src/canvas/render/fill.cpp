@@ -43,6 +43,8 @@ void rectCoverage(double x0, double y0, double x1, double y1, const IntRect& cli
     double left = cx0 == cx1 ? x1 - x0 : (cx0 + 1) - x0;
     double right = cx0 == cx1 ? 0 : x1 - cx1;
     int inner = std::max(0, cx1 - cx0 - 1);
+    for (int y = ry0; y < ry0 + Rasterizer::kPrefetchRows && y <= ry1; ++y)
+        sink.prefetch(y, cx0, cx1);
     for (int y = ry0; y <= ry1; ++y) {
         if (y + Rasterizer::kPrefetchRows <= ry1)
             sink.prefetch(y + Rasterizer::kPrefetchRows, cx0, cx1);

@@ -14,6 +14,13 @@ Affine Affine::after(const Affine& m) const {
             b * m.c + d * m.d, a * m.e + c * m.f + e, b * m.e + d * m.f + f};
 }
 
+Affine Affine::inverted() const {
+    double det = a * d - b * c;
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det)) return {NAN, NAN, NAN, NAN, NAN, NAN};
+    double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    return {ia, ib, ic, id, -(ia * e + ic * f), -(ib * e + id * f)};
+}
+
 double Affine::maxScale() const {
     // Largest singular value of the 2x2 part.
     double s1 = a * a + b * b + c * c + d * d;

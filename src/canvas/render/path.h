@@ -28,6 +28,8 @@ struct Affine {
         return {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
     }
     QTransform toQt() const { return QTransform(a, b, c, d, e, f); }
+    // The inverse; all NaN when the matrix is singular or not finite.
+    Affine inverted() const;
     // Largest stretch of a unit vector, for tolerances and blur radii.
     double maxScale() const;
     bool isFinite() const;

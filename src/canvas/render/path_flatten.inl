@@ -8,7 +8,9 @@ namespace zuv::canvas {
 
 namespace detail {
 
-inline bool finitePoint(PointF p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+inline bool finitePoint(PointF p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 // Segments for a curve whose second differences are at most `dd` device pixels (Wang's
 // bound: `degreeFactor` is n (n - 1) / 8 for a curve of degree n).
@@ -18,7 +20,9 @@ inline int curveSteps(double dd, double degreeFactor, double tolerance) {
     return int(std::clamp(n, 1.0, 512.0));
 }
 
-inline double len(double x, double y) { return std::sqrt(x * x + y * y); }
+inline double len(double x, double y) {
+    return std::sqrt(x * x + y * y);
+}
 
 } // namespace detail
 

@@ -33,7 +33,8 @@ IntRect Rasterizer::bounds() const {
     return {minCol_, minRow_, clip_.right() - minCol_, maxRow_ - minRow_ + 1};
 }
 
-void Rasterizer::addCell(int row, int x, float area, float cover) {
+__attribute__((always_inline)) inline void Rasterizer::addCell(int row, int x, float area,
+                                                               float cover) {
     if (row == lastRow_ && x == lastX_) {
         cells_[size_t(lastCell_)].area += area;
         cells_[size_t(lastCell_)].cover += cover;
@@ -124,6 +125,10 @@ void Rasterizer::addLine(PointF p0, PointF p1) {
         return;
     const double top = clip_.y, bottom = clip_.bottom();
     if (y0 == y1 || (y0 <= top && y1 <= top) || (y0 >= bottom && y1 >= bottom)) return;
+    const double left = clip_.x, right = clip_.right();
+    if (y0 >= top && y1 >= top && y0 <= bottom && y1 <= bottom && x0 >= left && x1 >= left &&
+        x0 <= right && x1 <= right)
+        return addClippedLine(x0, y0, x1, y1); // wholly inside: the common case
     // Clip vertically: rows outside the clip are never drawn and carry nothing sideways.
     auto xAt = [&](double y) { return x0 + (x1 - x0) * ((y - y0) / (y1 - y0)); };
     double ya = std::clamp(y0, top, bottom), yb = std::clamp(y1, top, bottom);

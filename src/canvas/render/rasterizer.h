@@ -76,6 +76,8 @@ template <class Sink> void Rasterizer::sweep(FillRule rule, Sink& sink) {
     if (maxRow_ < minRow_) return;
     const int right = clip_.right();
     const int prefetchRight = std::min(maxCol_, right - 1);
+    for (int row = minRow_; row < minRow_ + kPrefetchRows && row <= maxRow_; ++row)
+        sink.prefetch(row, minCol_, prefetchRight);
     for (int row = minRow_; row <= maxRow_; ++row) {
         // Destination rows are the cache misses of small shapes; ask for them early.
         if (row + kPrefetchRows <= maxRow_)

@@ -1,0 +1,95 @@
+#include "node_effects.h"
+
+#include "limits.h"
+
+#include "document/paint/colour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace zuv::canvas {
+
+namespace {
+
+uint32_t colourWithOpacity(const std::string& text, double opacity01) {
+    auto c = doc::paint::parseColour(text).value_or(doc::paint::Rgba{0, 0, 0, 1});
+    double a = std::clamp(c.a * clampFinite(opacity01, 0, 1, 1), 0.0, 1.0);
+    uint32_t ab = uint32_t(std::lround(a * 255));
+    auto ch = [&](int v) { return uint32_t(std::lround(std::clamp(v, 0, 255) * a)); };
+    return (ab << 24) | (ch(c.r) << 16) | (ch(c.g) << 8) | ch(c.b);
+}
+
+double num(const doc::Json& rec, std::initializer_list<const char*> keys, double fallback) {
+    for (const char* k : keys)
+        if (auto v = doc::numericValue(doc::field(rec, k))) return *v;
+    return fallback;
+}
+
+ShadowEffect shadowFrom(const doc::Json& rec, bool glow, double opacityScale) {
+    ShadowEffect s;
+    if (!glow) {
+        s.offsetX = clampFinite(num(rec, {"offsetX", "x"}, 0), -kMaxShadowOffsetDoc,
+                                kMaxShadowOffsetDoc, 0);
+        s.offsetY = clampFinite(num(rec, {"offsetY", "y"}, 0), -kMaxShadowOffsetDoc,
+                                kMaxShadowOffsetDoc, 0);
+    }
+    s.blur = clampFinite(num(rec, {"blur", "radius"}, 0), 0, kMaxBlurDoc, 0);
+    s.spread = clampFinite(num(rec, {"spread", "size"}, 0), 0, kMaxSpreadDoc, 0);
+    const std::string* colour = doc::stringField(rec, "color");
+    double opacity = num(rec, {"opacity"}, 1 / opacityScale) * opacityScale;
+    s.colour = colourWithOpacity(colour ? *colour : (glow ? "#ffd166" : "#000000"), opacity);
+    return s;
+}
+
+bool enabled(const doc::Json& rec) {
+    const doc::Json* e = doc::field(rec, "enabled");
+    return !(e && e->is_boolean() && !e->get<bool>());
+}
+
+} // namespace
+
+double NodeEffects::reach() const {
+    double r = 3 * layerBlur;
+    for (const ShadowEffect& s : drop)
+        r = std::max(r, std::max(std::fabs(s.offsetX), std::fabs(s.offsetY)) + 1.5 * s.blur +
+                            s.spread);
+    return r;
+}
+
+NodeEffects readNodeEffects(const doc::Node& node) {
+    NodeEffects fx;
+    fx.layerBlur = clampFinite(node.number("layerBlur", 0), 0, kMaxBlurDoc, 0);
+    const doc::Json* effects = node.get("effects");
+    if (effects && effects->is_object()) {
+        // Record form: opacities are percent.
+        if (const doc::Json* s = doc::field(*effects, "shadow"); s && s->is_object() && enabled(*s))
+            fx.drop.push_back(shadowFrom(*s, false, 0.01));
+        if (const doc::Json* g = doc::field(*effects, "glow"); g && g->is_object() && enabled(*g))
+            fx.drop.push_back(shadowFrom(*g, true, 0.01));
+        if (const doc::Json* i = doc::field(*effects, "innerShadow");
+            i && i->is_object() && enabled(*i))
+            fx.inner.push_back(shadowFrom(*i, false, 0.01));
+    } else if (effects && effects->is_array()) {
+        // Importer list form: opacity is a fraction when present.
+        for (const doc::Json& e : *effects) {
+            if (!e.is_object() || !enabled(e)) continue;
+            const std::string* type = doc::stringField(e, "type");
+            if (!type) continue;
+            if (*type == "drop-shadow")
+                fx.drop.push_back(shadowFrom(e, false, 1));
+            else if (*type == "inner-shadow")
+                fx.inner.push_back(shadowFrom(e, false, 1));
+            else if (*type == "layer-blur")
+                fx.layerBlur = std::max(
+                    fx.layerBlur, clampFinite(num(e, {"blur", "radius"}, 0), 0, kMaxBlurDoc, 0));
+        }
+    }
+    // A shadow of nothing is nothing.
+    auto clear = [](const ShadowEffect& s) { return (s.colour >> 24) == 0; };
+    fx.drop.erase(std::remove_if(fx.drop.begin(), fx.drop.end(), clear), fx.drop.end());
+    fx.inner.erase(std::remove_if(fx.inner.begin(), fx.inner.end(), clear), fx.inner.end());
+    return fx;
+}
+
+} // namespace zuv::canvas

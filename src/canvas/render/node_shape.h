@@ -1,0 +1,37 @@
+#pragma once
+// Node geometry for painting: each node's outline in its own box coordinates (origin at the
+// box's top-left corner, document units) and the mapping from there to the page.
+
+#include "path.h"
+
+#include "document/document.h"
+#include "document/paint/stroke_style.h"
+
+#include <QPainterPath>
+
+namespace zuv::canvas {
+
+// Box-local to page coordinates: rotation, shear and mirroring about the box centre, as
+// the document geometry defines them (images do not mirror).
+Affine nodeToPage(const doc::Node& node);
+
+struct NodeOutline {
+    Path path;
+    FillRule rule = FillRule::NonZero;
+    bool closed = true; // open paths stroke on the centre line and fill nothing
+};
+
+// The outline of a shape-like node in box-local coordinates: rectangles, images, frames,
+// video, 3D and instance boxes with their corner radii; ellipses; brush and pen paths
+// (scaled from baseWidth/baseHeight); booleans from their source snapshots. Text, regions,
+// adjustment layers and plain groups have none (an empty path).
+NodeOutline nodeOutline(const doc::Node& node);
+
+// The outline of a boolean's sources (relative to its box), combined by `operation`.
+QPainterPath booleanShape(const doc::Json& sources, std::string_view operation);
+
+// The area a stroke of `style` covers along `path` (box-local units), as a fillable path
+// (non-zero). `widthScale` multiplies the width (2 for inside/outside alignment).
+Path strokeOutline(const Path& path, const doc::paint::StrokeStyle& style, double widthScale);
+
+} // namespace zuv::canvas

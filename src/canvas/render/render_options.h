@@ -1,0 +1,56 @@
+#pragma once
+// What one frame of the scene painter draws: the page document, the viewport, which pass
+// and where decoded pixels come from.
+
+#include "document/document.h"
+
+#include <QImage>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace zuv::canvas {
+
+// A document point p maps to the stage point p x zoom + pan (stage pixels); device pixels
+// are stage pixels x dpr.
+struct Viewport {
+    double panX = 0, panY = 0;
+    double zoom = 1;
+};
+
+// Decoded pixels for image nodes and image fills. Answers may be null images (not loaded,
+// failed): the painter then draws nothing for that paint.
+class ImageSource {
+  public:
+    virtual ~ImageSource() = default;
+    // The bitmap of an image node (its `imageId` / `src`).
+    virtual QImage bitmapOf(const doc::Node& node) const = 0;
+    // An image fill's pixels by image id or URL.
+    virtual QImage imageFor(std::string_view idOrUrl) const = 0;
+};
+
+struct RenderOptions {
+    const doc::PageDocument* doc = nullptr;
+    Viewport viewport;
+    double dpr = 1;
+    int stageWidth = 0, stageHeight = 0; // stage pixels
+    bool pageBackground = true;
+    // A "transparent" page background shows a checkerboard on screen; exports keep alpha.
+    bool checkerboardTransparent = false;
+    std::optional<std::unordered_set<std::string>> paintNodeIds;
+    std::string hiddenNodeId;
+    bool cullOffscreen = true;
+    const ImageSource* images = nullptr;
+};
+
+// What a frame left out, so callers can say so instead of failing silently.
+struct RenderReport {
+    int nodesPainted = 0;
+    int textNodesSkipped = 0;        // text is drawn by the text engine, not here yet
+    int adjustmentLayersSkipped = 0; // colour adjustments are not applied yet
+    int nodesRejected = 0;           // unusable geometry (non-finite transform, empty box)
+};
+
+} // namespace zuv::canvas

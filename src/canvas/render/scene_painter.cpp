@@ -1,0 +1,602 @@
+#include "scene_painter.h"
+
+#include "blur.h"
+#include "limits.h"
+#include "mask.h"
+#include "node_effects.h"
+#include "node_shape.h"
+#include "paint_shader.h"
+#include "pixel.h"
+#include "shadow.h"
+
+#include "document/geometry.h"
+#include "document/normalise.h"
+#include "document/paint/colour.h"
+#include "document/paint/diamond_fill.h"
+#include "document/paint/fill_layers.h"
+#include "document/paint/gradient.h"
+#include "document/paint/image_fill.h"
+#include "document/paint/stroke_style.h"
+#include "document/queries.h"
+#include "engine/index/visual_bounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace zuv::canvas {
+
+namespace dp = doc::paint;
+
+namespace {
+
+uint32_t solidColour(std::string_view text, double opacity) {
+    auto c = dp::parseColour(text);
+    if (!c) return 0;
+    return premultipliedColour(c->r, c->g, c->b, c->a * clampFinite(opacity, 0, 1, 1));
+}
+
+// 8 x 8 stage-pixel cells of white and light grey.
+class CheckerShader : public Shader {
+  public:
+    explicit CheckerShader(double cell) : cell_(std::max(1.0, cell)) {}
+    void shade(int y, int x, int n, uint32_t* out) const override {
+        for (int i = 0; i < n; ++i) {
+            bool odd = (int(std::floor((x + i) / cell_)) + int(std::floor(y / cell_))) & 1;
+            out[i] = odd ? 0xffe3e3e3u : 0xffffffffu;
+        }
+    }
+
+  private:
+    double cell_;
+};
+
+class Painter {
+  public:
+    Painter(QImage& target, const RenderOptions& options)
+        : o_(options), doc_(*options.doc), target_(target) {}
+
+    RenderReport run();
+
+  private:
+    struct Stroke {
+        dp::StrokeStyle style;
+        std::string paint;
+        double opacity = 1;
+    };
+
+    void index();
+    void setupView();
+    void paintBackground();
+    void paintList(const std::vector<int>& list, const Surface& surface);
+    void paintContainer(int iso, const Surface& surface);
+    void paintOne(int idx, const Surface& surface);
+    void paintNode(const doc::Node& node, const Surface& surface, const Mask* clip, bool isolated);
+    void drawBody(const doc::Node& node, const NodeOutline& outline, const Surface& surface,
+                  const Affine& m, const Mask* clip, BlendMode blend, double opacity);
+    bool paintFill(const dp::FillLayer& layer, const doc::Node& node, const Affine& m,
+                   const Surface& surface, const Mask& shape, BlendMode mode, double opacity,
+                   const Mask* clip);
+    void paintImageNode(const doc::Node& node, const Affine& m, const Surface& surface,
+                        const Mask& shape, BlendMode mode, double opacity, const Mask* clip);
+    std::vector<Stroke> strokesOf(const doc::Node& node, bool closed) const;
+    const Mask* clipFor(int idx);
+    Mask shapeMaskOfNode(const doc::Node& node, const IntRect& limit);
+    bool provablyInside(const doc::Node& node, const doc::Node& frame) const;
+    int outermostIsolating(int idx) const;
+    bool isolates(const doc::Node& n) const;
+    bool skip(int idx) const;
+
+    const RenderOptions& o_;
+    const doc::PageDocument& doc_;
+    QImage& target_;
+    RenderReport report_;
+    Rasterizer raster_;
+
+    std::unordered_map<std::string, int> ids_;
+    std::vector<int> parent_;
+    std::vector<char> hidden_, inBoolean_, done_;
+    std::unordered_set<int> active_;
+    int depth_ = 0;
+
+    Affine view_;      // page -> device
+    double scale_ = 1; // device pixels per document unit
+    IntRect stage_;
+    doc::Rect visible_; // document rectangle in view (culling)
+    Mask pageClip_;
+    bool hasPageClip_ = false;
+
+    std::string clipKey_;
+    Mask clipMask_;
+};
+
+void Painter::index() {
+    const auto& nodes = doc_.nodes;
+    parent_.assign(nodes.size(), -1);
+    hidden_.assign(nodes.size(), 0);
+    inBoolean_.assign(nodes.size(), 0);
+    done_.assign(nodes.size(), 0);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        ids_.emplace(nodes[i]->id(), int(i));
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (const std::string* p = nodes[i]->parentId()) {
+            auto it = ids_.find(*p);
+            if (it != ids_.end() && it->second != int(i)) parent_[i] = it->second;
+        }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const doc::Json* vis = nodes[i]->get("visible");
+        hidden_[i] = (vis && vis->is_boolean() && !vis->get<bool>()) ||
+                     doc::isHiddenByGroup(doc_, *nodes[i]);
+        inBoolean_[i] = doc::isInsideBooleanGroup(doc_, *nodes[i]);
+    }
+}
+
+void Painter::setupView() {
+    double zoom = clampFinite(o_.viewport.zoom, 1e-4, 1e4, 1);
+    double dpr = clampFinite(o_.dpr, 0.1, 16, 1);
+    double px = clampFinite(o_.viewport.panX, -1e9, 1e9, 0);
+    double py = clampFinite(o_.viewport.panY, -1e9, 1e9, 0);
+    view_ = {dpr * zoom, 0, 0, dpr * zoom, dpr * px, dpr * py};
+    scale_ = dpr * zoom;
+    stage_ = {0, 0, target_.width(), target_.height()};
+    double m = 2 / zoom; // a margin for antialiased edges
+    visible_ = {-px / zoom - m, -py / zoom - m, stage_.width / scale_ + 2 * m,
+                stage_.height / scale_ + 2 * m};
+}
+
+void Painter::paintBackground() {
+    if (doc_.isCanvasRoot()) return;
+    Path page;
+    double w = doc_.width(), h = doc_.height();
+    doc::CornerRadii r = doc::resolveCornerRadii(doc::field(doc_.header, "cornerRadius"), w, h);
+    page.addRoundedRect(0, 0, w, h, {r.tl, r.tr, r.br, r.bl});
+    pageClip_ = rasterizeMask(raster_, page, view_, FillRule::NonZero, stage_);
+    hasPageClip_ = true;
+    if (!o_.pageBackground) return;
+    Surface s = Surface::of(target_);
+    const std::string* bg = doc::stringField(doc_.header, "backgroundColor");
+    std::string colour = bg ? *bg : "transparent";
+    if (dp::isNoPaint(colour) || solidColour(colour, 1) == 0) {
+        if (o_.checkerboardTransparent)
+            compositeMask(s, pageClip_, CheckerShader(8 * clampFinite(o_.dpr, 0.1, 16, 1)),
+                          BlendMode::SourceOver, 1);
+        return;
+    }
+    compositeMask(s, pageClip_, solidColour(colour, 1), BlendMode::SourceOver, 1);
+}
+
+bool Painter::isolates(const doc::Node& n) const {
+    if (!n.isGroup()) return false;
+    double opacity = clampFinite(n.number("opacity", 1), 0, 1, 1);
+    return opacity < 1 || n.clipTo() || readNodeEffects(n).layerBlur > 0;
+}
+
+int Painter::outermostIsolating(int idx) const {
+    int found = -1, guard = 0;
+    for (int i = idx; i >= 0 && guard < 4096; i = parent_[size_t(i)], ++guard)
+        if (!active_.count(i) && isolates(*doc_.nodes[size_t(i)])) found = i;
+    return found;
+}
+
+bool Painter::skip(int idx) const {
+    const doc::Node& n = *doc_.nodes[size_t(idx)];
+    if (hidden_[size_t(idx)] || inBoolean_[size_t(idx)]) return true;
+    if (!o_.hiddenNodeId.empty() && n.id() == o_.hiddenNodeId) return true;
+    if (o_.paintNodeIds && !o_.paintNodeIds->count(n.id()) && !n.isContainer()) return true;
+    if (o_.cullOffscreen && !n.isGroup()) {
+        engine::Box b = engine::visualBounds(n);
+        if (b.maxX < visible_.x || b.maxY < visible_.y || b.minX > visible_.x + visible_.width ||
+            b.minY > visible_.y + visible_.height)
+            return true;
+    }
+    return false;
+}
+
+void Painter::paintList(const std::vector<int>& list, const Surface& surface) {
+    for (int idx : list) {
+        if (done_[size_t(idx)]) continue;
+        int iso = outermostIsolating(idx);
+        if (iso >= 0 && !done_[size_t(iso)]) {
+            paintContainer(iso, surface);
+            continue;
+        }
+        done_[size_t(idx)] = 1;
+        paintOne(idx, surface);
+    }
+}
+
+void Painter::paintContainer(int iso, const Surface& surface) {
+    std::vector<int> members;
+    for (size_t j = size_t(iso); j < doc_.nodes.size(); ++j) {
+        int guard = 0;
+        for (int a = int(j); a >= 0 && guard < 4096; a = parent_[size_t(a)], ++guard)
+            if (a == iso) {
+                members.push_back(int(j));
+                break;
+            }
+    }
+    const doc::Node& group = *doc_.nodes[size_t(iso)];
+    if (hidden_[size_t(iso)] || (!o_.hiddenNodeId.empty() && group.id() == o_.hiddenNodeId)) {
+        for (int m : members)
+            done_[size_t(m)] = 1;
+        return;
+    }
+    if (depth_ >= kMaxLayerDepth) { // too deep to isolate: paint the members in place
+        active_.insert(iso);
+        paintList(members, surface);
+        active_.erase(iso);
+        return;
+    }
+    QImage layer(surface.width, surface.height, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return;
+    layer.fill(0);
+    Surface ls = Surface::of(layer);
+    ++depth_;
+    active_.insert(iso);
+    paintList(members, ls);
+    active_.erase(iso);
+    --depth_;
+    double blur = readNodeEffects(group).layerBlur;
+    if (blur > 0) gaussianBlur(layer, blur * scale_);
+    double opacity = clampFinite(group.number("opacity", 1), 0, 1, 1);
+    BlendMode mode = blendModeFromName(group.string("blendMode"));
+    const Mask* clip = clipFor(iso);
+    compositeLayer(surface, ls, surface.rect(), mode, opacity, clip);
+}
+
+void Painter::paintOne(int idx, const Surface& surface) {
+    if (skip(idx)) return;
+    const doc::Node& n = *doc_.nodes[size_t(idx)];
+    switch (n.kind()) {
+    case doc::NodeKind::Text:
+        ++report_.textNodesSkipped;
+        return;
+    case doc::NodeKind::Adjustment:
+        ++report_.adjustmentLayersSkipped;
+        return;
+    case doc::NodeKind::Region:
+        return; // an annotation for the assistant, not artwork
+    case doc::NodeKind::Group:
+        if (!n.isFrame()) return; // only frames paint their own box
+        break;
+    default:
+        break;
+    }
+    if (o_.paintNodeIds && !o_.paintNodeIds->count(n.id())) return;
+    const Mask* clip = clipFor(idx);
+    if (clip && clip->empty()) return;
+    paintNode(n, surface, clip, active_.count(idx) > 0);
+}
+
+bool Painter::provablyInside(const doc::Node& node, const doc::Node& frame) const {
+    Affine f = nodeToPage(frame);
+    if (f.b != 0 || f.c != 0 || f.a <= 0 || f.d <= 0) return false;
+    doc::CornerRadii r =
+        doc::resolveCornerRadii(frame.get("cornerRadius"), frame.width(), frame.height());
+    if (r.tl > 0 || r.tr > 0 || r.br > 0 || r.bl > 0) return false;
+    engine::Box b = engine::visualBounds(node);
+    double overflow = readNodeEffects(node).reach();
+    return b.minX - overflow >= frame.x() && b.minY - overflow >= frame.y() &&
+           b.maxX + overflow <= frame.x() + frame.width() &&
+           b.maxY + overflow <= frame.y() + frame.height();
+}
+
+Mask Painter::shapeMaskOfNode(const doc::Node& node, const IntRect& limit) {
+    NodeOutline outline = nodeOutline(node);
+    Affine m = view_.after(nodeToPage(node));
+    if (!m.isFinite() || outline.path.empty()) return {};
+    return rasterizeMask(raster_, outline.path, m, outline.rule, limit);
+}
+
+const Mask* Painter::clipFor(int idx) {
+    // Which shapes clip this node: the fixed page, frames around it (unless provably
+    // inside), and its clip base.
+    const doc::Node& node = *doc_.nodes[size_t(idx)];
+    std::vector<int> frames;
+    int guard = 0;
+    for (int a = parent_[size_t(idx)]; a >= 0 && guard < 4096; a = parent_[size_t(a)], ++guard) {
+        const doc::Node& f = *doc_.nodes[size_t(a)];
+        const doc::Json* clip = f.get("clipContent");
+        bool clips = f.isFrame() && !(clip && clip->is_boolean() && !clip->get<bool>());
+        if (clips && !provablyInside(node, f)) frames.push_back(a);
+    }
+    int base = -1;
+    guard = 0;
+    for (const doc::Node* c = &node; c->clipTo() && guard < 4096; ++guard) {
+        auto it = ids_.find(*c->clipTo());
+        if (it == ids_.end() || it->second == base) break;
+        base = it->second;
+        c = doc_.nodes[size_t(base)].get();
+    }
+    if (frames.empty() && base < 0 && !hasPageClip_) return nullptr;
+    std::string key;
+    for (int f : frames)
+        key += std::to_string(f) + ",";
+    key += "|" + std::to_string(base);
+    if (key == clipKey_) return &clipMask_; // consecutive nodes share their frames
+    Mask m;
+    bool first = true;
+    auto add = [&](Mask next) {
+        m = first ? std::move(next) : intersectMasks(m, next);
+        first = false;
+    };
+    if (hasPageClip_) add(pageClip_);
+    for (int f : frames)
+        add(shapeMaskOfNode(*doc_.nodes[size_t(f)], stage_));
+    if (base >= 0) add(shapeMaskOfNode(*doc_.nodes[size_t(base)], stage_));
+    clipKey_ = key;
+    clipMask_ = std::move(m);
+    return &clipMask_;
+}
+
+std::vector<Painter::Stroke> Painter::strokesOf(const doc::Node& node, bool closed) const {
+    std::vector<Stroke> out;
+    dp::StrokeStyle base = dp::readStrokeStyle(node.json(), closed);
+    // Shapes other than paths stroke inside unless told otherwise.
+    if (closed && !node.has("strokeAlign") && node.kind() != doc::NodeKind::Path)
+        base.align = "inside";
+    auto finish = [&](Stroke s) {
+        s.style.width = clampFinite(s.style.width, 0, kMaxStrokeWidthDoc, 0);
+        if (!(s.style.width > 0) || dp::isNoPaint(s.paint)) return;
+        s.style.dashPattern = dp::buildDashPattern(node.get("strokeDash"), s.style.width);
+        if (s.style.cap == "round" && node.string("strokeDash") == "dotted") s.style.cap = "round";
+        double period = 0;
+        for (double d : s.style.dashPattern)
+            period += d;
+        double extent = 2 * (node.width() + node.height()) * 4; // generous path length bound
+        if (period <= 0 || extent / period > kMaxDashesPerStroke) s.style.dashPattern.clear();
+        out.push_back(std::move(s));
+    };
+    if (const doc::Json* list = node.get("strokes"); list && list->is_array() && !list->empty()) {
+        for (const doc::Json& e : *list) {
+            if (!e.is_object()) continue;
+            const doc::Json* vis = doc::field(e, "visible");
+            if (vis && vis->is_boolean() && !vis->get<bool>()) continue;
+            Stroke s{base, "", 1};
+            if (const std::string* p = doc::stringField(e, "stroke")) s.paint = *p;
+            if (auto w = doc::finiteNumber(e, "strokeWidth")) s.style.width = *w;
+            s.opacity = clampFinite(doc::finiteNumber(e, "strokeOpacity").value_or(1), 0, 1, 1);
+            if (const std::string* a = doc::stringField(e, "strokeAlign"); a && closed)
+                s.style.align = *a;
+            finish(std::move(s));
+        }
+        return out;
+    }
+    if (node.flag("strokeHidden")) return out;
+    Stroke s{base, node.string("stroke"), clampFinite(node.number("strokeOpacity", 1), 0, 1, 1)};
+    finish(std::move(s));
+    return out;
+}
+
+bool Painter::paintFill(const dp::FillLayer& layer, const doc::Node& node, const Affine& m,
+                        const Surface& surface, const Mask& shape, BlendMode mode, double opacity,
+                        const Mask* clip) {
+    const double w = node.width(), h = node.height();
+    Affine inv = m.inverted();
+    switch (dp::classifyFill(layer.fill)) {
+    case dp::FillKind::Solid:
+        compositeMask(surface, shape, solidColour(layer.fill, opacity), mode, 1, clip);
+        return true;
+    case dp::FillKind::Linear:
+    case dp::FillKind::Radial:
+    case dp::FillKind::Angular:
+    case dp::FillKind::Diamond: {
+        dp::GradientFill g = dp::parseGradientFill(layer.fill);
+        compositeMask(surface, shape, GradientShader(g, w, h, inv, opacity), mode, 1, clip);
+        return true;
+    }
+    case dp::FillKind::Mesh: {
+        QImage tile = meshTile(layer.fill, 1);
+        if (tile.isNull()) return false;
+        Affine toTile = Affine::scaling(tile.width() / w, tile.height() / h).after(inv);
+        compositeMask(surface, shape, ImageShader(tile, toTile, false, opacity), mode, 1, clip);
+        return true;
+    }
+    case dp::FillKind::Texture: {
+        double e = 1;
+        QImage tile = textureTile(layer.fill, scale_, e);
+        if (tile.isNull()) return false;
+        Affine toTile = Affine::scaling(tile.width() / e, tile.height() / e).after(inv);
+        compositeMask(surface, shape, ImageShader(tile, toTile, true, opacity), mode, 1, clip);
+        return true;
+    }
+    case dp::FillKind::Image: {
+        if (!o_.images) return false;
+        std::string key = layer.imageId;
+        if (auto url = dp::imageFillUrl(layer.fill); key.empty() && url) key = *url;
+        QImage img = o_.images->imageFor(key);
+        if (img.isNull()) return false;
+        bool tiled = false;
+        std::string scaleMode = layer.imageScaleMode.empty() ? node.string("imageScaleMode", "fill")
+                                                             : layer.imageScaleMode;
+        Affine fit = imageFitMapping(
+            w, h, img.width(), img.height(), scaleMode, node.string("imagePosition", "center"),
+            layer.imageTileScale.value_or(node.number("imageTileScale", 1)), tiled);
+        compositeMask(surface, shape, ImageShader(img, fit.after(inv), tiled, opacity), mode, 1,
+                      clip);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void Painter::paintImageNode(const doc::Node& node, const Affine& m, const Surface& surface,
+                             const Mask& shape, BlendMode mode, double opacity, const Mask* clip) {
+    if (!o_.images) return;
+    QImage img = o_.images->bitmapOf(node);
+    if (img.isNull()) return;
+    if (const doc::Json* crop = node.get("crop")) {
+        auto x = doc::finiteNumber(*crop, "x"), y = doc::finiteNumber(*crop, "y");
+        auto cw = doc::finiteNumber(*crop, "width"), ch = doc::finiteNumber(*crop, "height");
+        if (x && y && cw && ch && *cw > 0 && *ch > 0) {
+            QRect r = QRect(int(*x), int(*y), int(std::ceil(*cw)), int(std::ceil(*ch)))
+                          .intersected(img.rect());
+            if (!r.isEmpty()) img = img.copy(r);
+        }
+    }
+    Affine inv = m.inverted();
+    Affine localToImage;
+    bool tiled = false;
+    const doc::Json* t = node.get("imageTransform");
+    Affine unit;
+    bool haveTransform = false;
+    if (t && t->is_array() && t->size() == 6) {
+        double v[6];
+        haveTransform = true;
+        for (size_t i = 0; i < 6; ++i) {
+            auto n = doc::finiteNumber(&(*t)[i]);
+            haveTransform &= bool(n);
+            v[i] = n.value_or(0);
+        }
+        unit = {v[0], v[1], v[2], v[3], v[4], v[5]};
+        haveTransform &= unit.inverted().isFinite();
+    }
+    if (haveTransform) {
+        localToImage = Affine::scaling(img.width(), img.height()).after(unit.inverted());
+    } else {
+        localToImage = imageFitMapping(node.width(), node.height(), img.width(), img.height(),
+                                       node.string("imageScaleMode", "stretch"),
+                                       node.string("imagePosition", "center"),
+                                       node.number("imageTileScale", 1), tiled);
+    }
+    compositeMask(surface, shape, ImageShader(img, localToImage.after(inv), tiled, opacity), mode,
+                  1, clip);
+}
+
+void Painter::drawBody(const doc::Node& node, const NodeOutline& outline, const Surface& surface,
+                       const Affine& m, const Mask* clip, BlendMode blend, double opacity) {
+    IntRect limit = clip ? surface.rect().intersected(clip->rect) : surface.rect();
+    if (limit.empty()) return;
+    Mask shape;
+    if (outline.closed) shape = rasterizeMask(raster_, outline.path, m, outline.rule, limit);
+    if (node.kind() == doc::NodeKind::Image) {
+        paintImageNode(node, m, surface, shape, blend, opacity, clip);
+    } else if (outline.closed && !shape.empty()) {
+        for (const dp::FillLayer& layer : dp::readFillLayers(node.json())) {
+            if (!layer.visible || dp::isNoPaint(layer.fill)) continue;
+            BlendMode mode =
+                layer.blendMode == "source-over" ? blend : blendModeFromName(layer.blendMode);
+            paintFill(layer, node, m, surface, shape, mode,
+                      opacity * clampFinite(layer.opacity, 0, 1, 1), clip);
+        }
+    }
+    for (const Stroke& s : strokesOf(node, outline.closed)) {
+        bool aligned = outline.closed && (s.style.align == "inside" || s.style.align == "outside");
+        Path area = strokeOutline(outline.path, s.style, aligned ? 2 : 1);
+        Mask mask = rasterizeMask(raster_, area, m, FillRule::NonZero, limit);
+        if (aligned && s.style.align == "inside") mask = intersectMasks(mask, shape);
+        if (aligned && s.style.align == "outside") mask = subtractMask(mask, shape);
+        dp::FillLayer paint;
+        paint.fill = s.paint;
+        paintFill(paint, node, m, surface, mask, blend, opacity * s.opacity, clip);
+    }
+    ++report_.nodesPainted;
+}
+
+void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mask* clip,
+                        bool isolated) {
+    Affine m = view_.after(nodeToPage(node));
+    if (!m.isFinite()) {
+        ++report_.nodesRejected;
+        return;
+    }
+    NodeOutline outline = nodeOutline(node);
+    if (outline.path.empty() && node.kind() != doc::NodeKind::Image) {
+        ++report_.nodesRejected;
+        return;
+    }
+    // An isolated container's opacity and blend apply when its layer is composited.
+    BlendMode blend =
+        isolated ? BlendMode::SourceOver : blendModeFromName(node.string("blendMode"));
+    double opacity = isolated ? 1 : clampFinite(node.number("opacity", 1), 0, 1, 1);
+    if (opacity <= 0) return;
+    NodeEffects fx = readNodeEffects(node);
+    if (isolated) fx.layerBlur = 0; // blurred with the whole container
+    if (!isCustomBlend(blend) && !fx.any()) {
+        drawBody(node, outline, surface, m, clip, blend, opacity);
+        return;
+    }
+    // Through a layer: effects need the painted silhouette, custom blends the whole node.
+    double strokeReach = 0;
+    for (const Stroke& s : strokesOf(node, outline.closed))
+        strokeReach = std::max(strokeReach, s.style.width);
+    double reachDoc = fx.reach() + strokeReach + 1;
+    int pad = int(std::ceil(std::min(reachDoc * scale_, kMaxEffectReachDevice)));
+    doc::Bounds b;
+    for (doc::Point p : {doc::Point{0, 0}, doc::Point{node.width(), 0},
+                         doc::Point{node.width(), node.height()}, doc::Point{0, node.height()}}) {
+        PointF d = m.map({p.x, p.y});
+        b.add({d.x, d.y});
+    }
+    IntRect grown{stage_.x - pad, stage_.y - pad, stage_.width + 2 * pad, stage_.height + 2 * pad};
+    double x0 = std::floor(b.minX) - pad, y0 = std::floor(b.minY) - pad;
+    double x1 = std::ceil(b.maxX) + pad, y1 = std::ceil(b.maxY) + pad;
+    if (!(x1 > x0) || !(y1 > y0)) return;
+    x0 = std::max(x0, double(grown.x));
+    y0 = std::max(y0, double(grown.y));
+    x1 = std::min({x1, double(grown.right()), x0 + kMaxDeviceSide});
+    y1 = std::min({y1, double(grown.bottom()), y0 + kMaxDeviceSide});
+    if (!(x1 > x0) || !(y1 > y0)) return;
+    IntRect rect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+    QImage layer(rect.width, rect.height, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return;
+    layer.fill(0);
+    Surface ls = Surface::of(layer);
+    Affine toLayer = Affine::translation(-rect.x, -rect.y).after(m);
+    drawBody(node, outline, ls, toLayer, nullptr, BlendMode::SourceOver, 1);
+    if (fx.layerBlur > 0) gaussianBlur(layer, fx.layerBlur * scale_);
+    auto params = [&](const ShadowEffect& s) {
+        ShadowParams p;
+        p.offsetX = s.offsetX * scale_;
+        p.offsetY = s.offsetY * scale_;
+        p.sigma = s.blur / 2 * scale_;
+        p.spread = s.spread * scale_;
+        p.colour = s.colour;
+        return p;
+    };
+    for (const ShadowEffect& s : fx.inner) {
+        QImage inner = innerShadow(layer, params(s));
+        if (!inner.isNull())
+            compositeLayer(ls, Surface::of(inner), ls.rect(), BlendMode::SourceOver, 1);
+    }
+    for (const ShadowEffect& s : fx.drop) {
+        QImage shadow = dropShadow(layer, params(s));
+        if (!shadow.isNull())
+            compositeLayer(surface, Surface::of(shadow), rect, BlendMode::SourceOver, opacity,
+                           clip);
+    }
+    compositeLayer(surface, ls, rect, blend, opacity, clip);
+}
+
+RenderReport Painter::run() {
+    target_.fill(0);
+    if (target_.isNull() || target_.format() != QImage::Format_ARGB32_Premultiplied) return report_;
+    index();
+    setupView();
+    paintBackground();
+    std::vector<int> all(doc_.nodes.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    paintList(all, Surface::of(target_));
+    return report_;
+}
+
+} // namespace
+
+QSize deviceSize(const RenderOptions& options) {
+    double dpr = clampFinite(options.dpr, 0.1, 16, 1);
+    auto side = [&](int stage) {
+        return int(std::clamp(std::lround(std::max(0, stage) * dpr), 1L, long(kMaxDeviceSide)));
+    };
+    return {side(options.stageWidth), side(options.stageHeight)};
+}
+
+RenderReport paintScene(QImage& target, const RenderOptions& options) {
+    if (!options.doc) return {};
+    Painter painter(target, options);
+    return painter.run();
+}
+
+} // namespace zuv::canvas

@@ -1,0 +1,27 @@
+#pragma once
+// The scene painter: one page document drawn into an ARGB32 premultiplied image.
+//
+// Document pass: nodes in list order (index 0 at the bottom). Groups that isolate (opacity
+// below 1, a clip base, or a layer blur) are painted with all their members into an
+// off-screen layer and composited once with their opacity and blend mode. A node with
+// `clipTo` is painted within its base's shape; every node within the shapes of the frames
+// around it that clip content, except where its painted area provably lies inside an
+// axis-aligned, square-cornered frame. Fills (solid, gradients, mesh, texture, image),
+// strokes (dashes, caps, joins, alignment), shadows, glows, inner shadows and layer blur
+// are drawn; blend modes go through the pixel kernels. Text and adjustment layers are not
+// drawn yet (counted in the report).
+
+#include "render_options.h"
+
+#include <QImage>
+
+namespace zuv::canvas {
+
+// `target` must be Format_ARGB32_Premultiplied of the device size
+// (round(stage x dpr), at least 1 x 1); it is cleared first.
+RenderReport paintScene(QImage& target, const RenderOptions& options);
+
+// The device size of a stage: round(stage x dpr), at least 1 x 1, at most 16384 per side.
+QSize deviceSize(const RenderOptions& options);
+
+} // namespace zuv::canvas

@@ -1,0 +1,47 @@
+#pragma once
+// The layout of a text node: lines, their widths and tops, the baseline; shared by the
+// painter, auto size, hit testing and the exporters. Coordinates are pixels from the node's
+// top-left corner.
+
+#include "text_measurer.h"
+#include "text_style.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zuv::canvas {
+
+struct TextLayout {
+    std::vector<QString> lines;
+    std::vector<int> paragraphIndexes; // paragraph of each line
+    std::vector<double> widths;        // measured width of each line, letter spacing included
+    std::vector<double> lineOffsets;   // top of each line
+    double baseline = 0;               // from a line's top to its baseline
+    double lineStep = 0;
+};
+
+// Width of `text` in the measurer's font plus letterSpacing per UTF-16 unit.
+double measureText(const TextMeasurer& measurer, const QString& text, double letterSpacing);
+
+// Lays out `style.text`: case applied, split into paragraphs at line feeds, each wrapped
+// at boxWidth when it is > 0 (one line per paragraph otherwise, and always when vertical).
+// Paragraph breaks are cached per font, spacing and width, so an edit re-breaks only the
+// paragraphs it changed.
+TextLayout layoutText(const TextStyle& style, const TextMeasurer& measurer);
+
+struct TextSize {
+    double width = 0, height = 0;
+};
+// The box a text needs, rounded up: horizontal, max(boxWidth, longest line) by the last
+// line's bottom; vertical, one line step per column by the longest column's characters at
+// fontSize + letterSpacing each. Stroked text adds the stroke width to both.
+TextSize autoSize(const TextStyle& style, const TextLayout& layout);
+
+// Drops every cached paragraph break; called whenever a font finishes loading or fails.
+void clearTextLayoutCache();
+// Paragraph breaks held in the cache (for tests and the benchmark).
+size_t textLayoutCacheSize();
+// Paragraphs broken (not found in the cache) since start-up.
+uint64_t paragraphsBroken();
+
+} // namespace zuv::canvas
