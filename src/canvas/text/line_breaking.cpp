@@ -84,8 +84,10 @@ void breakToken(const QString& token, double width, const MeasureFn& measure, bo
         if (lo == hi) hi = std::min(avail, hi * 2);
         while (lo < hi) {
             size_t mid = (lo + hi + 1) / 2;
-            if (measure(join(units, pos, pos + mid)) <= width) lo = mid;
-            else hi = mid - 1;
+            if (measure(join(units, pos, pos + mid)) <= width)
+                lo = mid;
+            else
+                hi = mid - 1;
         }
         size_t end = pos + lo;
         while (end < units.size() && units[end].size() == 1 && kClosing.contains(units[end][0]))
@@ -115,14 +117,16 @@ bool containsCjk(const QString& text) {
     return false;
 }
 
-std::vector<QString> breakParagraph(const QString& paragraph, double width, const MeasureFn& measure) {
+std::vector<QString> breakParagraph(const QString& paragraph, double width,
+                                    const MeasureFn& measure) {
     if (paragraph.isEmpty()) return {QString()};
     bool cjk = containsCjk(paragraph);
     std::vector<QString> words;
-    if (cjk) words.push_back(paragraph);
+    if (cjk)
+        words.push_back(paragraph);
     else
-        for (const QString& w : paragraph.split(QRegularExpression(QStringLiteral("\\s+")),
-                                                Qt::SkipEmptyParts))
+        for (const QString& w :
+             paragraph.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
             words.push_back(w);
     if (words.empty()) return {QString()}; // only whitespace
     std::vector<QString> lines;

@@ -20,6 +20,7 @@ bool containsCjk(const QString& text);
 // The lines of `paragraph` (no line feeds) for a box `width` > 0. An empty paragraph gives
 // one empty line; every line holds at least one unit, so a box narrower than one character
 // still ends.
-std::vector<QString> breakParagraph(const QString& paragraph, double width, const MeasureFn& measure);
+std::vector<QString> breakParagraph(const QString& paragraph, double width,
+                                    const MeasureFn& measure);
 
 } // namespace zuv::canvas

@@ -49,8 +49,8 @@ Broken breakOne(const QString& paragraph, const TextStyle& style, const TextMeas
                 bool wrap) {
     Broken b;
     auto measure = [&](const QString& s) { return measureText(measurer, s, style.letterSpacing); };
-    b.lines = wrap ? breakParagraph(paragraph, style.boxWidth, measure)
-                   : std::vector<QString>{paragraph};
+    b.lines =
+        wrap ? breakParagraph(paragraph, style.boxWidth, measure) : std::vector<QString>{paragraph};
     for (const QString& line : b.lines)
         b.widths.push_back(measure(line));
     return b;
@@ -88,8 +88,7 @@ TextLayout layoutText(const TextStyle& style, const TextMeasurer& measurer) {
             ++brokenCount;
         }
         for (size_t i = 0; i < local.lines.size(); ++i) {
-            if (!out.lines.empty())
-                top += out.lineStep + (i == 0 ? style.paragraphSpacing : 0);
+            if (!out.lines.empty()) top += out.lineStep + (i == 0 ? style.paragraphSpacing : 0);
             out.lines.push_back(local.lines[i]);
             out.widths.push_back(local.widths[i]);
             out.paragraphIndexes.push_back(p);
@@ -112,7 +111,8 @@ TextSize autoSize(const TextStyle& style, const TextLayout& layout) {
         for (double w : layout.widths)
             longest = std::max(longest, w);
         size.width = style.boxWidth > 0 ? std::max(style.boxWidth, longest) : longest;
-        size.height = (layout.lineOffsets.empty() ? 0 : layout.lineOffsets.back()) + layout.lineStep;
+        size.height =
+            (layout.lineOffsets.empty() ? 0 : layout.lineOffsets.back()) + layout.lineStep;
     }
     size.width = std::ceil(std::max(0.0, size.width + style.strokeWidth));
     size.height = std::ceil(std::max(0.0, size.height + style.strokeWidth));

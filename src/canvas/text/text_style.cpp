@@ -20,8 +20,10 @@ bool oneOf(const std::string& value, std::initializer_list<const char*> allowed)
 std::string weightOf(const doc::Node& node) {
     const doc::Json* w = node.get("fontWeight");
     std::string text;
-    if (w && w->is_string()) text = w->get<std::string>();
-    else if (w && w->is_number()) text = std::to_string(int(w->get<double>()));
+    if (w && w->is_string())
+        text = w->get<std::string>();
+    else if (w && w->is_number())
+        text = std::to_string(int(w->get<double>()));
     static const std::array<const char*, 11> known = {"normal", "bold", "100", "200", "300", "400",
                                                       "500",    "600",  "700", "800", "900"};
     for (const char* k : known)
@@ -54,22 +56,26 @@ TextStyle readTextStyle(const doc::Node& node) {
     s.textCase = oneOf(textCase, {"upper", "lower", "title"}) ? textCase : "original";
     s.paragraphSpacing = clamped(node, "paragraphSpacing", 0, 0, 200);
     const doc::Json* stroke = node.get("stroke");
-    bool stroked = stroke && !stroke->is_null() && !(stroke->is_string() && stroke->get<std::string>().empty());
+    bool stroked = stroke && !stroke->is_null() &&
+                   !(stroke->is_string() && stroke->get<std::string>().empty());
     double sw = node.number("strokeWidth", 0);
     s.strokeWidth = stroked && sw > 0 ? std::min(sw, 1000.0) : 0;
     return s;
 }
 
 double lineStepOf(const TextStyle& style) {
-    double multiplier = style.lineHeight <= 3 ? style.lineHeight : style.lineHeight / style.fontSize;
+    double multiplier =
+        style.lineHeight <= 3 ? style.lineHeight : style.lineHeight / style.fontSize;
     return style.fontSize * multiplier;
 }
 
 std::string fontString(const TextStyle& style) {
     std::string out;
     if (style.italic) out += "italic ";
-    if (style.fontWeight == "bold") out += "bold ";
-    else if (style.fontWeight != "normal") out += style.fontWeight + " ";
+    if (style.fontWeight == "bold")
+        out += "bold ";
+    else if (style.fontWeight != "normal")
+        out += style.fontWeight + " ";
     char size[32];
     std::snprintf(size, sizeof size, "%gpx ", style.fontSize);
     return out + size + style.fontFamily;

@@ -23,10 +23,10 @@ struct TextStyle {
     bool underline = false;
     std::string align = "left"; // "left", "center", "right"
     bool vertical = false;
-    double letterSpacing = 0;    // pixels after every character
+    double letterSpacing = 0;               // pixels after every character
     double lineHeight = kDefaultLineHeight; // <= 3: multiple of the size; above: pixels
-    double baselineShift = 0;    // pixels added to every baseline
-    double boxWidth = 0;         // 0: auto width; > 0: wrap at this width
+    double baselineShift = 0;               // pixels added to every baseline
+    double boxWidth = 0;                    // 0: auto width; > 0: wrap at this width
     std::string textCase = "original";
     double paragraphSpacing = 0; // pixels between paragraphs
     double strokeWidth = 0;      // > 0 only when the text is stroked

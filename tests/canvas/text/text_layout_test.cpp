@@ -37,24 +37,37 @@ TEST(LineBreaking, WrapsWordsCjkAndLongTokens) {
         QStringList expected;
     };
     const Case cases[] = {
-        {"two words in a box just wide enough for the first", "Hello world", 50, {"Hello", "world"}},
+        {"two words in a box just wide enough for the first",
+         "Hello world",
+         50,
+         {"Hello", "world"}},
         {"one long word is broken inside", "Helloworld", 50, {"Hello", "world"}},
         {"words that fit share a line", "a b c", 50, {"a b c"}},
         {"auto width never wraps", "Hello world", 0, {"Hello world"}},
         {"explicit line feeds make paragraphs", "a\n\nb", 0, {"a", "", "b"}},
-        {"a long word between short ones", "a verylongword b", 40,
+        {"a long word between short ones",
+         "a verylongword b",
+         40,
          {"a", "very", "long", "word", "b"}},
         {"a box narrower than a character still ends", "abc", 5, {"a", "b", "c"}},
         {"only whitespace is one empty line", "   ", 30, {""}},
         {"empty text is one empty line", "", 30, {""}},
         // 20 px per CJK character: four fit in 80, the full stop is pulled onto the line.
-        {"closing punctuation never starts a line", QString::fromUtf8("你好世界。再见"), 80,
+        {"closing punctuation never starts a line",
+         QString::fromUtf8("你好世界。再见"),
+         80,
          {QString::fromUtf8("你好世界。"), QString::fromUtf8("再见")}},
-        {"an opening bracket never ends a line", QString::fromUtf8("我说「你好」"), 60,
+        {"an opening bracket never ends a line",
+         QString::fromUtf8("我说「你好」"),
+         60,
          {QString::fromUtf8("我说"), QString::fromUtf8("「你好」")}},
-        {"Latin words inside CJK text stay whole", QString::fromUtf8("看 Hello 世界"), 80,
+        {"Latin words inside CJK text stay whole",
+         QString::fromUtf8("看 Hello 世界"),
+         80,
          {QString::fromUtf8("看 Hello"), QString::fromUtf8("世界")}},
-        {"a CJK paragraph that fits is one line", QString::fromUtf8("你好"), 80,
+        {"a CJK paragraph that fits is one line",
+         QString::fromUtf8("你好"),
+         80,
          {QString::fromUtf8("你好")}},
     };
     FixedMeasurer m;
@@ -97,7 +110,8 @@ TEST(TextLayout, LineStepReadsMultiplesAndPixels) {
 
 TEST(TextLayout, TextCaseAndFontString) {
     EXPECT_EQ(applyTextCase("hELLO wORLD", "title"), "Hello World");
-    EXPECT_EQ(applyTextCase(QString::fromUtf8("émile  zola"), "title"), QString::fromUtf8("Émile  Zola"));
+    EXPECT_EQ(applyTextCase(QString::fromUtf8("émile  zola"), "title"),
+              QString::fromUtf8("Émile  Zola"));
     EXPECT_EQ(applyTextCase("Mixed", "upper"), "MIXED");
     EXPECT_EQ(applyTextCase("Mixed", "lower"), "mixed");
     EXPECT_EQ(applyTextCase("Mixed", "sideways"), "Mixed");
@@ -133,8 +147,8 @@ TEST(TextLayout, AutoSizeHorizontalVerticalAndStroked) {
     TextLayout columns = layoutText(v, m);
     ASSERT_EQ(linesOf(columns), (QStringList{"AB", "C"})); // AB is drawn as the right column
     TextSize vs = autoSize(v, columns);
-    EXPECT_EQ(vs.width, 40);       // two columns of one 20 px step
-    EXPECT_EQ(vs.height, 2 * 12);  // two characters at fontSize + letterSpacing
+    EXPECT_EQ(vs.width, 40);      // two columns of one 20 px step
+    EXPECT_EQ(vs.height, 2 * 12); // two characters at fontSize + letterSpacing
 }
 
 TEST(TextLayout, AnEditReBreaksOnlyTheChangedParagraph) {
