@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -82,9 +83,61 @@ TEST_F(ImageStoreTest, SharedBetweenConnections) {
 }
 
 TEST_F(ImageStoreTest, UnwritableLocationIsAnError) {
-    auto store = ImageStore::open((dir / "missing" / "deeper" / "db.sqlite").string());
+    std::ofstream(dir / "plain") << "a file where a folder is needed";
+    auto store = ImageStore::open((dir / "plain" / "db.sqlite").string());
     ASSERT_FALSE(store.ok());
     EXPECT_EQ(store.error().rfind(kImageStoreUnavailable, 0), 0u) << store.error();
+}
+
+int filesIn(const fs::path& folder) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        n += e.is_regular_file();
+    return n;
+}
+
+TEST_F(ImageStoreTest, BytesLiveInFilesBesideTheDatabase) {
+    auto store = open();
+    EXPECT_EQ(store->folder(), dir / kImageStoreFolder);
+    const std::string bytes = pngBytes(std::string(5000, 'z'));
+    ASSERT_TRUE(store->put("logo-id", bytesAsset("image/png", bytes)).ok());
+    ASSERT_EQ(filesIn(store->folder()), 1);
+    const fs::path blob = fs::directory_iterator(store->folder())->path();
+    EXPECT_EQ(fs::file_size(blob), bytes.size());
+    EXPECT_EQ(blob.filename().string().find("logo-id"), std::string::npos)
+        << "file names are not made from ids";
+
+    // A file cut short (a damaged disk, a hand edit) reads as missing, not as an image.
+    fs::resize_file(blob, 100);
+    EXPECT_FALSE(store->readAsset("logo-id").has_value());
+    fs::remove(blob);
+    EXPECT_FALSE(store->readAsset("logo-id").has_value());
+
+    ASSERT_TRUE(store->put("other", bytesAsset("image/png", bytes)).ok());
+    ASSERT_TRUE(store->removeAll({"other", "never-stored"}).ok());
+    EXPECT_FALSE(store->contains("other"));
+    EXPECT_EQ(filesIn(store->folder()), 0) << "removing an id removes its file";
+}
+
+TEST_F(ImageStoreTest, IdsThatLookLikePathsStayInside) {
+    auto store = open();
+    const std::string id = "../../escape";
+    ASSERT_EQ(store->put(id, bytesAsset("image/png", pngBytes())).value(), PutResult::Inserted);
+    EXPECT_EQ(store->readAsset(id)->bytes.view(), pngBytes());
+    EXPECT_FALSE(fs::exists(dir.parent_path() / "escape"));
+    EXPECT_EQ(filesIn(store->folder()), 1);
+}
+
+TEST_F(ImageStoreTest, InMemoryStoreCleansUp) {
+    fs::path folder;
+    {
+        auto store = ImageStore::openInMemory();
+        ASSERT_TRUE(store);
+        folder = store->folder();
+        ASSERT_TRUE(store->put("a", bytesAsset("image/png", pngBytes())).ok());
+        EXPECT_TRUE(fs::exists(folder));
+    }
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 ProjectFile fileWith(std::vector<std::pair<std::string, std::string>> assets, Ids referenced) {
@@ -143,6 +196,7 @@ TEST_F(ImageStoreTest, FailedHydrationStoresNothing) {
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_FALSE(store.value()->contains("a"));
+    EXPECT_EQ(filesIn(store.value()->folder()), 0) << "the written files are removed again";
 }
 
 } // namespace
