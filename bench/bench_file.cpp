@@ -111,7 +111,8 @@ void BM_ReadAndParseHeaderOnly(benchmark::State& state) {
         auto bytes = readFile(f.containerPath);
         std::uint32_t n;
         std::memcpy(&n, bytes->data() + 8, 4);
-        auto header = doc::Json::parse(bytes->begin() + 12, bytes->begin() + 12 + n);
+        const char* text = bytes->data() + 12;
+        auto header = doc::Json::parse(text, text + n);
         benchmark::DoNotOptimize(header);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(f.container.size()));
