@@ -17,7 +17,7 @@ namespace zuv::doc {
 namespace {
 
 // Does a chain of parent or clip links from `start` reach another selected layer?
-bool insideSelected(const PageDocument& doc, const NodeIndex& index, const Node& start,
+bool insideSelected(const NodeIndex& index, const Node& start,
                     const std::unordered_set<std::string>& selected) {
     std::vector<const Node*> pending{&start};
     std::unordered_set<const Node*> seen{&start};
@@ -32,7 +32,6 @@ bool insideSelected(const PageDocument& doc, const NodeIndex& index, const Node&
             pending.push_back(next);
         }
     }
-    (void)doc;
     return false;
 }
 
@@ -84,7 +83,7 @@ createComponentFromSelection(const PageDocument& doc, const std::vector<std::str
     // 1. Roots (for the instance's parent), then the layers taken.
     std::vector<const Node*> roots;
     for (const NodePtr& n : doc.nodes)
-        if (selected.count(n->id()) && !insideSelected(doc, index, *n, selected))
+        if (selected.count(n->id()) && !insideSelected(index, *n, selected))
             roots.push_back(n.get());
     if (roots.empty()) return Error{errors::kSelectLayer};
     // Every selected layer is taken, so a layer that is inside another one only through a

@@ -26,7 +26,8 @@ std::string numberText(double value);
 // lists, records) and that every record key is non-empty and not "__proto__",
 // "constructor" or "prototype". Errors name the path: `label`, then ".key" or "[index]"
 // per level ("Instance parameters.size[2] has an invalid key"). Iterative: nesting depth
-// cannot exhaust the stack.
+// cannot exhaust the stack. A JSON tree cannot refer to itself, so the cycle message of
+// script values has no counterpart here.
 Result<Json> checkJsonValue(const Json& value, const std::string& label);
 
 // The normalised settings record; absent or null settings give the defaults.

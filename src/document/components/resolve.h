@@ -123,9 +123,13 @@ struct CanvasExpansion {
     std::vector<InstanceExpansion> instances; // in list order of the page's nodes
 };
 
+// Limits that keep a damaged project (instances looping through many pages) from taking
+// unbounded time and memory. Sources without loops are expanded once per canvas and
+// shared, so their count is bounded by the instances that the project holds; only loops
+// make paths multiply.
 struct ExpandOptions {
     int maxDepth = 64;
-    size_t maxInstances = 1'000'000;
+    size_t maxInstances = 100'000;
 };
 
 // Expands every canvas instance of `page`, recursively. The result owns what it holds
