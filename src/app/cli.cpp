@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "cli_commands.h"
+#include "cli_render.h"
 #include "safe_write.h"
 
 #include "document/serialise.h"
@@ -72,7 +73,8 @@ int normalise(const std::string& inPath, const std::string& outPath, std::ostrea
 void usage(std::ostream& err) {
     err << "usage: zuv-create [FILE.zuv ...] | --version | normalise IN.json OUT.json\n"
            "       zuv-create query FILE [--page N] (--rect X Y W H | --point X Y) [--engine]\n"
-           "       zuv-create info FILE | convert IN OUT(.zuv|.json|.zip)\n";
+           "       zuv-create info FILE | convert IN OUT(.zuv|.json|.zip)\n"
+           "       zuv-create render FILE --out OUT.png [--page N] [--scale S]\n";
 }
 
 } // namespace
@@ -99,6 +101,7 @@ std::optional<int> runCommandLine(const std::vector<std::string>& args, std::ost
     if (command == "query") return runQuery(args, out, err);
     if (command == "info") return runInfo(args, out, err);
     if (command == "convert") return runConvert(args, out, err);
+    if (command == "render") return runRender(args, out, err);
     // Anything else that looks like an option or a command is a mistake, not a file.
     if (command.rfind("-", 0) == 0) {
         usage(err);

@@ -59,7 +59,8 @@ Broken breakOne(const QString& paragraph, const TextStyle& style, const TextMeas
 } // namespace
 
 double measureText(const TextMeasurer& measurer, const QString& text, double letterSpacing) {
-    return measurer.advance(text) + letterSpacing * double(text.size());
+    double extra = measurer.appliesLetterSpacing() ? 0 : letterSpacing * double(text.size());
+    return measurer.advance(text) + extra;
 }
 
 TextLayout layoutText(const TextStyle& style, const TextMeasurer& measurer) {

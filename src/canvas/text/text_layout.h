@@ -20,7 +20,8 @@ struct TextLayout {
     double lineStep = 0;
 };
 
-// Width of `text` in the measurer's font plus letterSpacing per UTF-16 unit.
+// Width of `text` in the measurer's font, plus letterSpacing per UTF-16 unit when the
+// measurer does not apply it itself.
 double measureText(const TextMeasurer& measurer, const QString& text, double letterSpacing);
 
 // Lays out `style.text`: case applied, split into paragraphs at line feeds, each wrapped

@@ -1,16 +1,21 @@
 #include "text_measurer.h"
 
 #include <QFontMetricsF>
-#include <QImage>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
 
 namespace zuv::canvas {
 
 namespace {
 
-// The device every measurement and drawing targets: a QImage, 96 dots per inch.
-const QPaintDevice* referenceDevice() {
-    static const QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-    return &image;
+// Point sizes are turned into pixels at the default resolution, which measuring and glyph
+// outlines (QFontMetricsF and QPainterPath::addText without a device) both use.
+double defaultDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return dpi > 0 ? dpi : 96.0;
 }
 
 int qtWeight(const std::string& weight) {
@@ -24,13 +29,14 @@ int qtWeight(const std::string& weight) {
 class QtMeasurer final : public TextMeasurer {
   public:
     explicit QtMeasurer(const TextStyle& style)
-        : font_(fontForStyle(style)), metrics_(font_, referenceDevice()), key_(fontString(style)) {
+        : font_(fontForStyle(style)), metrics_(font_), key_(fontString(style)) {
         QRectF m = metrics_.tightBoundingRect(QStringLiteral("M"));
         // An empty box means no glyph for "M": fall back to the usual proportions.
         ascent_ = m.isEmpty() ? 0.8 * style.fontSize : -m.top();
         descent_ = m.isEmpty() ? 0.2 * style.fontSize : std::max(0.0, m.bottom());
     }
     double advance(const QString& text) const override { return metrics_.horizontalAdvance(text); }
+    bool appliesLetterSpacing() const override { return true; }
     double ascent() const override { return ascent_; }
     double descent() const override { return descent_; }
     std::string identity() const override { return "qt:" + key_; }
@@ -63,13 +69,16 @@ QFont fontForStyle(const TextStyle& style) {
     for (const char* fallback : {"Noto Sans", "Noto Sans CJK SC"})
         if (!families.contains(fallback)) families << fallback;
     font.setFamilies(families);
-    // Point size at the 96 dpi that QImage targets gives fractional pixel sizes.
-    font.setPointSizeF(std::max(style.fontSize, 0.1) * 72.0 / 96.0);
+    // Whole pixel sizes are exact at any resolution; fractional ones go through points.
+    double px = std::max(style.fontSize, 0.1);
+    if (px >= 1 && px == std::round(px) && px < 1e6) font.setPixelSize(int(px));
+    else font.setPointSizeF(px * 72.0 / defaultDpi());
     font.setWeight(QFont::Weight(qtWeight(style.fontWeight)));
     font.setItalic(style.italic);
     font.setUnderline(false); // drawn by the painter with the layout's own rule
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
+    if (style.letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
     return font;
 }
 

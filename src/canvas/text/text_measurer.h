@@ -15,8 +15,10 @@ namespace zuv::canvas {
 class TextMeasurer {
   public:
     virtual ~TextMeasurer() = default;
-    // Advance width of `text` in pixels, without letter spacing.
+    // Advance width of `text` in pixels; letter spacing included only when
+    // appliesLetterSpacing().
     virtual double advance(const QString& text) const = 0;
+    virtual bool appliesLetterSpacing() const { return false; }
     // Ascent and descent of "M" in pixels.
     virtual double ascent() const = 0;
     virtual double descent() const = 0;

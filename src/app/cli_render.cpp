@@ -1,0 +1,204 @@
+// `render`: a page drawn by the scene painter into a PNG file.
+
+#include "cli_render.h"
+
+#include "page_source.h"
+#include "safe_write.h"
+
+#include "canvas/render/asset_images.h"
+#include "canvas/render/scene_painter.h"
+#include "document/file/container.h"
+#include "document/file/open.h"
+#include "document/queries.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+namespace zuv::app {
+
+namespace {
+
+constexpr int kUsage = 64;
+constexpr int kBadInput = 2;
+constexpr double kMaxScale = 64;
+constexpr long long kMaxPixels = 64000000;
+constexpr int kMaxSide = 16384;
+
+struct Arguments {
+    std::string file, out;
+    std::optional<std::string> page;
+    double scale = 1;
+};
+
+void usage(std::ostream& err) {
+    err << "usage: zuv-create render FILE --out OUT.png [--page N] [--scale S]\n";
+}
+
+std::optional<double> parseNumber(const std::string& text) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<Arguments> parse(const std::vector<std::string>& args, std::ostream& err) {
+    Arguments a;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        bool hasValue = i + 1 < args.size();
+        if (arg == "--out" && hasValue) {
+            a.out = args[++i];
+        } else if (arg == "--page" && hasValue) {
+            a.page = args[++i];
+        } else if (arg == "--scale" && hasValue) {
+            auto s = parseNumber(args[++i]);
+            if (!s || *s <= 0 || *s > kMaxScale) {
+                err << "--scale must be a number above 0 and at most " << kMaxScale << "\n";
+                return std::nullopt;
+            }
+            a.scale = *s;
+        } else if (arg.rfind("--", 0) != 0 && a.file.empty()) {
+            a.file = arg;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (a.file.empty() || a.out.empty()) return std::nullopt;
+    return a;
+}
+
+bool endsWithNoCase(const std::string& s, std::string_view suffix) {
+    if (s.size() < suffix.size()) return false;
+    for (size_t i = 0; i < suffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+std::shared_ptr<const std::string> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(in),
+                                               std::istreambuf_iterator<char>());
+    if (in.bad()) return nullptr;
+    return bytes;
+}
+
+struct LoadedPage {
+    doc::PageDocument page;
+    doc::file::AssetMap images; // empty for bare JSON pages
+};
+
+// The page of a project file: by id or number from 1, else the focused page.
+Result<LoadedPage> pageOfProject(const doc::file::OpenedProject& opened,
+                                 const std::optional<std::string>& wanted) {
+    const auto& pages = opened.project.pages;
+    if (pages.empty()) return Error{kPageNotFound};
+    const doc::PageRecord* chosen = nullptr;
+    std::string id = wanted ? *wanted : opened.project.editingNodeId;
+    for (const auto& p : pages)
+        if (p.id == id) chosen = &p;
+    if (!chosen && wanted) {
+        size_t n = 0;
+        auto [end, ec] = std::from_chars(wanted->data(), wanted->data() + wanted->size(), n);
+        if (ec == std::errc() && end == wanted->data() + wanted->size() && n >= 1 &&
+            n <= pages.size())
+            chosen = &pages[n - 1];
+        if (!chosen) return Error{kPageNotFound};
+    }
+    if (!chosen) chosen = &pages.front();
+    return LoadedPage{chosen->document, opened.images};
+}
+
+Result<LoadedPage> load(const Arguments& a) {
+    bool project = endsWithNoCase(a.file, ".zuv") || endsWithNoCase(a.file, ".zip");
+    if (!project) {
+        auto bytes = readBytes(a.file);
+        if (!bytes) return Error{"cannot read " + a.file};
+        project = doc::file::isContainer(*bytes);
+        if (!project) {
+            auto page = loadPage(a.file, a.page);
+            if (!page) return Error{page.error()};
+            return LoadedPage{std::move(page).value(), {}};
+        }
+    }
+    auto bytes = readBytes(a.file);
+    if (!bytes) return Error{"cannot read " + a.file};
+    auto opened = doc::file::openProjectFile(a.file, bytes, nullptr);
+    if (!opened) return Error{opened.error()};
+    return pageOfProject(opened.value(), a.page);
+}
+
+} // namespace
+
+int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    auto parsed = parse(args, err);
+    if (!parsed) {
+        usage(err);
+        return kUsage;
+    }
+    const Arguments& a = *parsed;
+    auto loaded = load(a);
+    if (!loaded) {
+        err << loaded.error() << "\n";
+        return kBadInput;
+    }
+    const doc::PageDocument& page = loaded.value().page;
+    doc::Rect box = doc::effectivePage(page);
+    double w = std::ceil(box.width * a.scale - 1e-9), h = std::ceil(box.height * a.scale - 1e-9);
+    if (!(w >= 1) || !(h >= 1) || w > kMaxSide || h > kMaxSide || w * h > double(kMaxPixels)) {
+        err << "EXPORT_TOO_LARGE\n";
+        return kBadInput;
+    }
+    canvas::AssetImages images(&loaded.value().images);
+    canvas::RenderOptions o;
+    o.doc = &page;
+    o.viewport.zoom = a.scale;
+    o.viewport.panX = -box.x * a.scale;
+    o.viewport.panY = -box.y * a.scale;
+    o.stageWidth = int(w);
+    o.stageHeight = int(h);
+    o.images = &images;
+    QImage image(canvas::deviceSize(o), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        err << "EXPORT_TOO_LARGE\n";
+        return kBadInput;
+    }
+    canvas::RenderReport report = canvas::paintScene(image, o);
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        err << "cannot encode PNG\n";
+        return 1;
+    }
+    if (std::string e = safeWriteFile(a.out, std::string_view(png.constData(), size_t(png.size())));
+        !e.empty()) {
+        err << "cannot write " << a.out << ": " << e << "\n";
+        return 1;
+    }
+    out << "rendered " << image.width() << "x" << image.height() << " to " << a.out << "\n";
+    if (report.textNodesSkipped > 0)
+        err << "note: " << report.textNodesSkipped
+            << " text node(s) not drawn: no text engine in this build\n";
+    if (report.adjustmentLayersSkipped > 0)
+        err << "note: " << report.adjustmentLayersSkipped
+            << " adjustment layer(s) not applied: not supported yet\n";
+    for (const auto& [key, reason] : images.failures())
+        err << "note: image " << (key.size() > 64 ? key.substr(0, 64) + "..." : key)
+            << " not drawn: " << reason << "\n";
+    return 0;
+}
+
+} // namespace zuv::app

@@ -1,0 +1,107 @@
+#include "text_geometry.h"
+
+#include <QFontMetricsF>
+#include <QStringView>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zuv::canvas {
+
+namespace {
+
+std::vector<QString> codePoints(const QString& text) {
+    std::vector<QString> out;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        out.push_back(text.mid(i, n));
+        i += n;
+    }
+    return out;
+}
+
+double underlineThickness(const TextStyle& style) {
+    return std::max(1.0, std::round(0.07 * style.fontSize));
+}
+
+void horizontal(const TextStyle& style, const TextLayout& layout, const QFont& font,
+                double boxWidth, TextGeometry& g) {
+    for (size_t i = 0; i < layout.lines.size(); ++i) {
+        double w = layout.widths[i];
+        double x = style.align == "center" ? (boxWidth - w) / 2
+                   : style.align == "right" ? boxWidth - w
+                                            : 0;
+        double top = layout.lineOffsets[i];
+        double baselineY = top + layout.baseline + style.baselineShift;
+        g.highlights.push_back(QRectF(x, top, w, layout.lineStep));
+        g.glyphs.addText(QPointF(x, baselineY), font, layout.lines[i]);
+        if (style.underline && w > 0)
+            g.underline.addRect(QRectF(x, baselineY + 3, w, underlineThickness(style)));
+    }
+}
+
+void vertical(const TextStyle& style, const TextLayout& layout, const QFont& font,
+              TextGeometry& g) {
+    const QFontMetricsF metrics(font);
+    const double step = layout.lineStep;
+    const double charStep = style.fontSize + style.letterSpacing;
+    const size_t columns = layout.lines.size();
+    for (size_t i = 0; i < columns; ++i) {
+        double x = double(columns - 1 - i) * step; // the first line is the rightmost column
+        std::vector<QString> chars = codePoints(layout.lines[i]);
+        g.highlights.push_back(
+            QRectF(x, 0, step, std::max(charStep, double(chars.size()) * charStep)));
+        for (size_t k = 0; k < chars.size(); ++k) {
+            double advance = metrics.horizontalAdvance(chars[k]);
+            double baselineY = double(k) * charStep + (charStep - style.fontSize) / 2 +
+                               style.fontSize * 0.8 + style.baselineShift;
+            g.glyphs.addText(QPointF(x + (step - advance) / 2, baselineY), font, chars[k]);
+        }
+    }
+}
+
+void onPath(const TextStyle& style, const TextLayout& layout, const TextPathSpec& path,
+            const QFont& font, TextGeometry& g) {
+    const QFontMetricsF metrics(font);
+    QString all = layout.lines.empty() ? QString() : layout.lines.front();
+    for (size_t i = 1; i < layout.lines.size(); ++i)
+        all += ' ' + layout.lines[i];
+    std::vector<QString> chars = codePoints(all);
+    std::vector<double> advances;
+    for (const QString& c : chars)
+        advances.push_back(metrics.horizontalAdvance(c));
+    double ascent = metrics.ascent(), descent = metrics.descent();
+    for (const PlacedGlyph& p : placeOnPath(path, chars, advances, (ascent + descent) / 2)) {
+        QPainterPath glyph;
+        double advance = metrics.horizontalAdvance(p.text);
+        // Centred on its point: half the advance left, baseline half the glyph height down.
+        glyph.addText(QPointF(-advance / 2, (ascent - descent) / 2), font, p.text);
+        QTransform t;
+        t.translate(p.centre.x(), p.centre.y());
+        t.rotateRadians(p.angle);
+        g.glyphs.addPath(t.map(glyph));
+    }
+    (void)style;
+}
+
+} // namespace
+
+TextGeometry textGeometry(const TextStyle& style, const TextLayout& layout,
+                          const std::optional<TextPathSpec>& path, double boxWidth) {
+    TextGeometry g;
+    const QFont font = fontForStyle(style);
+    if (path) onPath(style, layout, *path, font, g);
+    else if (style.vertical) vertical(style, layout, font, g);
+    else horizontal(style, layout, font, boxWidth, g);
+    return g;
+}
+
+TextGeometry textGeometry(const doc::Node& node) {
+    TextStyle style = readTextStyle(node);
+    auto measurer = makeQtMeasurer(style);
+    TextLayout layout = layoutText(style, *measurer);
+    return textGeometry(style, layout, readTextPath(node), node.width());
+}
+
+} // namespace zuv::canvas
