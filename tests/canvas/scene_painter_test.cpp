@@ -312,3 +312,31 @@ TEST(ScenePainter, RotatedEllipseMatchesQPainterReference) {
 }
 
 } // namespace
+
+namespace {
+
+// The direct solid path against the plain mask path: the same pixels.
+TEST(ScenePainter, DirectSolidFillsMatchTheMaskPathExactly) {
+    doc::Json a = rectNode("a", 3.3, 4.7, 20.2, 11.6, "#ff8000");
+    a["opacity"] = 0.7;
+    a["rotation"] = 17;
+    doc::Json b = {{"id", "b"},           {"kind", "ellipse"},    {"x", 12.5},
+                   {"y", 6.25},           {"width", 21.5},        {"height", 17},
+                   {"fill", "#2060c0b0"}, {"blendMode", "screen"}};
+    doc::Json c = rectNode("c", 20, 2, 15, 25, "#10a040");
+    c["cornerRadius"] = 6;
+    c["blendMode"] = "linear-burn";
+    auto page = pageOf(doc::Json::array({a, b, c}));
+    RenderOptions o;
+    o.doc = &page;
+    o.stageWidth = 40;
+    o.stageHeight = 30;
+    o.viewport.zoom = 1.37;
+    QImage fast(deviceSize(o), QImage::Format_ARGB32_Premultiplied), plain = fast;
+    paintScene(fast, o);
+    o.directSolidFills = false;
+    paintScene(plain, o);
+    EXPECT_EQ(fast, plain);
+}
+
+} // namespace

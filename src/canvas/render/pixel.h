@@ -9,15 +9,14 @@ inline uint32_t alphaOf(uint32_t p) {
     return p >> 24;
 }
 
-// x * a / 255 on all four channels at once, rounded (two channels per 32-bit lane).
+// x * a / 255 on all four channels at once, rounded exactly like mul255 and the vector
+// kernels (two channels per 32-bit lane; no lane overflows).
 inline uint32_t byteMul(uint32_t x, uint32_t a) {
-    uint32_t t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
-    x &= 0xff00ff00u;
-    return x | t;
+    uint32_t t = (x & 0xff00ffu) * a + 0x800080u;
+    t = ((t + ((t >> 8) & 0xff00ffu)) >> 8) & 0xff00ffu;
+    uint32_t u = ((x >> 8) & 0xff00ffu) * a + 0x800080u;
+    u = (u + ((u >> 8) & 0xff00ffu)) & 0xff00ff00u;
+    return u | t;
 }
 
 // Porter-Duff source-over of premultiplied pixels.

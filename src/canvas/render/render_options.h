@@ -43,6 +43,9 @@ struct RenderOptions {
     std::string hiddenNodeId;
     bool cullOffscreen = true;
     const ImageSource* images = nullptr;
+    // Solid fills without a clip composite straight from the rasterizer; off, every fill
+    // goes through a coverage mask (the plain path the fast one is checked against).
+    bool directSolidFills = true;
 };
 
 // What a frame left out, so callers can say so instead of failing silently.

@@ -1,6 +1,7 @@
 #include "scene_painter.h"
 
 #include "blur.h"
+#include "fill.h"
 #include "limits.h"
 #include "mask.h"
 #include "node_effects.h"
@@ -469,20 +470,38 @@ void Painter::drawBody(const doc::Node& node, const NodeOutline& outline, const 
                        const Affine& m, const Mask* clip, BlendMode blend, double opacity) {
     IntRect limit = clip ? surface.rect().intersected(clip->rect) : surface.rect();
     if (limit.empty()) return;
+    std::vector<dp::FillLayer> fills;
+    if (node.kind() != doc::NodeKind::Image && outline.closed)
+        fills = dp::readFillLayers(node.json());
+    std::vector<Stroke> strokes = strokesOf(node, outline.closed);
+    auto direct = [&](const dp::FillLayer& layer) {
+        return o_.directSolidFills && !clip && dp::classifyFill(layer.fill) == dp::FillKind::Solid;
+    };
+    bool needShape = node.kind() == doc::NodeKind::Image;
+    for (const Stroke& s : strokes)
+        needShape |= outline.closed && s.style.align != "center";
+    for (const dp::FillLayer& layer : fills)
+        needShape |= layer.visible && !dp::isNoPaint(layer.fill) && !direct(layer);
     Mask shape;
-    if (outline.closed) shape = rasterizeMask(raster_, outline.path, m, outline.rule, limit);
+    if (outline.closed && needShape)
+        shape = rasterizeMask(raster_, outline.path, m, outline.rule, limit);
     if (node.kind() == doc::NodeKind::Image) {
         paintImageNode(node, m, surface, shape, blend, opacity, clip);
-    } else if (outline.closed && !shape.empty()) {
-        for (const dp::FillLayer& layer : dp::readFillLayers(node.json())) {
+    } else {
+        for (const dp::FillLayer& layer : fills) {
             if (!layer.visible || dp::isNoPaint(layer.fill)) continue;
             BlendMode mode =
                 layer.blendMode == "source-over" ? blend : blendModeFromName(layer.blendMode);
-            paintFill(layer, node, m, surface, shape, mode,
-                      opacity * clampFinite(layer.opacity, 0, 1, 1), clip);
+            double alpha = opacity * clampFinite(layer.opacity, 0, 1, 1);
+            if (direct(layer)) {
+                fillPath(raster_, surface, outline.path, m, outline.rule,
+                         solidColour(layer.fill, alpha), mode, &limit);
+                continue;
+            }
+            if (!shape.empty()) paintFill(layer, node, m, surface, shape, mode, alpha, clip);
         }
     }
-    for (const Stroke& s : strokesOf(node, outline.closed)) {
+    for (const Stroke& s : strokes) {
         bool aligned = outline.closed && (s.style.align == "inside" || s.style.align == "outside");
         Path area = strokeOutline(outline.path, s.style, aligned ? 2 : 1);
         Mask mask = rasterizeMask(raster_, area, m, FillRule::NonZero, limit);
