@@ -29,7 +29,7 @@ void horizontal(const TextStyle& style, const TextLayout& layout, const QFont& f
                 double boxWidth, TextGeometry& g) {
     for (size_t i = 0; i < layout.lines.size(); ++i) {
         double w = layout.widths[i];
-        double x = style.align == "center" ? (boxWidth - w) / 2
+        double x = style.align == "center"  ? (boxWidth - w) / 2
                    : style.align == "right" ? boxWidth - w
                                             : 0;
         double top = layout.lineOffsets[i];
@@ -91,9 +91,12 @@ TextGeometry textGeometry(const TextStyle& style, const TextLayout& layout,
                           const std::optional<TextPathSpec>& path, double boxWidth) {
     TextGeometry g;
     const QFont font = fontForStyle(style);
-    if (path) onPath(style, layout, *path, font, g);
-    else if (style.vertical) vertical(style, layout, font, g);
-    else horizontal(style, layout, font, boxWidth, g);
+    if (path)
+        onPath(style, layout, *path, font, g);
+    else if (style.vertical)
+        vertical(style, layout, font, g);
+    else
+        horizontal(style, layout, font, boxWidth, g);
     return g;
 }
 

@@ -71,14 +71,17 @@ QFont fontForStyle(const TextStyle& style) {
     font.setFamilies(families);
     // Whole pixel sizes are exact at any resolution; fractional ones go through points.
     double px = std::max(style.fontSize, 0.1);
-    if (px >= 1 && px == std::round(px) && px < 1e6) font.setPixelSize(int(px));
-    else font.setPointSizeF(px * 72.0 / defaultDpi());
+    if (px >= 1 && px == std::round(px) && px < 1e6)
+        font.setPixelSize(int(px));
+    else
+        font.setPointSizeF(px * 72.0 / defaultDpi());
     font.setWeight(QFont::Weight(qtWeight(style.fontWeight)));
     font.setItalic(style.italic);
     font.setUnderline(false); // drawn by the painter with the layout's own rule
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
-    if (style.letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
+    if (style.letterSpacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
     return font;
 }
 

@@ -39,7 +39,8 @@ std::optional<TextPathSpec> readTextPath(const doc::Node& node) {
     }
     if (spec.points.size() < 2) return std::nullopt;
     spec.closed = doc::isTrue(*rec, "closed");
-    spec.startOffset = std::clamp(doc::finiteNumber(*rec, "startOffset").value_or(0), -500.0, 2000.0);
+    spec.startOffset =
+        std::clamp(doc::finiteNumber(*rec, "startOffset").value_or(0), -500.0, 2000.0);
     const std::string* side = doc::stringField(*rec, "side");
     spec.bottom = side && *side == "bottom";
     spec.reverse = doc::isTrue(*rec, "reverse");
@@ -65,17 +66,22 @@ std::vector<PlacedGlyph> placeOnPath(const TextPathSpec& path, const std::vector
     for (double a : advances)
         run += a;
     double start = path.startOffset;
-    if (path.align == "center") start += (length - run) / 2;
-    else if (path.align == "right") start += length - run;
+    if (path.align == "center")
+        start += (length - run) / 2;
+    else if (path.align == "right")
+        start += length - run;
     double cursor = start;
     for (size_t g = 0; g < glyphs.size() && g < advances.size(); ++g) {
         double d = cursor + advances[g] / 2;
         cursor += advances[g];
-        if (path.closed) d = std::fmod(std::fmod(d, length) + length, length);
-        else if (d < 0 || d > length) continue;
+        if (path.closed)
+            d = std::fmod(std::fmod(d, length) + length, length);
+        else if (d < 0 || d > length)
+            continue;
         size_t seg = size_t(std::upper_bound(at.begin(), at.end(), d) - at.begin());
         seg = std::clamp<size_t>(seg, 1, pts.size() - 1);
-        while (seg > 1 && at[seg] == at[seg - 1]) --seg; // zero-length steps have no tangent
+        while (seg > 1 && at[seg] == at[seg - 1])
+            --seg; // zero-length steps have no tangent
         QPointF a = pts[seg - 1], b = pts[seg];
         double span = at[seg] - at[seg - 1];
         double t = span > 0 ? (d - at[seg - 1]) / span : 0;

@@ -28,9 +28,9 @@ struct TextPathSpec {
 std::optional<TextPathSpec> readTextPath(const doc::Node& node);
 
 struct PlacedGlyph {
-    QString text;       // one code point
-    QPointF centre;     // node-local pixels
-    double angle = 0;   // radians, the tangent's direction
+    QString text;     // one code point
+    QPointF centre;   // node-local pixels
+    double angle = 0; // radians, the tangent's direction
 };
 
 // Places characters of the given advances (pixels, letter spacing included). The run starts

@@ -13,9 +13,9 @@ using zuv::doc::Node;
 namespace {
 
 zuv::doc::NodePtr textNode(Json extra) {
-    Json rec = {{"id", "t"}, {"kind", "text"}, {"x", 100}, {"y", 50}, {"width", 400},
-                {"height", 100}, {"text", "Hello"}, {"fontSize", 40},
-                {"fontFamily", "sans-serif"}};
+    Json rec = {{"id", "t"},       {"kind", "text"}, {"x", 100},
+                {"y", 50},         {"width", 400},   {"height", 100},
+                {"text", "Hello"}, {"fontSize", 40}, {"fontFamily", "sans-serif"}};
     for (auto& [k, v] : extra.items())
         rec[k] = v;
     return Node::make(rec);
@@ -23,7 +23,7 @@ zuv::doc::NodePtr textNode(Json extra) {
 
 class TextGeometryTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { testing::ensureGuiApp(); }
+    static void SetUpTestSuite() { zuv::canvas::testing::ensureGuiApp(); }
 };
 
 } // namespace
@@ -67,7 +67,8 @@ TEST_F(TextGeometryTest, AlignmentUnderlineAndHighlight) {
     EXPECT_DOUBLE_EQ(left.highlights[0].x(), 0);
     EXPECT_NEAR(right.highlights[0].right(), 400, 1e-9);
     EXPECT_NEAR(centre.highlights[0].center().x(), 200, 1e-9);
-    EXPECT_NEAR(right.glyphs.boundingRect().left() - left.glyphs.boundingRect().left(), 400 - w, 1e-6);
+    EXPECT_NEAR(right.glyphs.boundingRect().left() - left.glyphs.boundingRect().left(), 400 - w,
+                1e-6);
     // Underline: line-wide, 3 px under the baseline, round(0.07 * 40) = 3 px thick.
     QRectF bar = left.underline.boundingRect();
     EXPECT_NEAR(bar.width(), w, 1e-9);
@@ -92,7 +93,7 @@ TEST_F(TextGeometryTest, TextOnAPath) {
     Json straight = {{"points", Json::array({{{"x", 0}, {"y", 0}}, {{"x", 300}, {"y", 0}}})}};
     TextGeometry flat = textGeometry(*textNode({{"textPath", straight}}));
     QRectF ink = flat.glyphs.boundingRect();
-    EXPECT_LT(ink.bottom(), 1);   // standing on the path
+    EXPECT_LT(ink.bottom(), 1); // standing on the path
     EXPECT_GT(ink.height(), 20);
     Json below = straight;
     below["side"] = "bottom";
@@ -104,7 +105,8 @@ TEST_F(TextGeometryTest, TextOnAPath) {
     // Right alignment pushes the run to the path's end.
     Json right = straight;
     right["align"] = "right";
-    EXPECT_NEAR(textGeometry(*textNode({{"textPath", right}})).glyphs.boundingRect().right(), 300, 6);
+    EXPECT_NEAR(textGeometry(*textNode({{"textPath", right}})).glyphs.boundingRect().right(), 300,
+                6);
     // A guide of one point is no guide: ordinary lines.
     Json dot = {{"points", Json::array({{{"x", 5}, {"y", 5}}})}};
     EXPECT_FALSE(readTextPath(*textNode({{"textPath", dot}})).has_value());
@@ -126,14 +128,19 @@ TEST(TextOnPath, PlacementAlongOpenAndClosedGuides) {
     EXPECT_EQ(placed[0].centre, QPointF(100, 0));
     EXPECT_NEAR(placed[1].angle, M_PI / 2, 1e-12);
     EXPECT_EQ(placed[2].centre, QPointF(100, 40));
-    path.startOffset = 190; // past the open end: dropped
+    path.startOffset = 195; // centres past the open end: dropped
     EXPECT_EQ(placeOnPath(path, glyphs, advances, 0).size(), 0u);
-    path.closed = true; // a closed guide wraps around instead
+    path.closed = true; // a closed guide (length 200 + 100 sqrt 2) wraps around instead
+    path.startOffset = 335;
     placed = placeOnPath(path, glyphs, advances, 0);
     ASSERT_EQ(placed.size(), 3u);
+    EXPECT_NEAR(placed[0].centre.x(), 345 - (200 + 100 * std::sqrt(2.0)), 1e-9);
+    EXPECT_NEAR(placed[0].centre.y(), 0, 1e-9);
     path.startOffset = 0;
-    path.reverse = true;
+    path.reverse = true; // runs back along the closing diagonal first
     placed = placeOnPath(path, glyphs, advances, 5);
-    EXPECT_NEAR(placed[0].centre.x(), 5, 1e-9); // starts down the closing edge from (0,0)
-    EXPECT_NEAR(placed[0].centre.y(), 10 - 0, 1e-9);
+    double h = std::sqrt(0.5);
+    EXPECT_NEAR(placed[0].angle, M_PI / 4, 1e-12);
+    EXPECT_NEAR(placed[0].centre.x(), 10 * h + 5 * h, 1e-9); // lifted 5 along the normal
+    EXPECT_NEAR(placed[0].centre.y(), 10 * h - 5 * h, 1e-9);
 }
