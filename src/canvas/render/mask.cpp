@@ -155,4 +155,35 @@ void compositeLayer(const Surface& surface, const Surface& layer, const IntRect&
     }
 }
 
+void overlayAtop(const Surface& layer, const Shader* shader, uint32_t colour) {
+    std::vector<uint32_t> src(size_t(std::max(0, layer.width)), colour);
+    for (int y = 0; y < layer.height; ++y) {
+        if (shader) shader->shade(y, 0, layer.width, src.data());
+        uint32_t* d = layer.row(y);
+        for (int x = 0; x < layer.width; ++x) {
+            uint32_t a = alphaOf(d[x]);
+            if (a == 0) continue;
+            uint32_t s = src[size_t(x)];
+            d[x] = byteMul(s, a) + byteMul(d[x], 255 - alphaOf(s));
+        }
+    }
+}
+
+void copyThroughMask(const Surface& surface, const Surface& src, const IntRect& srcRect,
+                     const Mask& mask, const Mask* clip) {
+    IntRect r = mask.rect.intersected(srcRect).intersected(surface.rect());
+    if (clip) r = r.intersected(clip->rect);
+    if (r.empty()) return;
+    std::vector<uint8_t> cov(size_t(r.width));
+    for (int y = r.y; y < r.bottom(); ++y) {
+        if (!rowCoverage(mask, clip, 255, y, r.x, r.width, cov.data())) continue;
+        const uint32_t* s = src.row(y - srcRect.y) + (r.x - srcRect.x);
+        uint32_t* d = surface.row(y) + r.x;
+        for (int i = 0; i < r.width; ++i) {
+            uint32_t c = cov[size_t(i)];
+            if (c) d[i] = byteMul(s[i], c) + byteMul(d[i], 255 - c);
+        }
+    }
+}
+
 } // namespace zuv::canvas

@@ -53,4 +53,13 @@ void compositeMask(const Surface& surface, const Mask& mask, const Shader& shade
 void compositeLayer(const Surface& surface, const Surface& layer, const IntRect& layerRect,
                     BlendMode mode, double opacity, const Mask* clip = nullptr);
 
+// Source-atop of `colour` (premultiplied; when `shader` is null) or `shader` over every
+// pixel of `layer`: the paint lands only where the layer has alpha, scaled by it.
+void overlayAtop(const Surface& layer, const Shader* shader, uint32_t colour);
+
+// Replaces the pixels of `surface` under `mask` (times `clip`) by those of `src`, which lies
+// at `srcRect`: d = s c + d (1 - c) for coverage c.
+void copyThroughMask(const Surface& surface, const Surface& src, const IntRect& srcRect,
+                     const Mask& mask, const Mask* clip = nullptr);
+
 } // namespace zuv::canvas

@@ -47,10 +47,51 @@ bool enabled(const doc::Json& rec) {
     return !(e && e->is_boolean() && !e->get<bool>());
 }
 
+const doc::Json* effect(const doc::Json& effects, const char* name) {
+    const doc::Json* e = doc::field(effects, name);
+    return e && e->is_object() && enabled(*e) ? e : nullptr;
+}
+
+void readOverlays(const doc::Json& effects, NodeEffects& fx) {
+    OverlayEffects& o = fx.overlay;
+    if (const doc::Json* f = effect(effects, "fill")) {
+        const std::string* c = doc::stringField(*f, "color");
+        o.fillColour = colourWithOpacity(c ? *c : "#000000", num(*f, {"opacity"}, 100) / 100);
+    }
+    if (const doc::Json* g = effect(effects, "gradientOverlay")) {
+        const doc::Json* stops = doc::field(*g, "stops");
+        if (stops && stops->is_array()) {
+            for (const doc::Json& s : *stops) {
+                const std::string* c = doc::stringField(s, "color");
+                auto at = doc::numericValue(doc::field(s, "location"));
+                if (!c || !at) continue;
+                o.gradientStops.push_back({*c, 100, clampFinite(*at, 0, 1, 0) * 100});
+            }
+        }
+        if (o.gradientStops.size() < 2)
+            o.gradientStops = {{"#000000", 100, 0}, {"#FFFFFF", 100, 100}};
+        o.gradient = true;
+        o.gradientAngle = clampFinite(num(*g, {"angle"}, 90), 0, 360, 90);
+        o.gradientOpacity = clampFinite(num(*g, {"opacity"}, 100) / 100, 0, 1, 1);
+    }
+    if (const doc::Json* s = effect(effects, "stroke")) {
+        const std::string* c = doc::stringField(*s, "color");
+        o.strokeColour = colourWithOpacity(c ? *c : "#000000", num(*s, {"opacity"}, 100) / 100);
+        o.strokeWidth = clampFinite(num(*s, {"width"}, 2), 0, kMaxStrokeWidthDoc, 0);
+        const std::string* pos = doc::stringField(*s, "position");
+        o.strokePosition = pos ? *pos : "center";
+    }
+    if (const doc::Json* glass = effect(effects, "glass"))
+        fx.backgroundBlur =
+            std::max(fx.backgroundBlur, clampFinite(num(*glass, {"blur"}, 20), 0, kMaxBlurDoc, 0));
+}
+
 } // namespace
 
 double NodeEffects::reach() const {
     double r = 3 * layerBlur;
+    if (overlay.strokeColour && overlay.strokePosition != "inside")
+        r = std::max(r, overlay.strokeWidth);
     for (const ShadowEffect& s : drop)
         r = std::max(r, std::max(std::fabs(s.offsetX), std::fabs(s.offsetY)) + 1.5 * s.blur +
                             s.spread);
@@ -60,6 +101,7 @@ double NodeEffects::reach() const {
 NodeEffects readNodeEffects(const doc::Node& node) {
     NodeEffects fx;
     fx.layerBlur = clampFinite(node.number("layerBlur", 0), 0, kMaxBlurDoc, 0);
+    fx.backgroundBlur = clampFinite(node.number("backgroundBlur", 0), 0, kMaxBlurDoc, 0);
     const doc::Json* effects = node.get("effects");
     if (effects && effects->is_object()) {
         // Record form: opacities are percent.
@@ -70,6 +112,7 @@ NodeEffects readNodeEffects(const doc::Node& node) {
         if (const doc::Json* i = doc::field(*effects, "innerShadow");
             i && i->is_object() && enabled(*i))
             fx.inner.push_back(shadowFrom(*i, false, 0.01));
+        readOverlays(*effects, fx);
     } else if (effects && effects->is_array()) {
         // Importer list form: opacity is a fraction when present.
         for (const doc::Json& e : *effects) {

@@ -3,8 +3,10 @@
 // list form) and `layerBlur`, clamped to the painter's limits. Document units.
 
 #include "document/node.h"
+#include "document/paint/gradient.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zuv::canvas {
@@ -16,11 +18,27 @@ struct ShadowEffect {
     uint32_t colour = 0; // premultiplied, effect opacity included
 };
 
+// Colour and gradient overlays and the outline stroke, drawn over the painted node.
+struct OverlayEffects {
+    uint32_t fillColour = 0; // colour overlay, premultiplied, opacity included; 0 = none
+    bool gradient = false;   // gradient overlay
+    std::vector<doc::paint::GradientStop> gradientStops;
+    double gradientAngle = 90; // degrees, CSS direction
+    double gradientOpacity = 1;
+    uint32_t strokeColour = 0; // outline stroke; 0 = none
+    double strokeWidth = 0;
+    std::string strokePosition = "center"; // "inside", "center", "outside"
+    bool any() const { return fillColour || gradient || (strokeColour && strokeWidth > 0); }
+};
+
 struct NodeEffects {
     std::vector<ShadowEffect> drop;  // drop shadows and outer glows, drawn under the node
     std::vector<ShadowEffect> inner; // inner shadows, drawn over the node inside its shape
     double layerBlur = 0;            // CSS blur: sigma = layerBlur
-    bool any() const { return !drop.empty() || !inner.empty() || layerBlur > 0; }
+    double backgroundBlur = 0;       // blurs what lies behind the shape: sigma = value / 2
+    OverlayEffects overlay;
+    // Effects that need the node painted into its own layer first.
+    bool any() const { return !drop.empty() || !inner.empty() || layerBlur > 0 || overlay.any(); }
     // Largest distance the effects reach beyond the node's outline.
     double reach() const;
 };

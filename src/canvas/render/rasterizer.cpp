@@ -42,6 +42,10 @@ __attribute__((always_inline)) inline void Rasterizer::addCell(int row, int x, f
     }
     int& head = rowHead_[size_t(row - clip_.y)];
     int prev = -1, cur = head;
+    if (row == lastRow_ && lastX_ < x) { // pieces run left to right: resume the walk
+        prev = lastCell_;
+        cur = cells_[size_t(lastCell_)].next;
+    }
     while (cur >= 0 && cells_[size_t(cur)].x < x) {
         prev = cur;
         cur = cells_[size_t(cur)].next;

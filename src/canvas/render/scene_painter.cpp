@@ -82,6 +82,10 @@ class Painter {
     void paintImageNode(const doc::Node& node, const Affine& m, const Surface& surface,
                         const Mask& shape, BlendMode mode, double opacity, const Mask* clip);
     std::vector<Stroke> strokesOf(const doc::Node& node, bool closed) const;
+    void drawOverlays(const OverlayEffects& o, const doc::Node& node, const NodeOutline& outline,
+                      const Surface& layer, const Affine& m);
+    void blurBehind(const NodeOutline& outline, const Affine& m, const Surface& surface,
+                    const Mask* clip, double blur);
     const Mask* clipFor(int idx);
     Mask shapeMaskOfNode(const doc::Node& node, const IntRect& limit);
     bool provablyInside(const doc::Node& node, const doc::Node& frame) const;
@@ -97,7 +101,7 @@ class Painter {
 
     std::unordered_map<std::string, int> ids_;
     std::vector<int> parent_;
-    std::vector<char> hidden_, inBoolean_, done_;
+    std::vector<char> hidden_, inBoolean_, done_, isolating_;
     std::unordered_set<int> active_;
     int depth_ = 0;
 
@@ -118,6 +122,7 @@ void Painter::index() {
     hidden_.assign(nodes.size(), 0);
     inBoolean_.assign(nodes.size(), 0);
     done_.assign(nodes.size(), 0);
+    isolating_.assign(nodes.size(), 0);
     for (size_t i = 0; i < nodes.size(); ++i)
         ids_.emplace(nodes[i]->id(), int(i));
     for (size_t i = 0; i < nodes.size(); ++i)
@@ -130,6 +135,7 @@ void Painter::index() {
         hidden_[i] = (vis && vis->is_boolean() && !vis->get<bool>()) ||
                      doc::isHiddenByGroup(doc_, *nodes[i]);
         inBoolean_[i] = doc::isInsideBooleanGroup(doc_, *nodes[i]);
+        isolating_[i] = isolates(*nodes[i]);
     }
 }
 
@@ -176,7 +182,7 @@ bool Painter::isolates(const doc::Node& n) const {
 int Painter::outermostIsolating(int idx) const {
     int found = -1, guard = 0;
     for (int i = idx; i >= 0 && guard < 4096; i = parent_[size_t(i)], ++guard)
-        if (!active_.count(i) && isolates(*doc_.nodes[size_t(i)])) found = i;
+        if (!active_.count(i) && isolating_[size_t(i)]) found = i;
     return found;
 }
 
@@ -533,6 +539,8 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
     if (opacity <= 0) return;
     NodeEffects fx = readNodeEffects(node);
     if (isolated) fx.layerBlur = 0; // blurred with the whole container
+    if (fx.backgroundBlur > 0 && outline.closed)
+        blurBehind(outline, m, surface, clip, fx.backgroundBlur);
     if (!isCustomBlend(blend) && !fx.any()) {
         drawBody(node, outline, surface, m, clip, blend, opacity);
         return;
@@ -580,6 +588,7 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
         if (!inner.isNull())
             compositeLayer(ls, Surface::of(inner), ls.rect(), BlendMode::SourceOver, 1);
     }
+    drawOverlays(fx.overlay, node, outline, ls, toLayer);
     for (const ShadowEffect& s : fx.drop) {
         QImage shadow = dropShadow(layer, params(s));
         if (!shadow.isNull())
@@ -587,6 +596,53 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
                            clip);
     }
     compositeLayer(surface, ls, rect, blend, opacity, clip);
+}
+
+void Painter::drawOverlays(const OverlayEffects& o, const doc::Node& node,
+                           const NodeOutline& outline, const Surface& layer, const Affine& m) {
+    if (o.gradient) {
+        dp::GradientFill g;
+        g.type = dp::GradientType::Linear;
+        g.angle = dp::formatAngle(o.gradientAngle);
+        g.stops = o.gradientStops;
+        GradientShader shader(g, node.width(), node.height(), m.inverted(), o.gradientOpacity);
+        overlayAtop(layer, &shader, 0);
+    }
+    if (o.fillColour) overlayAtop(layer, nullptr, o.fillColour);
+    if (o.strokeColour && o.strokeWidth > 0) {
+        dp::StrokeStyle style;
+        style.width = o.strokeWidth;
+        style.join = "miter";
+        bool aligned = outline.closed && o.strokePosition != "center";
+        Path area = strokeOutline(outline.path, style, aligned ? 2 : 1);
+        Mask mask = rasterizeMask(raster_, area, m, FillRule::NonZero, layer.rect());
+        if (aligned) {
+            Mask shape = rasterizeMask(raster_, outline.path, m, outline.rule, layer.rect());
+            mask = o.strokePosition == "inside" ? intersectMasks(mask, shape)
+                                                : subtractMask(mask, shape);
+        }
+        compositeMask(layer, mask, o.strokeColour, BlendMode::SourceOver, 1);
+    }
+}
+
+void Painter::blurBehind(const NodeOutline& outline, const Affine& m, const Surface& surface,
+                         const Mask* clip, double blur) {
+    double sigma = blur / 2 * scale_;
+    IntRect limit = clip ? surface.rect().intersected(clip->rect) : surface.rect();
+    Mask shape = rasterizeMask(raster_, outline.path, m, outline.rule, limit);
+    if (shape.empty()) return;
+    int pad = int(std::ceil(std::min(3 * sigma, kMaxEffectReachDevice)));
+    IntRect region = IntRect{shape.rect.x - pad, shape.rect.y - pad, shape.rect.width + 2 * pad,
+                             shape.rect.height + 2 * pad}
+                         .intersected(surface.rect());
+    if (region.empty()) return;
+    QImage behind(region.width, region.height, QImage::Format_ARGB32_Premultiplied);
+    if (behind.isNull()) return;
+    for (int y = 0; y < region.height; ++y)
+        std::copy_n(surface.row(region.y + y) + region.x, region.width,
+                    reinterpret_cast<uint32_t*>(behind.scanLine(y)));
+    gaussianBlur(behind, sigma);
+    copyThroughMask(surface, Surface::of(behind), region, shape, clip);
 }
 
 RenderReport Painter::run() {
