@@ -340,3 +340,25 @@ TEST(ScenePainter, DirectSolidFillsMatchTheMaskPathExactly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScenePainter, DissolveAtHalfOpacityShowsAboutHalfThePixelsTheSameEachTime) {
+    doc::Json n = rectNode("d", 0, 0, 40, 30, "#ff0000");
+    n["opacity"] = 0.5;
+    n["blendMode"] = "dissolve";
+    auto page = pageOf(doc::Json::array({n}));
+    Rendered a = render(page), b = render(page);
+    EXPECT_EQ(a.image, b.image);
+    int red = 0, white = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            uint32_t p = pixelAt(a.image, x, y);
+            red += p == 0xffff0000u;
+            white += p == 0xffffffffu;
+        }
+    EXPECT_EQ(red + white, 1200); // every pixel is one or the other, nothing blended
+    EXPECT_NEAR(red / 1200.0, 0.5, 0.08);
+}
+
+} // namespace
