@@ -66,3 +66,35 @@ TEST(SceneEffects, BackgroundBlurSoftensWhatLiesBehindTheShapeOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// A 2 x 1 mask: left half kept, right half removed.
+class MaskImages : public ImageSource {
+  public:
+    explicit MaskImages(bool withAlpha) : mask(2, 1, QImage::Format_ARGB32_Premultiplied) {
+        if (withAlpha) {
+            mask.setPixel(0, 0, 0xff000000u); // opaque black: kept by alpha
+            mask.setPixel(1, 0, 0x00000000u);
+        } else {
+            mask.setPixel(0, 0, 0xffffffffu); // opaque white: kept by luminance
+            mask.setPixel(1, 0, 0xff000000u);
+        }
+    }
+    QImage bitmapOf(const doc::Node&) const override { return {}; }
+    QImage imageFor(std::string_view id) const override { return id == "mask-1" ? mask : QImage(); }
+    QImage mask;
+};
+
+TEST(SceneEffects, MaskBitmapKeepsOnlyWhatItCovers) {
+    for (bool withAlpha : {true, false}) {
+        MaskImages images(withAlpha);
+        doc::Json n = rectNode("a", 0, 0, 40, 30, "#0000ff");
+        n["maskId"] = "mask-1";
+        Rendered r = render(pageOf(doc::Json::array({n})), 1, &images);
+        EXPECT_TRUE(pixelNear(r.image, 5, 15, 0xff0000ffu, 1)) << withAlpha;
+        EXPECT_TRUE(pixelNear(r.image, 35, 15, 0xffffffffu, 1)) << withAlpha;
+    }
+}
+
+} // namespace

@@ -29,6 +29,11 @@ class ImageSource {
     virtual QImage bitmapOf(const doc::Node& node) const = 0;
     // An image fill's pixels by image id or URL.
     virtual QImage imageFor(std::string_view idOrUrl) const = 0;
+    // The mask bitmap of a node (`maskId`); by default looked up like any image.
+    virtual QImage maskOf(const doc::Node& node) const {
+        const doc::Json* id = node.get("maskId");
+        return id && id->is_string() ? imageFor(id->get<std::string>()) : QImage();
+    }
 };
 
 struct RenderOptions {

@@ -84,6 +84,8 @@ class Painter {
     std::vector<Stroke> strokesOf(const doc::Node& node, bool closed) const;
     void drawOverlays(const OverlayEffects& o, const doc::Node& node, const NodeOutline& outline,
                       const Surface& layer, const Affine& m);
+    void applyMask(const doc::Node& node, const QImage& mask, const Surface& layer,
+                   const Affine& m);
     void blurBehind(const NodeOutline& outline, const Affine& m, const Surface& surface,
                     const Mask* clip, double blur);
     const Mask* clipFor(int idx);
@@ -539,9 +541,10 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
     if (opacity <= 0) return;
     NodeEffects fx = readNodeEffects(node);
     if (isolated) fx.layerBlur = 0; // blurred with the whole container
+    QImage maskImage = o_.images && node.has("maskId") ? o_.images->maskOf(node) : QImage();
     if (fx.backgroundBlur > 0 && outline.closed)
         blurBehind(outline, m, surface, clip, fx.backgroundBlur);
-    if (!isCustomBlend(blend) && !fx.any()) {
+    if (!isCustomBlend(blend) && !fx.any() && maskImage.isNull()) {
         drawBody(node, outline, surface, m, clip, blend, opacity);
         return;
     }
@@ -573,6 +576,7 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
     Surface ls = Surface::of(layer);
     Affine toLayer = Affine::translation(-rect.x, -rect.y).after(m);
     drawBody(node, outline, ls, toLayer, nullptr, BlendMode::SourceOver, 1);
+    if (!maskImage.isNull()) applyMask(node, maskImage, ls, toLayer);
     if (fx.layerBlur > 0) gaussianBlur(layer, fx.layerBlur * scale_);
     auto params = [&](const ShadowEffect& s) {
         ShadowParams p;
@@ -622,6 +626,54 @@ void Painter::drawOverlays(const OverlayEffects& o, const doc::Node& node,
                                                 : subtractMask(mask, shape);
         }
         compositeMask(layer, mask, o.strokeColour, BlendMode::SourceOver, 1);
+    }
+}
+
+// Destination-in of the layer by the mask bitmap stretched over the mask box (box-local
+// {x, y, width, height}, else the node box). A mask with transparency masks by its alpha,
+// an opaque one by its luminance.
+void Painter::applyMask(const doc::Node& node, const QImage& mask, const Surface& layer,
+                        const Affine& m) {
+    double bx = 0, by = 0, bw = node.width(), bh = node.height();
+    if (const doc::Json* box = node.get("maskBox")) {
+        auto x = doc::finiteNumber(*box, "x"), y = doc::finiteNumber(*box, "y");
+        auto w = doc::finiteNumber(*box, "width"), h = doc::finiteNumber(*box, "height");
+        if (x && y && w && h && *w > 0 && *h > 0) {
+            bx = *x;
+            by = *y;
+            bw = *w;
+            bh = *h;
+        }
+    }
+    QImage src = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    bool byAlpha = false;
+    for (int y = 0; y < src.height() && !byAlpha; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
+        for (int x = 0; x < src.width(); ++x)
+            byAlpha |= (row[x] >> 24) < 255;
+    }
+    // Coverage as the alpha of a white image, so the sampler's filtering applies to it.
+    for (int y = 0; y < src.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(src.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) {
+            uint32_t p = row[x], a = p >> 24;
+            uint32_t c =
+                byAlpha
+                    ? a
+                    : (((p >> 16) & 255) * 77 + ((p >> 8) & 255) * 150 + (p & 255) * 29 + 128) >> 8;
+            row[x] = c * 0x01010101u;
+        }
+    }
+    Affine toMask = Affine::scaling(src.width() / bw, src.height() / bh)
+                        .after(Affine::translation(-bx, -by))
+                        .after(m.inverted());
+    ImageShader shader(src, toMask, false, 1);
+    std::vector<uint32_t> cov(size_t(layer.width));
+    for (int y = 0; y < layer.height; ++y) {
+        shader.shade(y, 0, layer.width, cov.data());
+        uint32_t* d = layer.row(y);
+        for (int x = 0; x < layer.width; ++x)
+            d[x] = byteMul(d[x], cov[size_t(x)] >> 24);
     }
 }
 
