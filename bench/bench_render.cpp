@@ -6,6 +6,9 @@
 // on the destination values.
 
 #include "canvas/render/fill.h"
+#include "canvas/render/scene_painter.h"
+
+#include "document/serialise.h"
 
 #include <QImage>
 #include <QPainter>
@@ -14,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -153,8 +157,50 @@ void cairo(benchmark::State& state, Kind kind) {
     cairo_surface_destroy(surface);
 }
 
+// The whole scene painter on a page of the same shapes as nodes (fills with opacity 0.7):
+// what reading nodes, culling, clipping and the document pass add to the raw fills above.
+void scenePainter(benchmark::State& state, Kind kind) {
+    zuv::doc::Json nodes = zuv::doc::Json::array();
+    int i = 0;
+    for (const ShapeSpec& s : specs()) {
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", s.r, s.g, s.b);
+        zuv::doc::Json n = {{"id", "n" + std::to_string(i++)},
+                            {"kind", kind == Kind::Ellipse ? "ellipse" : "rect"},
+                            {"x", s.x},
+                            {"y", s.y},
+                            {"width", s.w},
+                            {"height", s.h},
+                            {"fill", colour},
+                            {"opacity", kAlpha},
+                            {"strokeWidth", 0}};
+        if (kind == Kind::RoundedRect) n["cornerRadius"] = cornerRadius(s);
+        nodes.push_back(std::move(n));
+    }
+    auto page = zuv::doc::deserialiseDocument(zuv::doc::Json{{"version", 2},
+                                                             {"width", kWidth},
+                                                             {"height", kHeight},
+                                                             {"backgroundColor", "#202020"},
+                                                             {"nodes", std::move(nodes)}});
+    if (!page.ok()) {
+        state.SkipWithError("document not readable");
+        return;
+    }
+    RenderOptions o;
+    o.doc = &page.value();
+    o.stageWidth = kWidth;
+    o.stageHeight = kHeight;
+    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        paintScene(target, o);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(scenePainter, rects, Kind::Rect)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scenePainter, ellipses, Kind::Ellipse)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ours, rects, Kind::Rect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cairo, rects, Kind::Rect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(qpainter, rects, Kind::Rect)->Unit(benchmark::kMillisecond);

@@ -29,8 +29,10 @@ void Rasterizer::reset(const IntRect& clip) {
 
 IntRect Rasterizer::bounds() const {
     if (maxRow_ < minRow_ || maxCol_ < minCol_) return {};
-    // A cell's winding reaches to the clip's right edge.
-    return {minCol_, minRow_, clip_.right() - minCol_, maxRow_ - minRow_ + 1};
+    // Subpaths are always closed, so the winding is back to zero after the last cell of a
+    // row; cells collapsed onto the clip's right edge lie at clip.right().
+    int right = std::min(maxCol_ + 1, clip_.right());
+    return {minCol_, minRow_, right - minCol_, maxRow_ - minRow_ + 1};
 }
 
 __attribute__((always_inline)) inline void Rasterizer::addCell(int row, int x, float area,

@@ -33,7 +33,7 @@ class Rasterizer {
     void addLine(PointF p0, PointF p1);
     void addPath(const Path& path, const Affine& toDevice, double tolerance = 0.05);
 
-    // Rows and columns the shape touches inside the clip (empty when none).
+    // Rows and columns the shape covers inside the clip (empty when none).
     IntRect bounds() const;
 
     // Calls sink.run(y, x, n, coverage) for constant runs and sink.span(y, x, n, coverage*)

@@ -113,6 +113,14 @@ class Painter {
     doc::Rect visible_; // document rectangle in view (culling)
     Mask pageClip_;
     bool hasPageClip_ = false;
+    bool pageSquare_ = false; // the page has no corner radius
+
+    bool insidePage(const doc::Node& node) const {
+        engine::Box b = engine::visualBounds(node);
+        double overflow = readNodeEffects(node).reach();
+        return b.minX - overflow >= 0 && b.minY - overflow >= 0 &&
+               b.maxX + overflow <= doc_.width() && b.maxY + overflow <= doc_.height();
+    }
 
     std::string clipKey_;
     Mask clipMask_;
@@ -162,6 +170,7 @@ void Painter::paintBackground() {
     page.addRoundedRect(0, 0, w, h, {r.tl, r.tr, r.br, r.bl});
     pageClip_ = rasterizeMask(raster_, page, view_, FillRule::NonZero, stage_);
     hasPageClip_ = true;
+    pageSquare_ = r.tl <= 0 && r.tr <= 0 && r.br <= 0 && r.bl <= 0;
     if (!o_.pageBackground) return;
     Surface s = Surface::of(target_);
     const std::string* bg = doc::stringField(doc_.header, "backgroundColor");
@@ -318,11 +327,13 @@ const Mask* Painter::clipFor(int idx) {
         base = it->second;
         c = doc_.nodes[size_t(base)].get();
     }
-    if (frames.empty() && base < 0 && !hasPageClip_) return nullptr;
+    // The page clips only what could reach past a square-cornered page.
+    bool pageClips = hasPageClip_ && !(pageSquare_ && insidePage(node));
+    if (frames.empty() && base < 0 && !pageClips) return nullptr;
     std::string key;
     for (int f : frames)
         key += std::to_string(f) + ",";
-    key += "|" + std::to_string(base);
+    key += "|" + std::to_string(base) + (pageClips ? "p" : "");
     if (key == clipKey_) return &clipMask_; // consecutive nodes share their frames
     Mask m;
     bool first = true;
@@ -330,7 +341,7 @@ const Mask* Painter::clipFor(int idx) {
         m = first ? std::move(next) : intersectMasks(m, next);
         first = false;
     };
-    if (hasPageClip_) add(pageClip_);
+    if (pageClips) add(pageClip_);
     for (int f : frames)
         add(shapeMaskOfNode(*doc_.nodes[size_t(f)], stage_));
     if (base >= 0) add(shapeMaskOfNode(*doc_.nodes[size_t(base)], stage_));
