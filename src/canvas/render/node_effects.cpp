@@ -112,6 +112,9 @@ NodeEffects readNodeEffects(const doc::Node& node) {
         if (const doc::Json* i = doc::field(*effects, "innerShadow");
             i && i->is_object() && enabled(*i))
             fx.inner.push_back(shadowFrom(*i, false, 0.01));
+        if (const doc::Json* g = doc::field(*effects, "innerGlow");
+            g && g->is_object() && enabled(*g))
+            fx.inner.push_back(shadowFrom(*g, true, 0.01)); // an unmoved inner shadow
         readOverlays(*effects, fx);
     } else if (effects && effects->is_array()) {
         // Importer list form: opacity is a fraction when present.

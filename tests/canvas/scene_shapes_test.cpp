@@ -1,0 +1,84 @@
+// Shapes of the scene painter beyond boxes: paths (brush points and pen anchors) and
+// booleans, plus the inner glow effect.
+
+#include "scene_test_support.h"
+
+using namespace zuv;
+using namespace zuv::canvas;
+using namespace zuv::canvas::testing;
+
+namespace {
+
+TEST(SceneShapes, BrushPathStrokesItsPointsScaledToTheBox) {
+    // Recorded at 10 x 10, drawn in a 20 x 20 box: the line from (0, 5) to (10, 5) lands on
+    // y = 10 + 10 = 20 across x 10..30.
+    doc::Json n = {
+        {"id", "p"},
+        {"kind", "path"},
+        {"x", 10},
+        {"y", 10},
+        {"width", 20},
+        {"height", 20},
+        {"baseWidth", 10},
+        {"baseHeight", 10},
+        {"stroke", "#000000"},
+        {"strokeWidth", 4},
+        {"strokeCap", "butt"},
+        {"points", doc::Json::array({doc::Json::array({0, 5}), doc::Json::array({10, 5})})}};
+    Rendered r = render(pageOf(doc::Json::array({n})));
+    EXPECT_TRUE(pixelNear(r.image, 20, 20, 0xff000000u, 1));
+    EXPECT_TRUE(pixelNear(r.image, 20, 24, 0xffffffffu, 1));
+    EXPECT_TRUE(pixelNear(r.image, 8, 20, 0xffffffffu, 1)); // butt cap: nothing before x = 10
+}
+
+TEST(SceneShapes, PenAnchorsCloseIntoAFilledShape) {
+    // A triangle (0,0) (20,0) (0,20) in a box at (5, 5).
+    doc::Json n = {{"id", "p"},
+                   {"kind", "path"},
+                   {"x", 5},
+                   {"y", 5},
+                   {"width", 20},
+                   {"height", 20},
+                   {"pen", true},
+                   {"fill", "#ff0000"},
+                   {"strokeWidth", 0},
+                   {"points", doc::Json::array({{{"x", 0}, {"y", 0}},
+                                                {{"x", 20}, {"y", 0}},
+                                                {{"x", 0}, {"y", 20}, {"close", true}}})}};
+    Rendered r = render(pageOf(doc::Json::array({n})));
+    EXPECT_TRUE(pixelNear(r.image, 8, 8, 0xffff0000u, 1));
+    EXPECT_TRUE(pixelNear(r.image, 22, 22, 0xffffffffu, 1)); // beyond the hypotenuse
+}
+
+TEST(SceneShapes, BooleanSubtractCutsAHole) {
+    doc::Json b = {
+        {"id", "b"},
+        {"kind", "boolean"},
+        {"x", 0},
+        {"y", 0},
+        {"width", 30},
+        {"height", 30},
+        {"fill", "#0000ff"},
+        {"operation", "subtract"},
+        {"sources",
+         doc::Json::array(
+             {{{"id", "s1"}, {"type", "rect"}, {"x", 0}, {"y", 0}, {"w", 30}, {"h", 30}},
+              {{"id", "s2"}, {"type", "ellipse"}, {"x", 10}, {"y", 10}, {"w", 10}, {"h", 10}}})}};
+    Rendered r = render(pageOf(doc::Json::array({b})));
+    EXPECT_TRUE(pixelNear(r.image, 3, 3, 0xff0000ffu, 1));
+    EXPECT_TRUE(pixelNear(r.image, 15, 15, 0xffffffffu, 1)); // the hole
+    EXPECT_TRUE(pixelNear(r.image, 35, 15, 0xffffffffu, 0));
+}
+
+TEST(SceneShapes, InnerGlowLightsTheInsideEdge) {
+    doc::Json n = rectNode("a", 5, 5, 30, 20, "#000000");
+    n["effects"] = {
+        {"innerGlow",
+         {{"enabled", true}, {"color", "#ffffff"}, {"blur", 2}, {"size", 0}, {"opacity", 100}}}};
+    Rendered r = render(pageOf(doc::Json::array({n})));
+    // Sigma 1 at half a pixel inside: about Phi(-0.5) = 0.31 of white.
+    EXPECT_NEAR(int(pixelAt(r.image, 5, 15) & 0xff), 79, 20);
+    EXPECT_LT(int(pixelAt(r.image, 20, 15) & 0xff), 5); // the middle stays dark
+}
+
+} // namespace
