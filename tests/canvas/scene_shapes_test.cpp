@@ -82,3 +82,20 @@ TEST(SceneShapes, InnerGlowLightsTheInsideEdge) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SceneShapes, StrokeSidesLeaveOutTheSidesTurnedOff) {
+    doc::Json n = rectNode("s", 10, 5, 20, 20, "transparent");
+    n["stroke"] = "#000000";
+    n["strokeWidth"] = 2;
+    n["strokeAlign"] = "inside";
+    n["strokeSides"] = {{"top", true}, {"right", false}, {"bottom", false}, {"left", true}};
+    Rendered r = render(pageOf(doc::Json::array({n})));
+    EXPECT_TRUE(pixelNear(r.image, 20, 5, 0xff000000u, 1));  // top
+    EXPECT_TRUE(pixelNear(r.image, 10, 15, 0xff000000u, 1)); // left
+    EXPECT_TRUE(pixelNear(r.image, 29, 15, 0xffffffffu, 1)); // right: off
+    EXPECT_TRUE(pixelNear(r.image, 20, 24, 0xffffffffu, 1)); // bottom: off
+}
+
+} // namespace

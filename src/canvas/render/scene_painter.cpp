@@ -32,6 +32,37 @@ namespace dp = doc::paint;
 
 namespace {
 
+// Box-like nodes may leave sides of their stroke out (`strokeSides`, a side drawn unless
+// false). The region of the drawn sides: the triangles from the box centre through each
+// drawn side, reaching past the box by more than any stroke. Empty when every side draws.
+Path sidesRegion(const doc::Node& node, double strokeWidth) {
+    const doc::Json* sides = node.get("strokeSides");
+    if (!sides || !sides->is_object()) return {};
+    auto drawn = [&](const char* key) {
+        const doc::Json* v = doc::field(*sides, key);
+        return !(v && v->is_boolean() && !v->get<bool>());
+    };
+    bool top = drawn("top"), right = drawn("right"), bottom = drawn("bottom"), left = drawn("left");
+    if (top && right && bottom && left) return {};
+    double w = node.width(), h = node.height(), cx = w / 2, cy = h / 2;
+    double e = 2 * strokeWidth + 1; // beyond the outermost stroke
+    PointF tl{-e - cx, -e - cy}, tr{w + e + cx, -e - cy}, br{w + e + cx, h + e + cy},
+        bl{-e - cx, h + e + cy};
+    Path p;
+    auto triangle = [&](PointF a, PointF b) {
+        p.moveTo(cx, cy);
+        p.lineTo(a.x, a.y);
+        p.lineTo(b.x, b.y);
+        p.close();
+    };
+    if (top) triangle(tl, tr);
+    if (right) triangle(tr, br);
+    if (bottom) triangle(br, bl);
+    if (left) triangle(bl, tl);
+    if (p.empty()) p.moveTo(cx, cy); // no side drawn: a region of nothing
+    return p;
+}
+
 uint32_t solidColour(std::string_view text, double opacity) {
     auto c = dp::parseColour(text);
     if (!c) return 0;
@@ -526,6 +557,8 @@ void Painter::drawBody(const doc::Node& node, const NodeOutline& outline, const 
         Mask mask = rasterizeMask(raster_, area, m, FillRule::NonZero, limit);
         if (aligned && s.style.align == "inside") mask = intersectMasks(mask, shape);
         if (aligned && s.style.align == "outside") mask = subtractMask(mask, shape);
+        if (Path sides = sidesRegion(node, s.style.width); !sides.empty())
+            mask = intersectMasks(mask, rasterizeMask(raster_, sides, m, FillRule::NonZero, limit));
         dp::FillLayer paint;
         paint.fill = s.paint;
         paintFill(paint, node, m, surface, mask, blend, opacity * s.opacity, clip);
