@@ -271,14 +271,15 @@ void Painter::paintContainer(int iso, const Surface& surface) {
             done_[size_t(m)] = 1;
         return;
     }
-    if (depth_ >= kMaxLayerDepth) { // too deep to isolate: paint the members in place
+    QImage layer;
+    if (depth_ < kMaxLayerDepth)
+        layer = QImage(surface.width, surface.height, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) { // too deep, or no memory: paint the members in place
         active_.insert(iso);
         paintList(members, surface);
         active_.erase(iso);
         return;
     }
-    QImage layer(surface.width, surface.height, QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull()) return;
     layer.fill(0);
     Surface ls = Surface::of(layer);
     ++depth_;

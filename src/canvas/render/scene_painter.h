@@ -6,10 +6,13 @@
 // off-screen layer and composited once with their opacity and blend mode. A node with
 // `clipTo` is painted within its base's shape; every node within the shapes of the frames
 // around it that clip content, except where its painted area provably lies inside an
-// axis-aligned, square-cornered frame. Fills (solid, gradients, mesh, texture, image),
-// strokes (dashes, caps, joins, alignment), shadows, glows, inner shadows and layer blur
-// are drawn; blend modes go through the pixel kernels. Text and adjustment layers are not
-// drawn yet (counted in the report).
+// axis-aligned, square-cornered frame (the fixed page likewise). Fills (solid, gradients,
+// mesh, texture, image), strokes (dashes, caps, joins, alignment, sides), mask bitmaps,
+// drop shadows, glows, inner shadows and glows, colour and gradient overlays, the outline
+// stroke effect, layer blur and background blur are drawn; blend modes go through the pixel
+// kernels. Not drawn yet (counted in the report where they occur): text, adjustment
+// layers; not drawn at all: satin, bevel, texture grain, noise, width profiles, warp and
+// perspective geometry, and the editing chrome.
 
 #include "render_options.h"
 
