@@ -215,9 +215,9 @@ TEST_F(FontLoaderTest, UnreachableServiceFailsQuietly) {
 
 TEST_F(FontLoaderTest, StackWithoutLoadableFamilyAnswersNothing) {
     FontLoader loader(options());
-    EXPECT_EQ(load(loader, "system-ui, -apple-system, sans-serif"),
-              std::optional<std::optional<bool>>(std::nullopt));
-    EXPECT_EQ(load(loader, "Georgia, serif"), std::optional<std::optional<bool>>(std::nullopt));
+    const auto answeredNothing = std::make_optional(std::optional<bool>());
+    EXPECT_EQ(load(loader, "system-ui, -apple-system, sans-serif"), answeredNothing);
+    EXPECT_EQ(load(loader, "Georgia, serif"), answeredNothing);
     EXPECT_TRUE(service.requests.isEmpty());
 }
 
