@@ -100,7 +100,8 @@ void fillLayoutCache() {
 
 class FontLoaderTest : public ::testing::Test {
   protected:
-    void SetUp() override { zuv::canvas::testing::ensureGuiApp(); }
+    // Before the fixture exists: the fake service's sockets need the application's event loop.
+    static void SetUpTestSuite() { zuv::canvas::testing::ensureGuiApp(); }
     void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
     FontLoader::Options options() const {
         FontLoader::Options o;
@@ -154,7 +155,10 @@ TEST_F(FontLoaderTest, FailuresFallBackQuietlyAndAreNotRetried) {
         std::string stack;
         std::map<QByteArray, Response> routes;
         QList<QByteArray> expectedRequests;
+        qint64 maxFontFileBytes = 16 << 20;
     };
+    const QByteArray caveat = shippedFont("caveat-latin-400-normal.woff2");
+    ASSERT_GT(caveat.size(), 1000);
     const QByteArray withAxis = "/css2?family=Caveat:wght@400..700&display=swap";
     const QByteArray plain = "/css2?family=Caveat&display=swap";
     const Case cases[] = {
@@ -172,6 +176,16 @@ TEST_F(FontLoaderTest, FailuresFallBackQuietlyAndAreNotRetried) {
          {{withAxis, {200, sheetFor("Caveat", "/junk.woff2")}},
           {"/junk.woff2", {200, "not a font at all"}}},
          {withAxis, "/junk.woff2", plain}},
+        {"truncated font file",
+         "'Caveat', cursive",
+         {{withAxis, {200, sheetFor("Caveat", "/half.woff2")}},
+          {"/half.woff2", {200, caveat.left(caveat.size() / 2)}}},
+         {withAxis, "/half.woff2", plain}},
+        {"font file over the size limit",
+         "'Caveat', cursive",
+         {{withAxis, {200, sheetFor("Caveat", "/big.woff2")}}, {"/big.woff2", {200, caveat}}},
+         {withAxis, "/big.woff2", plain},
+         1000},
         {"sheet pointing at a local file",
          "'Caveat', cursive",
          {{withAxis, {200, sheetFor("Caveat", "file:///etc/passwd")}}},
@@ -185,7 +199,9 @@ TEST_F(FontLoaderTest, FailuresFallBackQuietlyAndAreNotRetried) {
         SCOPED_TRACE(c.name);
         service.routes = c.routes;
         service.requests.clear();
-        FontLoader loader(options());
+        FontLoader::Options o = options();
+        o.maxFontFileBytes = c.maxFontFileBytes;
+        FontLoader loader(o);
         fillLayoutCache();
         const uint64_t version = getFontResourceVersion();
         EXPECT_EQ(load(loader, c.stack), std::optional<bool>(false));
