@@ -4,7 +4,8 @@
 // added to Qt's font database. Everything runs on the event loop of the loader's thread (the
 // UI thread) without blocking it: network replies are asynchronous and the disk cache is read
 // and written on the global thread pool. A family is tried once per run; a family that could
-// not be fetched stays in its stack's fallback.
+// not be fetched stays in its stack's fallback. Needs a running QCoreApplication; a loader
+// destroyed before a family settles drops its pending answers.
 
 #include "font_catalogue.h"
 
