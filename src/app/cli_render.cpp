@@ -2,11 +2,14 @@
 
 #include "cli_render.h"
 
+#include <QGuiApplication>
+
 #include "page_source.h"
 #include "safe_write.h"
 
 #include "canvas/render/asset_images.h"
 #include "canvas/render/scene_painter.h"
+#include "canvas/text/bundled_fonts.h"
 #include "document/file/container.h"
 #include "document/file/open.h"
 #include "document/queries.h"
@@ -141,7 +144,21 @@ Result<LoadedPage> load(const Arguments& a) {
 
 } // namespace
 
+// Text needs fonts, and fonts need a QGuiApplication; a command for scripts must not need a
+// display, so it runs on the offscreen platform unless one is chosen.
+void ensureHeadlessGui() {
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "zuv-create";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+    canvas::registerBundledFonts(); // present in the executable's resources
+}
+
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ensureHeadlessGui();
     auto parsed = parse(args, err);
     if (!parsed) {
         usage(err);
@@ -189,9 +206,6 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 1;
     }
     out << "rendered " << image.width() << "x" << image.height() << " to " << a.out << "\n";
-    if (report.textNodesSkipped > 0)
-        err << "note: " << report.textNodesSkipped
-            << " text node(s) not drawn: no text engine in this build\n";
     if (report.adjustmentLayersSkipped > 0)
         err << "note: " << report.adjustmentLayersSkipped
             << " adjustment layer(s) not applied: not supported yet\n";

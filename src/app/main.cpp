@@ -2,12 +2,17 @@
 
 #include "cli.h"
 
+#include "canvas/text/bundled_fonts.h"
+#include "canvas/text/font_loader.h"
+
 #include "host/host_app.h"
 #include "shell/application.h"
 #include "shell/main_window.h"
 #include "shell/native_dialogs_qt.h"
 #include "shell/settings/local_storage.h"
 #include "shell/startup.h"
+
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <iostream>
@@ -28,6 +33,12 @@ int main(int argc, char** argv) {
     zuv::shell::ZuvApplication app(argc, argv);
     QApplication::setApplicationName("ZUV Create");
     QApplication::setOrganizationDomain("zuvcreate.app");
+    zuv::canvas::registerBundledFonts();
+    zuv::canvas::FontLoader::Options fontOptions;
+    fontOptions.cacheDir =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/fonts";
+    zuv::canvas::FontLoader fontLoader(fontOptions);
+    zuv::canvas::installFontLoader(&fontLoader);
 
     zuv::host::HostHooks hooks;
     hooks.dialogPlugin = [](zuv::host::HostApp& h) {
@@ -50,5 +61,7 @@ int main(int argc, char** argv) {
     shell.start();
     window.show();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&host] { host.onExit(); });
-    return app.exec();
+    int status = app.exec();
+    zuv::canvas::installFontLoader(nullptr);
+    return status;
 }

@@ -147,7 +147,7 @@ TEST_F(RenderCommand, SaysWhatItDidNotDraw) {
                 {"height", 8}, {"imageId", "missing"}};
     std::string in = write("n.json", page(8, 8, "#ffffff", Json::array({text, img})).dump());
     ASSERT_EQ(run({in, "--out", path("n.png")}), 0) << err_.str();
-    EXPECT_NE(err_.str().find("1 text node(s) not drawn"), std::string::npos) << err_.str();
+    EXPECT_EQ(err_.str().find("text"), std::string::npos) << "text is drawn: " << err_.str();
     EXPECT_NE(err_.str().find("image missing not drawn"), std::string::npos) << err_.str();
 }
 

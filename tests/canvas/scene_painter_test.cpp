@@ -1,7 +1,9 @@
 // The scene painter on small documents, with expected pixels worked out from the
 // compositing formulas.
 
+#include "canvas/text/text_geometry.h"
 #include "scene_test_support.h"
+#include "text/gui_app.h"
 
 #include "canvas/render/blend_modes.h"
 
@@ -270,9 +272,7 @@ TEST(ScenePainter, HiddenNodesAndNodeSubsetsAreLeftOut) {
     EXPECT_TRUE(pixelNear(img, 25, 5, 0xffffffffu, 0)); // not in the subset
 }
 
-TEST(ScenePainter, TextAndAdjustmentLayersAreReportedNotDrawn) {
-    doc::Json text = {{"id", "t"},   {"kind", "text"}, {"x", 0},          {"y", 0},
-                      {"width", 30}, {"height", 20},   {"text", "Hello"}, {"fill", "#000000"}};
+TEST(ScenePainter, AdjustmentLayersAreReportedNotDrawn) {
     doc::Json adj = {{"id", "adj"},
                      {"kind", "adjustment"},
                      {"x", 0},
@@ -280,10 +280,53 @@ TEST(ScenePainter, TextAndAdjustmentLayersAreReportedNotDrawn) {
                      {"width", 40},
                      {"height", 30},
                      {"adjustments", {{"invert", {{"enabled", true}}}}}};
-    Rendered r = render(pageOf(doc::Json::array({text, adj})));
-    EXPECT_EQ(r.report.textNodesSkipped, 1);
+    Rendered r = render(pageOf(doc::Json::array({adj})));
     EXPECT_EQ(r.report.adjustmentLayersSkipped, 1);
     EXPECT_TRUE(pixelNear(r.image, 5, 5, 0xffffffffu, 0));
+}
+
+// Text through the shared text engine: the glyphs cover what the engine's outline covers,
+// the highlight band sits behind them, and the stroke widens the ink.
+TEST(ScenePainter, TextIsDrawnFromItsGlyphOutlines) {
+    zuv::canvas::testing::ensureGuiApp();
+    auto text = [](doc::Json extra) {
+        doc::Json t = {{"id", "t"},         {"kind", "text"},
+                       {"x", 10},           {"y", 10},
+                       {"width", 120},      {"height", 40},
+                       {"text", "HIH"},     {"fontSize", 32},
+                       {"fill", "#000000"}, {"fontFamily", "sans-serif"}};
+        for (auto& [k, v] : extra.items())
+            t[k] = v;
+        return pageOf(doc::Json::array({t}), 140, 60);
+    };
+    auto inkCount = [](const QImage& img, uint32_t below) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += (img.pixel(x, y) & 0xffffff) < below;
+        return n;
+    };
+    Rendered plain = render(text({}));
+    int ink = inkCount(plain.image, 0x404040);
+    EXPECT_GT(ink, 150) << "glyph pixels are painted";
+    // The engine's own outline says where the first "H" stands: its left stem is inked.
+    QRectF glyphs = zuv::canvas::textGeometry(*doc::Node::make(text({}).nodes[0]->json()))
+                        .glyphs.boundingRect();
+    EXPECT_LT(plain.image.pixel(int(10 + glyphs.left() + 2), int(10 + glyphs.center().y())) &
+                  0xffffff,
+              0x404040u);
+    EXPECT_TRUE(pixelNear(plain.image, 135, 5, 0xffffffffu, 0)) << "nothing outside the text";
+
+    Rendered stroked = render(text({{"stroke", "#000000"}, {"strokeWidth", 4}}));
+    EXPECT_GT(inkCount(stroked.image, 0x404040), ink + 100);
+
+    Rendered highlighted = render(text({{"highlight", "#ffff00"}}));
+    // Between the letters the band shows; the letters stay black over it.
+    int yellow = 0;
+    for (int x = 10; x < 60; ++x)
+        yellow += highlighted.image.pixel(x, 30) == 0xffffff00u;
+    EXPECT_GT(yellow, 5);
+    EXPECT_EQ(inkCount(highlighted.image, 0x404040), ink);
 }
 
 TEST(ScenePainter, RotatedEllipseMatchesQPainterReference) {

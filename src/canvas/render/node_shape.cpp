@@ -1,5 +1,6 @@
 #include "node_shape.h"
 
+#include "canvas/text/text_geometry.h"
 #include "document/geometry.h"
 #include "document/normalise.h"
 
@@ -193,7 +194,8 @@ NodeOutline nodeOutline(const doc::Node& node) {
     NodeOutline o;
     const double w = node.width(), h = node.height();
     if (!(w > 0) || !(h > 0)) {
-        if (node.kind() != doc::NodeKind::Path) return o; // nothing to draw in a zero box
+        // Nothing to draw in a zero box, except paths and auto-sized text.
+        if (node.kind() != doc::NodeKind::Path && node.kind() != doc::NodeKind::Text) return o;
     }
     switch (node.kind()) {
     case doc::NodeKind::Rect:
@@ -220,8 +222,17 @@ NodeOutline nodeOutline(const doc::Node& node) {
         }
         return o;
     }
+    case doc::NodeKind::Text: {
+        // Glyphs and underline bars; highlight bands are painted apart, behind them.
+        TextGeometry g = textGeometry(node);
+        QPainterPath all = g.glyphs;
+        all.addPath(g.underline);
+        all.setFillRule(Qt::WindingFill);
+        o.path = Path::fromQt(all);
+        return o;
+    }
     default:
-        return o; // text, region, adjustment: nothing here
+        return o; // region, adjustment: nothing here
     }
 }
 

@@ -23,8 +23,9 @@ struct NodeOutline {
 
 // The outline of a shape-like node in box-local coordinates: rectangles, images, frames,
 // video, 3D and instance boxes with their corner radii; ellipses; brush and pen paths
-// (scaled from baseWidth/baseHeight); booleans from their source snapshots. Text, regions,
-// adjustment layers and plain groups have none (an empty path).
+// (scaled from baseWidth/baseHeight); booleans from their source snapshots; text as its
+// glyph outlines and underline. Regions, adjustment layers and plain groups have none (an
+// empty path).
 NodeOutline nodeOutline(const doc::Node& node);
 
 // The outline of a boolean's sources (relative to its box), combined by `operation`.

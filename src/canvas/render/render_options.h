@@ -56,7 +56,6 @@ struct RenderOptions {
 // What a frame left out, so callers can say so instead of failing silently.
 struct RenderReport {
     int nodesPainted = 0;
-    int textNodesSkipped = 0;        // text is drawn by the text engine, not here yet
     int adjustmentLayersSkipped = 0; // colour adjustments are not applied yet
     int nodesRejected = 0;           // unusable geometry (non-finite transform, empty box)
 };

@@ -1,6 +1,7 @@
 #include "scene_painter.h"
 
 #include "blur.h"
+#include "canvas/text/text_geometry.h"
 #include "fill.h"
 #include "limits.h"
 #include "mask.h"
@@ -113,6 +114,9 @@ class Painter {
     void paintImageNode(const doc::Node& node, const Affine& m, const Surface& surface,
                         const Mask& shape, BlendMode mode, double opacity, const Mask* clip);
     std::vector<Stroke> strokesOf(const doc::Node& node, bool closed) const;
+    void drawTextBody(const doc::Node& node, const NodeOutline& outline, const Surface& surface,
+                      const Affine& m, const Mask* clip, BlendMode blend, double opacity,
+                      const IntRect& limit);
     void drawOverlays(const OverlayEffects& o, const doc::Node& node, const NodeOutline& outline,
                       const Surface& layer, const Affine& m);
     void applyMask(const doc::Node& node, const QImage& mask, const Surface& layer,
@@ -299,9 +303,6 @@ void Painter::paintOne(int idx, const Surface& surface) {
     if (skip(idx)) return;
     const doc::Node& n = *doc_.nodes[size_t(idx)];
     switch (n.kind()) {
-    case doc::NodeKind::Text:
-        ++report_.textNodesSkipped;
-        return;
     case doc::NodeKind::Adjustment:
         ++report_.adjustmentLayersSkipped;
         return;
@@ -517,10 +518,51 @@ void Painter::paintImageNode(const doc::Node& node, const Affine& m, const Surfa
                   1, clip);
 }
 
+// Text paints its highlight bands, then the stroke (round joins, on the outline's centre),
+// then its fills over the glyphs, so a stroke never hides the letters.
+void Painter::drawTextBody(const doc::Node& node, const NodeOutline& outline,
+                           const Surface& surface, const Affine& m, const Mask* clip,
+                           BlendMode blend, double opacity, const IntRect& limit) {
+    const std::string highlight = node.string("highlight");
+    if (!highlight.empty()) {
+        Path bands;
+        for (const QRectF& r : textGeometry(node).highlights)
+            if (r.width() > 0 && r.height() > 0)
+                bands.addRoundedRect(r.x(), r.y(), r.width(), r.height(), {});
+        Mask mask = rasterizeMask(raster_, bands, m, FillRule::NonZero, limit);
+        dp::FillLayer paint;
+        paint.fill = highlight;
+        if (!mask.empty()) paintFill(paint, node, m, surface, mask, blend, opacity, clip);
+    }
+    for (Stroke s : strokesOf(node, true)) {
+        s.style.align = "center";
+        s.style.join = "round";
+        Mask mask = rasterizeMask(raster_, strokeOutline(outline.path, s.style, 1), m,
+                                  FillRule::NonZero, limit);
+        dp::FillLayer paint;
+        paint.fill = s.paint;
+        if (!mask.empty())
+            paintFill(paint, node, m, surface, mask, blend, opacity * s.opacity, clip);
+    }
+    Mask glyphs = rasterizeMask(raster_, outline.path, m, outline.rule, limit);
+    if (glyphs.empty()) return;
+    for (const dp::FillLayer& layer : dp::readFillLayers(node.json())) {
+        if (!layer.visible || dp::isNoPaint(layer.fill)) continue;
+        BlendMode mode =
+            layer.blendMode == "source-over" ? blend : blendModeFromName(layer.blendMode);
+        paintFill(layer, node, m, surface, glyphs, mode,
+                  opacity * clampFinite(layer.opacity, 0, 1, 1), clip);
+    }
+}
+
 void Painter::drawBody(const doc::Node& node, const NodeOutline& outline, const Surface& surface,
                        const Affine& m, const Mask* clip, BlendMode blend, double opacity) {
     IntRect limit = clip ? surface.rect().intersected(clip->rect) : surface.rect();
     if (limit.empty()) return;
+    if (node.kind() == doc::NodeKind::Text) {
+        drawTextBody(node, outline, surface, m, clip, blend, opacity, limit);
+        return;
+    }
     std::vector<dp::FillLayer> fills;
     if (node.kind() != doc::NodeKind::Image && outline.closed)
         fills = dp::readFillLayers(node.json());

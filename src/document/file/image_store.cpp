@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -316,6 +317,28 @@ Result<bool> ImageStore::removeAll(const std::vector<std::string>& ids) {
     // Only once no row names them.
     removeFiles(folder_, files);
     return true;
+}
+
+Result<std::size_t> ImageStore::sweepOrphans(std::chrono::seconds minAge) {
+    std::lock_guard lock(mutex_);
+    std::set<std::string> named;
+    Statement files(db_, "SELECT file FROM image_store_index");
+    for (int rc = files.step(); rc == SQLITE_ROW; rc = files.step())
+        named.insert(files.column(0));
+    const auto cutoff = fs::file_time_type::clock::now() - minAge;
+    std::size_t removed = 0;
+    std::error_code listing;
+    for (const auto& entry : fs::directory_iterator(folder_, listing)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".img") != 0) continue;
+        std::error_code ec;
+        if (named.count(name) || !entry.is_regular_file(ec)) continue;
+        auto written = entry.last_write_time(ec);
+        if (ec || written > cutoff) continue;
+        if (fs::remove(entry.path(), ec)) ++removed;
+    }
+    if (listing) return Error{failure(kImageStoreWriteFailed, listing.message())};
+    return removed;
 }
 
 } // namespace zuv::doc::file

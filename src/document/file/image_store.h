@@ -65,6 +65,11 @@ class ImageStore : public AssetSource {
     // Removes ids and their files; unknown ids are ignored.
     Result<bool> removeAll(const std::vector<std::string>& ids);
 
+    // Removes stored-image files that no index row names and that are older than `minAge`
+    // (left by a crash between writing a file and committing its row; younger ones may
+    // belong to another connection's write in progress). Answers how many were removed.
+    Result<std::size_t> sweepOrphans(std::chrono::seconds minAge = std::chrono::minutes(10));
+
     std::string databasePath() const { return path_; }
     std::filesystem::path folder() const { return folder_; }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -117,6 +118,30 @@ TEST_F(ImageStoreTest, BytesLiveInFilesBesideTheDatabase) {
     ASSERT_TRUE(store->removeAll({"other", "never-stored"}).ok());
     EXPECT_FALSE(store->contains("other"));
     EXPECT_EQ(filesIn(store->folder()), 0) << "removing an id removes its file";
+}
+
+// A crash between writing an image file and committing its row leaves a file no row names.
+TEST_F(ImageStoreTest, SweepsOrphanedFilesButNotRecentOrNamedOnes) {
+    auto store = open();
+    ASSERT_TRUE(store->put("kept", bytesAsset("image/png", pngBytes("kept"))).ok());
+    const fs::path old = store->folder() / "0123456789abcdef0123456789abcdef.img";
+    const fs::path fresh = store->folder() / "fedcba9876543210fedcba9876543210.img";
+    const fs::path other = store->folder() / "notes.txt";
+    for (const fs::path& p : {old, fresh, other})
+        std::ofstream(p) << "x";
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(old, hourAgo);
+    fs::last_write_time(other, hourAgo);
+    for (const auto& entry : fs::directory_iterator(store->folder()))
+        if (entry.path() != fresh) fs::last_write_time(entry.path(), hourAgo);
+
+    auto swept = store->sweepOrphans(std::chrono::minutes(10));
+    ASSERT_TRUE(swept.ok()) << swept.error();
+    EXPECT_EQ(swept.value(), 1u);
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(fresh)) << "a write in progress elsewhere may own it";
+    EXPECT_TRUE(fs::exists(other)) << "only stored-image files are swept";
+    EXPECT_TRUE(store->readAsset("kept").has_value());
 }
 
 TEST_F(ImageStoreTest, IdsThatLookLikePathsStayInside) {
