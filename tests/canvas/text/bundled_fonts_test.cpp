@@ -16,7 +16,7 @@ using namespace zuv::canvas;
 namespace {
 
 QString resourcesDir() {
-    return QDir::cleanPath(QStringLiteral(ZUV_CANVAS_FIXTURES) + "/../../../resources");
+    return QStringLiteral(ZUV_RESOURCES_DIR);
 }
 
 } // namespace

@@ -22,7 +22,7 @@ using namespace zuv::canvas;
 namespace {
 
 QByteArray shippedFont(const char* file) {
-    QFile f(QStringLiteral(ZUV_CANVAS_FIXTURES) + "/../../../resources/fonts/" + file);
+    QFile f(QStringLiteral(ZUV_RESOURCES_DIR) + "/fonts/" + file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
