@@ -13,17 +13,6 @@ namespace {
 const QString kClosing = QStringLiteral("。，、；：？！）】〉》」』”’%!?,.:;)]}");
 const QString kOpening = QStringLiteral("（【〈《「『“‘([{");
 
-// Code points of a string as strings (a surrogate pair stays one unit).
-std::vector<QString> codePoints(const QString& text) {
-    std::vector<QString> out;
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        out.push_back(text.mid(i, n));
-        i += n;
-    }
-    return out;
-}
-
 char32_t firstCodePoint(const QString& unit) {
     return unit.isEmpty() ? 0 : QStringView(unit).toUcs4().value(0);
 }
@@ -103,6 +92,16 @@ void breakToken(const QString& token, double width, const MeasureFn& measure, bo
 }
 
 } // namespace
+
+std::vector<QString> codePoints(const QString& text) {
+    std::vector<QString> out;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        out.push_back(text.mid(i, n));
+        i += n;
+    }
+    return out;
+}
 
 bool isCjk(char32_t c) {
     return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||

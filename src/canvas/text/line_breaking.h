@@ -13,6 +13,9 @@ namespace zuv::canvas {
 // Width of a string in pixels, letter spacing included.
 using MeasureFn = std::function<double(const QString&)>;
 
+// The code points of a string, each as a string (a surrogate pair stays one unit).
+std::vector<QString> codePoints(const QString& text);
+
 // Han, Hiragana, Katakana, CJK symbols (U+3000-303F) or full-width forms (U+FF00-FFEF).
 bool isCjk(char32_t c);
 bool containsCjk(const QString& text);

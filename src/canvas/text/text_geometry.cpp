@@ -1,5 +1,7 @@
 #include "text_geometry.h"
 
+#include "line_breaking.h"
+
 #include <QFontMetricsF>
 #include <QStringView>
 #include <QTransform>
@@ -10,16 +12,6 @@
 namespace zuv::canvas {
 
 namespace {
-
-std::vector<QString> codePoints(const QString& text) {
-    std::vector<QString> out;
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        out.push_back(text.mid(i, n));
-        i += n;
-    }
-    return out;
-}
 
 double underlineThickness(const TextStyle& style) {
     return std::max(1.0, std::round(0.07 * style.fontSize));
