@@ -318,8 +318,11 @@ void SceneEngine::runQuery(double x0, double y0, double x1, double y1, bool topO
             for (; at < end; at += 64)
                 __builtin_prefetch(at);
         }
-        for (const Found& f : found_)
-            prefetchSlots(grid_.cellAtIndex(f.cell), f.cx, f.cy, q);
+        // Ranks are read for hits only; a point meets few of its cell's boxes, so fetching
+        // every entry's rank ahead would cost more than the misses it hides.
+        if (!topOnly)
+            for (const Found& f : found_)
+                prefetchSlots(grid_.cellAtIndex(f.cell), f.cx, f.cy, q);
         for (const Found& f : found_)
             testCell(grid_.cellAtIndex(f.cell), f.cx, f.cy, q);
         for (uint32_t s : grid_.large())
