@@ -3,6 +3,8 @@
 
 #include "cli_commands.h"
 
+#include "document/ascii.h"
+
 #include "safe_write.h"
 
 #include "document/file/container.h"
@@ -17,6 +19,8 @@
 #include <memory>
 
 namespace zuv::app {
+
+using doc::endsWithNoCase;
 namespace {
 
 namespace file = doc::file;
@@ -104,16 +108,6 @@ Json describe(const file::ReadResult& read) {
                           ? Json{{"mime", f.preview->mime}, {"byteLength", f.preview->bytes.size()}}
                           : Json(nullptr);
     return info;
-}
-
-bool endsWithNoCase(const std::string& text, std::string_view suffix) {
-    if (text.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char c = text[text.size() - suffix.size() + i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != suffix[i]) return false;
-    }
-    return true;
 }
 
 Result<std::string> encodeFor(const std::string& outPath, const file::ReadResult& read) {

@@ -2,6 +2,8 @@
 
 #include "cli_render.h"
 
+#include "document/ascii.h"
+
 #include <QGuiApplication>
 
 #include "page_source.h"
@@ -27,6 +29,8 @@
 #include <ostream>
 
 namespace zuv::app {
+
+using doc::endsWithNoCase;
 
 namespace {
 
@@ -78,14 +82,6 @@ std::optional<Arguments> parse(const std::vector<std::string>& args, std::ostrea
     }
     if (a.file.empty() || a.out.empty()) return std::nullopt;
     return a;
-}
-
-bool endsWithNoCase(const std::string& s, std::string_view suffix) {
-    if (s.size() < suffix.size()) return false;
-    for (size_t i = 0; i < suffix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i])
-            return false;
-    return true;
 }
 
 std::shared_ptr<const std::string> readBytes(const std::string& path) {

@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "cli_support.h"
 
 #include "document/json.h"
 
@@ -12,29 +13,14 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using zuv::clitest::CliRun;
+using zuv::clitest::run;
+using zuv::clitest::slurp;
 using zuv::doc::Json;
 
 namespace {
 
 const fs::path kFixtures = ZUV_APP_FIXTURES;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun run(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    auto status = zuv::app::runCommandLine(args, out, err);
-    return {status.value_or(-1), out.str(), err.str()};
-}
 
 class CliProject : public ::testing::Test {
   protected:

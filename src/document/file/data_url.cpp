@@ -1,5 +1,7 @@
 #include "data_url.h"
 
+#include "document/ascii.h"
+
 #include "base64.h"
 
 #include <algorithm>
@@ -16,12 +18,6 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 bool isLineSpace(char c) {
     return c == '\n' || c == '\r' || c == ' ' || c == '\t';
-}
-
-bool endsWithNoCase(std::string_view text, std::string_view suffix) {
-    if (text.size() < suffix.size()) return false;
-    return std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(),
-                      [](char lower, char c) { return c == lower || char(c | 0x20) == lower; });
 }
 
 } // namespace

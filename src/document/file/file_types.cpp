@@ -1,5 +1,7 @@
 #include "file_types.h"
 
+#include "document/ascii.h"
+
 #include <array>
 
 namespace zuv::doc::file {
@@ -19,16 +21,6 @@ constexpr std::array<SaveFormat, 5> kSaveFormats = {{
 constexpr std::array<std::string_view, 15> kOpenable = {"zuv",  "zip", "json", "psd",  "fig",
                                                         "svg",  "pen", "png",  "jpg",  "jpeg",
                                                         "webp", "gif", "bmp",  "avif", "ico"};
-
-bool endsWithNoCase(std::string_view text, std::string_view suffix) {
-    if (text.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char c = text[text.size() - suffix.size() + i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != suffix[i]) return false;
-    }
-    return true;
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "snapshot.h"
 
+#include "document/ascii.h"
+
 #include "container.h"
 
 #include <zip.h>
@@ -20,16 +22,6 @@ using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 struct EntryCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
-
-bool endsWithNoCase(std::string_view text, std::string_view suffix) {
-    if (text.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char c = text[text.size() - suffix.size() + i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != suffix[i]) return false;
-    }
-    return true;
-}
 
 // A name that could leave the folder it is unpacked into.
 bool unsafeName(std::string_view name) {
