@@ -66,15 +66,7 @@ std::string newPageId() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::system_clock::now().time_since_epoch())
                   .count();
-    auto base36 = [](unsigned long long v) {
-        std::string s;
-        do {
-            s.insert(s.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36]);
-            v /= 36;
-        } while (v);
-        return s;
-    };
-    return "page-" + base36(static_cast<unsigned long long>(ms)) + "-" + base36(counter++);
+    return "page-" + toBase36(static_cast<unsigned long long>(ms)) + "-" + toBase36(counter++);
 }
 
 std::string defaultPageLabel(int index) {

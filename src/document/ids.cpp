@@ -30,4 +30,13 @@ std::string newImageId(std::string_view prefix) {
     return std::string(prefix) + newId();
 }
 
+std::string toBase36(unsigned long long v) {
+    std::string s;
+    do {
+        s.insert(s.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36]);
+        v /= 36;
+    } while (v);
+    return s;
+}
+
 } // namespace zuv::doc

@@ -11,5 +11,7 @@ std::string newId();
 
 // Image-store ids: "img-", "mask-" or "paint-" followed by a UUID.
 std::string newImageId(std::string_view prefix = "img-");
+// Lower-case base 36 digits of v, as ids spell times and counters.
+std::string toBase36(unsigned long long v);
 
 } // namespace zuv::doc

@@ -1,5 +1,7 @@
 #include "open.h"
 
+#include "document/ids.h"
+
 #include "document/serialise.h"
 
 #include <chrono>
@@ -28,15 +30,6 @@ const char* importKind(const std::string& ext) {
     for (const char* image : {"png", "jpg", "jpeg", "webp", "gif", "bmp", "avif", "ico"})
         if (ext == image) return "image";
     return "";
-}
-
-std::string base36(unsigned long long v) {
-    std::string s;
-    do {
-        s.insert(s.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36]);
-        v /= 36;
-    } while (v);
-    return s;
 }
 
 std::optional<double> number(const Json& record, std::string_view key) {
@@ -106,9 +99,10 @@ Result<Project> projectFromFile(const ProjectFile& file, std::string fileName) {
         for (const Json& entry : *pages) {
             PageRecord page;
             const std::string* id = stringField(entry, "id");
-            page.id = id && !id->empty() ? *id
-                                         : "page-" + base36(static_cast<unsigned long long>(now)) +
-                                               "-" + std::to_string(index);
+            page.id = id && !id->empty()
+                          ? *id
+                          : "page-" + toBase36(static_cast<unsigned long long>(now)) + "-" +
+                                std::to_string(index);
             const std::string* label = stringField(entry, "label");
             page.label = label && !label->empty() ? *label : defaultPageLabel(index);
             const std::string* canvasType = stringField(entry, "canvasType");
@@ -123,7 +117,7 @@ Result<Project> projectFromFile(const ProjectFile& file, std::string fileName) {
         }
     } else {
         PageRecord page;
-        page.id = "page-" + base36(static_cast<unsigned long long>(now)) + "-0";
+        page.id = "page-" + toBase36(static_cast<unsigned long long>(now)) + "-0";
         page.label = defaultPageLabel(0);
         auto pageDocument = pageDocumentOf(&document);
         if (!pageDocument) return Error{pageDocument.error()};
