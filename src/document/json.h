@@ -40,6 +40,10 @@ inline bool isTrue(const Json& object, std::string_view key) {
 // JavaScript truthiness of a stored value (used where the format coerces to a boolean).
 bool truthy(const Json* v);
 
+// Whether the JSON text nests arrays and objects at most maxDepth deep, checked on the text
+// (strings skipped) before a parser builds anything from it.
+bool jsonNestingWithin(std::string_view text, int maxDepth);
+
 inline const std::string* stringField(const Json& object, std::string_view key) {
     const Json* v = field(object, key);
     return v && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;

@@ -44,28 +44,8 @@ bool isValidHeader(const Json& record) {
     return true;
 }
 
-// Refuses nesting past kMaxJsonDepth before the parser builds anything.
 bool shallowEnough(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
+    return jsonNestingWithin(text, kMaxJsonDepth);
 }
 
 Result<Asset> assetFromValue(const Json& value, const std::string& id) {

@@ -74,26 +74,8 @@ std::optional<std::string> base64Decode(std::string_view text) {
     return out;
 }
 
-// Refuses nesting deeper than kMaxJsonDepth before the JSON parser sees the text.
-bool shallowEnough(std::string_view json) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < json.size(); ++i) {
-        char c = json[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
+bool shallowEnough(std::string_view text) {
+    return jsonNestingWithin(text, kMaxJsonDepth);
 }
 
 } // namespace
