@@ -76,7 +76,7 @@ int runQuery(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << doc.error() << "\n";
         return kBadInputStatus;
     }
-    auto ids = engine::queryPage(doc.value(), useEngine, query);
+    auto ids = engine::queryPage(doc->page, useEngine, query);
     if (!ids) {
         err << ids.error() << "\n";
         return kBadInputStatus;

@@ -2,22 +2,17 @@
 
 #include "cli_render.h"
 
-#include "document/ascii.h"
-
-#include <QGuiApplication>
-
 #include "page_source.h"
 #include "safe_write.h"
 
 #include "canvas/render/asset_images.h"
 #include "canvas/render/scene_painter.h"
 #include "canvas/text/bundled_fonts.h"
-#include "document/file/container.h"
-#include "document/file/open.h"
 #include "document/queries.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QImage>
 
 #include <charconv>
@@ -29,8 +24,6 @@
 #include <ostream>
 
 namespace zuv::app {
-
-using doc::endsWithNoCase;
 
 namespace {
 
@@ -84,60 +77,6 @@ std::optional<Arguments> parse(const std::vector<std::string>& args, std::ostrea
     return a;
 }
 
-std::shared_ptr<const std::string> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(in),
-                                               std::istreambuf_iterator<char>());
-    if (in.bad()) return nullptr;
-    return bytes;
-}
-
-struct LoadedPage {
-    doc::PageDocument page;
-    doc::file::AssetMap images; // empty for bare JSON pages
-};
-
-// The page of a project file: by id or number from 1, else the focused page.
-Result<LoadedPage> pageOfProject(const doc::file::OpenedProject& opened,
-                                 const std::optional<std::string>& wanted) {
-    const auto& pages = opened.project.pages;
-    if (pages.empty()) return Error{kPageNotFound};
-    const doc::PageRecord* chosen = nullptr;
-    std::string id = wanted ? *wanted : opened.project.editingNodeId;
-    for (const auto& p : pages)
-        if (p.id == id) chosen = &p;
-    if (!chosen && wanted) {
-        size_t n = 0;
-        auto [end, ec] = std::from_chars(wanted->data(), wanted->data() + wanted->size(), n);
-        if (ec == std::errc() && end == wanted->data() + wanted->size() && n >= 1 &&
-            n <= pages.size())
-            chosen = &pages[n - 1];
-        if (!chosen) return Error{kPageNotFound};
-    }
-    if (!chosen) chosen = &pages.front();
-    return LoadedPage{chosen->document, opened.images};
-}
-
-Result<LoadedPage> load(const Arguments& a) {
-    bool project = endsWithNoCase(a.file, ".zuv") || endsWithNoCase(a.file, ".zip");
-    if (!project) {
-        auto bytes = readBytes(a.file);
-        if (!bytes) return Error{"cannot read " + a.file};
-        project = doc::file::isContainer(*bytes);
-        if (!project) {
-            auto page = loadPage(a.file, a.page);
-            if (!page) return Error{page.error()};
-            return LoadedPage{std::move(page).value(), {}};
-        }
-    }
-    auto bytes = readBytes(a.file);
-    if (!bytes) return Error{"cannot read " + a.file};
-    auto opened = doc::file::openProjectFile(a.file, bytes, nullptr);
-    if (!opened) return Error{opened.error()};
-    return pageOfProject(opened.value(), a.page);
-}
-
 } // namespace
 
 // Text needs fonts, and fonts need a QGuiApplication; a command for scripts must not need a
@@ -161,7 +100,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return kUsage;
     }
     const Arguments& a = *parsed;
-    auto loaded = load(a);
+    auto loaded = loadPage(a.file, a.page);
     if (!loaded) {
         err << loaded.error() << "\n";
         return kBadInput;

@@ -1,10 +1,14 @@
 #include "page_source.h"
 
+#include "document/ascii.h"
+#include "document/file/container.h"
+#include "document/file/open.h"
 #include "document/serialise.h"
 
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace zuv::app {
 
@@ -25,6 +29,29 @@ std::optional<size_t> pageNumber(const std::string& text) {
     return n - 1;
 }
 
+// Index of the page named by id or number, else of the focused page, else 0; none when a
+// named page does not exist. `idOf(i)` is page i's id (null when it has none).
+template <class IdOf>
+std::optional<size_t> choosePage(size_t count, IdOf idOf, const std::string& focused,
+                                 const std::optional<std::string>& page) {
+    const std::string& wanted = page ? *page : focused;
+    for (size_t i = 0; i < count; ++i)
+        if (const std::string* id = idOf(i); id && *id == wanted) return i;
+    if (!page) return 0;
+    if (auto index = pageNumber(*page); index && *index < count) return index;
+    return std::nullopt;
+}
+
+Result<LoadedPage> pageOfProject(const doc::file::OpenedProject& opened,
+                                 const std::optional<std::string>& page) {
+    const auto& pages = opened.project.pages;
+    if (pages.empty()) return Error{kPageNotFound};
+    auto chosen = choosePage(
+        pages.size(), [&](size_t i) { return &pages[i].id; }, opened.project.editingNodeId, page);
+    if (!chosen) return Error{kPageNotFound};
+    return LoadedPage{pages[*chosen].document, opened.images};
+}
+
 } // namespace
 
 Result<doc::PageDocument> pageFromRecord(doc::Json record, const std::optional<std::string>& page) {
@@ -43,34 +70,33 @@ Result<doc::PageDocument> pageFromRecord(doc::Json record, const std::optional<s
         if (page && *page != "1" && !(id && *id == *page)) return Error{kPageNotFound};
         return doc::deserialiseDocument(std::move(record));
     }
-    std::string wanted;
-    if (page)
-        wanted = *page;
-    else if (const std::string* focused = doc::stringField(record, "editingNodeId"))
-        wanted = *focused;
-    const doc::Json* chosen = nullptr;
-    for (const doc::Json& entry : *pages)
-        if (const std::string* id = doc::stringField(entry, "id"); id && *id == wanted)
-            chosen = &entry;
-    if (!chosen && page)
-        if (auto index = pageNumber(*page); index && *index < pages->size())
-            chosen = &(*pages)[*index];
-    if (!chosen && page) return Error{kPageNotFound};
-    if (!chosen) chosen = &pages->front();
-    const doc::Json* scene = pageDocumentOf(*chosen);
+    const std::string* focused = doc::stringField(record, "editingNodeId");
+    auto index = choosePage(
+        pages->size(), [&](size_t i) { return doc::stringField((*pages)[i], "id"); },
+        focused ? *focused : std::string(), page);
+    if (!index) return Error{kPageNotFound};
+    const doc::Json* scene = pageDocumentOf((*pages)[*index]);
     if (!scene) return Error{doc::kDocumentUnreadable};
     return doc::deserialiseDocument(*scene);
 }
 
-Result<doc::PageDocument> loadPage(const std::string& path,
-                                   const std::optional<std::string>& page) {
+Result<LoadedPage> loadPage(const std::string& path, const std::optional<std::string>& page) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Error{"cannot read " + path};
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto bytes = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
+                                                     std::istreambuf_iterator<char>());
     if (in.bad()) return Error{"cannot read " + path};
-    doc::Json data = doc::Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (doc::endsWithNoCase(path, ".zuv") || doc::endsWithNoCase(path, ".zip") ||
+        doc::file::isContainer(*bytes)) {
+        auto opened = doc::file::openProjectFile(path, bytes, nullptr);
+        if (!opened) return Error{opened.error()};
+        return pageOfProject(opened.value(), page);
+    }
+    doc::Json data = doc::Json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
     if (data.is_discarded()) return Error{"not JSON: " + path};
-    return pageFromRecord(std::move(data), page);
+    auto picked = pageFromRecord(std::move(data), page);
+    if (!picked) return Error{picked.error()};
+    return LoadedPage{std::move(picked).value(), {}};
 }
 
 } // namespace zuv::app

@@ -1,9 +1,10 @@
 #pragma once
 // Picks one page out of a file named on the command line, for commands that work on a page
-// (query, render): a page document, a project record carrying one under `document`, or a
-// composite design document with `pages`.
+// (query, render): a page document, a project record carrying one under `document`, a
+// composite design document with `pages`, or a .zuv / .zip project file.
 
 #include "document/document.h"
+#include "document/file/asset.h"
 #include "document/result.h"
 
 #include <optional>
@@ -18,8 +19,16 @@ inline constexpr const char* kPageNotFound = "page-not-found";
 // malformed files, kPageNotFound when the page named does not exist.
 Result<doc::PageDocument> pageFromRecord(doc::Json record, const std::optional<std::string>& page);
 
-// Reads `path` (JSON text) and picks the page as above. Errors: "cannot read PATH",
-// "not JSON: PATH", and those of pageFromRecord.
-Result<doc::PageDocument> loadPage(const std::string& path, const std::optional<std::string>& page);
+struct LoadedPage {
+    doc::PageDocument page;
+    doc::file::AssetMap images; // the project's images; empty for JSON files
+};
+
+// Reads `path` once and picks the page as above: a .zuv project (container or JSON text
+// form) or a .zip snapshot through the project reader (as the editor opens it), any other
+// JSON through
+// pageFromRecord. Errors: "cannot read PATH", "not JSON: PATH", the project reader's
+// errors, and those of pageFromRecord.
+Result<LoadedPage> loadPage(const std::string& path, const std::optional<std::string>& page);
 
 } // namespace zuv::app

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zuv::clitest;
 using zuv::doc::Json;
 
@@ -116,4 +118,29 @@ TEST(QueryCommand, ReadsAPlainPageDocument) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Json::parse(r.out), Json::array({"only"}));
     EXPECT_EQ(run({"query", file, "--page", "2", "--point", "5", "5"}).status, 2);
+}
+
+// A .zuv project goes through the project reader, through either index.
+TEST(QueryCommand, ReadsProjectFiles) {
+    const std::string file = std::string(ZUV_APP_FIXTURES) + "/sample.zuv";
+    std::vector<std::string> args = {"query",   file,     "--rect", "-100000",
+                                     "-100000", "200000", "200000"};
+    CliRun fallback = run(args);
+    args.push_back("--engine");
+    CliRun engine = run(args);
+    ASSERT_EQ(fallback.status, 0) << fallback.err;
+    ASSERT_EQ(engine.status, 0) << engine.err;
+    // Opening promotes a fixed page into a frame with a fresh id each time; the stored
+    // nodes keep theirs.
+    for (const std::string& out : {fallback.out, engine.out}) {
+        Json ids = Json::parse(out);
+        EXPECT_EQ(ids.size(), 2u) << ids.dump();
+        EXPECT_EQ(ids.back(), "e-1") << ids.dump();
+    }
+
+    TempDir dir;
+    std::string broken = dir.file("broken.zuv", "ZUVBIN01\x05");
+    CliRun r = run({"query", broken, "--point", "0", "0"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(r.err.empty());
 }

@@ -40,7 +40,8 @@ Json normalizeVariable(const Json& raw, VariableType type, const Json& modes) {
     std::vector<std::optional<Json>> values;
     values.reserve(modes.size());
     for (const Json& m : modes)
-        values.push_back(coerceVariableValue(type, byMode ? field(*byMode, m["id"].get_ref<const std::string&>()) : nullptr));
+        values.push_back(coerceVariableValue(
+            type, byMode ? field(*byMode, m["id"].get_ref<const std::string&>()) : nullptr));
     if (!values[0]) values[0] = coerceVariableValue(type, field(raw, "value"));
     if (!values[0])
         for (const auto& v : values)
@@ -156,7 +157,8 @@ Json normalizeVariableCollections(const Json* variablesV2, const Json* colorVari
     }
 
     Json active = Json::object();
-    const Json* storedActive = variablesV2 ? field(*variablesV2, "activeModeByCollection") : nullptr;
+    const Json* storedActive =
+        variablesV2 ? field(*variablesV2, "activeModeByCollection") : nullptr;
     for (const Json& c : cols) {
         const std::string& id = c["id"].get_ref<const std::string&>();
         const std::string* mode = storedActive ? stringField(*storedActive, id) : nullptr;
@@ -189,11 +191,10 @@ int findColoursCollection(const Json& variables) {
             return static_cast<int>(i);
     for (size_t i = 0; i < cols->size(); ++i) {
         const Json* vars = field((*cols)[i], "variables");
-        if (vars && std::any_of(vars->begin(), vars->end(),
-                                [](const Json& v) {
-                                    const std::string* t = stringField(v, "type");
-                                    return t && *t == "color";
-                                }))
+        if (vars && std::any_of(vars->begin(), vars->end(), [](const Json& v) {
+                const std::string* t = stringField(v, "type");
+                return t && *t == "color";
+            }))
             return static_cast<int>(i);
     }
     return -1;
@@ -234,7 +235,8 @@ std::string activeModeOf(const Json& variables, const Json& collection) {
     const std::string* id = stringField(collection, "id");
     const Json* active = field(variables, "activeModeByCollection");
     if (id && active)
-        if (const std::string* m = stringField(*active, *id); m && collectionHasMode(collection, *m))
+        if (const std::string* m = stringField(*active, *id);
+            m && collectionHasMode(collection, *m))
             return *m;
     const Json* modes = field(collection, "modes");
     if (modes && modes->is_array() && !modes->empty())

@@ -14,12 +14,11 @@ namespace zuv::doc {
 namespace {
 
 constexpr std::array<std::string_view, 15> kColourRoles = {
-    "primary", "onPrimary",      "secondary",      "onSecondary", "tertiary",
-    "onTertiary", "neutral",     "surface",        "surfaceVariant", "onSurface",
-    "onSurfaceVariant", "outline", "error",        "onError",     "background"};
-constexpr std::array<std::string_view, 8> kTypeRoles = {"displayLg", "headlineLg", "headlineMd",
-                                                        "titleMd",   "bodyLg",     "bodyMd",
-                                                        "labelLg",   "labelSm"};
+    "primary",          "onPrimary", "secondary", "onSecondary",    "tertiary",
+    "onTertiary",       "neutral",   "surface",   "surfaceVariant", "onSurface",
+    "onSurfaceVariant", "outline",   "error",     "onError",        "background"};
+constexpr std::array<std::string_view, 8> kTypeRoles = {
+    "displayLg", "headlineLg", "headlineMd", "titleMd", "bodyLg", "bodyMd", "labelLg", "labelSm"};
 constexpr std::array<std::string_view, 7> kGenericFonts = {
     "arial", "georgia", "system-ui", "sans-serif", "serif", "monospace", "departuremono"};
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kContrastPairs = {{
@@ -78,8 +77,8 @@ class Checker {
         const std::string* s = stringField(in, key);
         std::string t = s ? trimmed(*s) : std::string();
         if (t.empty() || t.size() > maxLength) {
-            fail(std::string(key), "non-empty string of at most " + std::to_string(maxLength) +
-                                       " characters");
+            fail(std::string(key),
+                 "non-empty string of at most " + std::to_string(maxLength) + " characters");
             return;
         }
         out[std::string(key)] = t;
@@ -95,7 +94,8 @@ class Checker {
         }
         std::string list;
         for (size_t i = 0; i < N; ++i)
-            list += (i ? (i + 1 == N ? " or " : ", ") : "") + ("\"" + std::string(allowed[i]) + "\"");
+            list +=
+                (i ? (i + 1 == N ? " or " : ", ") : "") + ("\"" + std::string(allowed[i]) + "\"");
         fail(prefix + std::string(key), list);
     }
 };
@@ -139,7 +139,8 @@ bool isLength(const std::string& t) {
     if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
     size_t digitsStart = i;
     bool dot = false;
-    while (i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) || (t[i] == '.' && !dot))) {
+    while (i < t.size() &&
+           (std::isdigit(static_cast<unsigned char>(t[i])) || (t[i] == '.' && !dot))) {
         dot = dot || t[i] == '.';
         ++i;
     }
@@ -147,7 +148,7 @@ bool isLength(const std::string& t) {
     if (num.empty() || num == ".") return false;
     std::string unit = lower(t.substr(i));
     if (unit.empty()) return std::strtod(num.c_str(), nullptr) == 0; // only 0 may drop its unit
-    static constexpr std::array<std::string_view, 9> units = {"px", "em", "rem", "pt", "vw",
+    static constexpr std::array<std::string_view, 9> units = {"px", "em",   "rem",  "pt", "vw",
                                                               "vh", "vmin", "vmax", "ch"};
     return std::find(units.begin(), units.end(), unit) != units.end();
 }
@@ -156,13 +157,15 @@ bool isShadowColour(const std::string& t) {
     if (paint::parseColour(t)) return true;
     std::string l = lower(t);
     if ((l.rfind("hsl(", 0) == 0 || l.rfind("hsla(", 0) == 0) && l.back() == ')') return true;
-    return !l.empty() && std::all_of(l.begin(), l.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return !l.empty() &&
+           std::all_of(l.begin(), l.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 // One shadow: optional inset, two to four lengths, optional colour (either end).
 bool isShadow(const std::string& text) {
     std::vector<std::string> tokens;
-    for (std::string& t : splitTopLevel(text, [](char c) { return c == ' ' || c == '\t' || c == '\n'; }))
+    for (std::string& t :
+         splitTopLevel(text, [](char c) { return c == ' ' || c == '\t' || c == '\n'; }))
         if (!t.empty()) tokens.push_back(std::move(t));
     int lengths = 0, insets = 0, colours = 0;
     bool lengthsClosed = false;
@@ -173,9 +176,12 @@ bool isShadow(const std::string& text) {
             continue;
         }
         if (lengths > 0) lengthsClosed = true;
-        if (lower(t) == "inset") ++insets;
-        else if (isShadowColour(t)) ++colours;
-        else return false;
+        if (lower(t) == "inset")
+            ++insets;
+        else if (isShadowColour(t))
+            ++colours;
+        else
+            return false;
     }
     return lengths >= 2 && lengths <= 4 && insets <= 1 && colours <= 1;
 }
@@ -207,7 +213,8 @@ void checkTypography(Checker& ck, const Json& in, Json& out, const FontCatalogue
         }
         out[std::string(key)] = *s;
         const std::string l = lower(trimmed(*s));
-        bool generic = std::find(kGenericFonts.begin(), kGenericFonts.end(), l) != kGenericFonts.end();
+        bool generic =
+            std::find(kGenericFonts.begin(), kGenericFonts.end(), l) != kGenericFonts.end();
         if (!generic && !(fonts && fonts(*s)))
             warnings.push_back(path + ": unknown font \"" + *s + "\" (preserved)");
     }

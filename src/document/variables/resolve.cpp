@@ -38,13 +38,15 @@ std::optional<Json> ownValue(const Json& variables, const Entry& e, const ModeSe
     if (!byMode) return std::nullopt;
     const Json* value = nullptr;
     if (const std::string* cid = stringField(*e.collection, "id"))
-        if (auto it = modes.find(*cid); it != modes.end() && collectionHasMode(*e.collection, it->second))
+        if (auto it = modes.find(*cid);
+            it != modes.end() && collectionHasMode(*e.collection, it->second))
             value = field(*byMode, it->second);
     if (!value) value = field(*byMode, activeModeOf(variables, *e.collection));
     if (!value) {
         const Json* ms = field(*e.collection, "modes");
         if (ms && ms->is_array() && !ms->empty())
-            if (const std::string* first = stringField((*ms)[0], "id")) value = field(*byMode, *first);
+            if (const std::string* first = stringField((*ms)[0], "id"))
+                value = field(*byMode, *first);
     }
     return coerceVariableValue(e.type, value);
 }

@@ -63,34 +63,35 @@ bool follows(const Node& node, StyleType type, std::string_view id) {
     return s && *s == id;
 }
 
-// The value a create or update takes: from the node named in the spec, else `value`.
-Result<Json> valueFromSpec(const PageDocument& doc, StyleType type, const Json& spec) {
-    if (const std::string* nodeId = stringField(spec, "nodeId")) {
+// The value a create or update takes: from the node the request names, else its `value`.
+Result<Json> valueFromRequest(const PageDocument& doc, StyleType type, const Json& request) {
+    if (const std::string* nodeId = stringField(request, "nodeId")) {
         const Node* node = doc.find(*nodeId);
         if (!node) return Error{errors::kStyleNodeMissing};
         if (!styleFitsNode(type, *node)) return Error{errors::kStyleNodeIncompatible};
         if (auto v = styleValueFromNode(type, *node)) return *v;
         return Error{errors::kStyleValueInvalid};
     }
-    if (auto v = normalizeStyleValue(type, field(spec, "value"))) return *v;
+    if (auto v = normalizeStyleValue(type, field(request, "value"))) return *v;
     return Error{errors::kStyleValueInvalid};
 }
 
 } // namespace
 
-Result<CreatedStyle> createStyle(const PageDocument& doc, std::string_view type, const Json& spec) {
+Result<CreatedStyle> createStyle(const PageDocument& doc, std::string_view type,
+                                 const Json& request) {
     auto t = parseStyleType(type);
     if (!t) return Error{errors::kStyleTypeInvalid};
-    auto value = valueFromSpec(doc, *t, spec);
+    auto value = valueFromRequest(doc, *t, request);
     if (!value) return Error{value.error()};
     Json styles = stylesOf(doc);
     Json& list = styles[std::string(type)];
     std::string id;
-    if (const std::string* given = stringField(spec, "id"); given && !trimmed(*given).empty())
+    if (const std::string* given = stringField(request, "id"); given && !trimmed(*given).empty())
         id = trimmed(*given);
     if (id.empty() || locateStyle(styles, id).found) id = std::string(type) + ":" + newId();
     std::string name;
-    if (const std::string* given = stringField(spec, "name")) name = trimmed(*given);
+    if (const std::string* given = stringField(request, "name")) name = trimmed(*given);
     if (name.empty()) {
         name = std::string(type);
         name[0] = static_cast<char>(name[0] - 'a' + 'A');
@@ -131,11 +132,11 @@ Result<PageDocument> detachStyle(const PageDocument& doc, std::string_view nodeI
 }
 
 Result<PageDocument> updateStyle(const PageDocument& doc, std::string_view styleId,
-                                 const Json& spec) {
+                                 const Json& request) {
     Json styles = stylesOf(doc);
     StyleAt s = locateStyle(styles, styleId);
     if (!s.found) return Error{errors::kStyleMissing};
-    auto value = valueFromSpec(doc, s.type, spec);
+    auto value = valueFromRequest(doc, s.type, request);
     if (!value) return Error{value.error()};
     styleAt(styles, s)["value"] = value.value();
     PageDocument out = withStyles(doc, styles);

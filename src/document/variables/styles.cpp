@@ -10,8 +10,8 @@ namespace zuv::doc {
 namespace {
 
 constexpr std::array<std::string_view, 9> kStyleEffectNames = {
-    "shadow", "glow", "innerShadow", "innerGlow", "satin", "bevel", "fill", "gradientOverlay",
-    "stroke"};
+    "shadow", "glow", "innerShadow",     "innerGlow", "satin",
+    "bevel",  "fill", "gradientOverlay", "stroke"};
 constexpr std::array<std::string_view, 11> kFontWeights = {
     "normal", "bold", "100", "200", "300", "400", "500", "600", "700", "800", "900"};
 
@@ -20,7 +20,8 @@ bool oneOf(const std::string& s, auto list) {
 }
 
 Json number(double d) {
-    if (d > -9.0e15 && d < 9.0e15 && d == static_cast<double>(static_cast<long long>(d))) return static_cast<long long>(d);
+    if (d > -9.0e15 && d < 9.0e15 && d == static_cast<double>(static_cast<long long>(d)))
+        return static_cast<long long>(d);
     return d;
 }
 
@@ -111,18 +112,24 @@ std::optional<StyleType> parseStyleType(std::string_view name) {
 
 std::string_view styleTypeName(StyleType type) {
     switch (type) {
-    case StyleType::Paint: return "paint";
-    case StyleType::Text: return "text";
-    case StyleType::Effect: return "effect";
+    case StyleType::Paint:
+        return "paint";
+    case StyleType::Text:
+        return "text";
+    case StyleType::Effect:
+        return "effect";
     }
     return "paint";
 }
 
 std::string_view styleIdKey(StyleType type) {
     switch (type) {
-    case StyleType::Paint: return "paintId";
-    case StyleType::Text: return "textId";
-    case StyleType::Effect: return "effectId";
+    case StyleType::Paint:
+        return "paintId";
+    case StyleType::Text:
+        return "textId";
+    case StyleType::Effect:
+        return "effectId";
     }
     return "paintId";
 }
@@ -131,8 +138,12 @@ std::optional<Json> normalizeStyleValue(StyleType type, const Json* value) {
     if (!value || !value->is_object()) return std::nullopt;
     Json out;
     switch (type) {
-    case StyleType::Paint: out = paintValue(*value); break;
-    case StyleType::Text: out = textValue(*value); break;
+    case StyleType::Paint:
+        out = paintValue(*value);
+        break;
+    case StyleType::Text:
+        out = textValue(*value);
+        break;
     case StyleType::Effect:
         if (!field(*value, "effects")) return std::nullopt;
         return Json{{"effects", effectsRecord(field(*value, "effects"))}};
@@ -170,7 +181,8 @@ std::optional<Json> normalizeStyles(const Json* styles) {
 
 bool styleFitsNode(StyleType type, const Node& node) {
     switch (type) {
-    case StyleType::Text: return node.kind() == NodeKind::Text;
+    case StyleType::Text:
+        return node.kind() == NodeKind::Text;
     case StyleType::Paint:
         return node.kind() != NodeKind::Region && node.kind() != NodeKind::Group &&
                node.kind() != NodeKind::Adjustment;

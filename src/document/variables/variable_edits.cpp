@@ -35,16 +35,16 @@ void clearBindings(PageDocument& doc, const std::unordered_set<std::string>& ids
     }
 }
 
-std::string givenId(const Json& spec, std::string_view prefix) {
-    if (const std::string* id = stringField(spec, "id")) {
+std::string givenId(const Json& request, std::string_view prefix) {
+    if (const std::string* id = stringField(request, "id")) {
         std::string t = trimmed(*id);
         if (!t.empty()) return t;
     }
     return newVariablesId(prefix);
 }
 
-std::string givenName(const Json& spec, std::string_view fallback) {
-    if (const std::string* n = stringField(spec, "name")) {
+std::string givenName(const Json& request, std::string_view fallback) {
+    if (const std::string* n = stringField(request, "name")) {
         std::string t = trimmed(*n);
         if (!t.empty()) return t;
     }
@@ -79,15 +79,15 @@ Result<PageDocument> setActiveVariableMode(const PageDocument& doc, std::string_
     return withVariables(doc, std::move(vars));
 }
 
-Result<PageDocument> addVariableCollection(const PageDocument& doc, const Json& spec) {
+Result<PageDocument> addVariableCollection(const PageDocument& doc, const Json& request) {
     Json vars = presentedVariables(doc.header);
-    const std::string id = givenId(spec, "collection:");
+    const std::string id = givenId(request, "collection:");
     if (findCollection(vars, id)) return Error{errors::kCollectionDuplicate};
-    vars["collections"].push_back({{"id", id},
-                                   {"name", givenName(spec, "Collection")},
-                                   {"modes", Json::array({{{"id", kDefaultModeId},
-                                                           {"name", kDefaultModeName}}})},
-                                   {"variables", Json::array()}});
+    vars["collections"].push_back(
+        {{"id", id},
+         {"name", givenName(request, "Collection")},
+         {"modes", Json::array({{{"id", kDefaultModeId}, {"name", kDefaultModeName}}})},
+         {"variables", Json::array()}});
     vars["activeModeByCollection"][id] = kDefaultModeId;
     return withVariables(doc, std::move(vars));
 }
@@ -120,15 +120,15 @@ Result<PageDocument> deleteVariableCollection(const PageDocument& doc,
 }
 
 Result<PageDocument> addVariableMode(const PageDocument& doc, std::string_view collectionId,
-                                     const Json& spec) {
+                                     const Json& request) {
     Json vars = presentedVariables(doc.header);
     int at = collectionIndex(vars, collectionId);
     if (at < 0) return Error{errors::kCollectionMissing};
     Json& c = vars["collections"][at];
-    const std::string id = givenId(spec, "mode:");
+    const std::string id = givenId(request, "mode:");
     if (collectionHasMode(c, id)) return Error{errors::kModeDuplicate};
     const std::string first = c["modes"][0]["id"].get<std::string>();
-    c["modes"].push_back({{"id", id}, {"name", givenName(spec, "Mode")}});
+    c["modes"].push_back({{"id", id}, {"name", givenName(request, "Mode")}});
     for (Json& v : c["variables"])
         v["valuesByMode"][id] = v["valuesByMode"][first];
     return withVariables(doc, std::move(vars));
@@ -154,7 +154,7 @@ Result<PageDocument> deleteVariableMode(const PageDocument& doc, std::string_vie
     return withVariables(doc, std::move(vars));
 }
 
-Json newVariableSpec(const PageDocument& doc, std::string_view collectionId, VariableType type) {
+Json newVariableRecord(const PageDocument& doc, std::string_view collectionId, VariableType type) {
     const Json vars = presentedVariables(doc.header);
     const Json* c = findCollection(vars, collectionId);
     if (!c) return nullptr;
@@ -167,20 +167,20 @@ Json newVariableSpec(const PageDocument& doc, std::string_view collectionId, Var
 }
 
 Result<PageDocument> addVariable(const PageDocument& doc, std::string_view collectionId,
-                                 const Json& spec) {
+                                 const Json& request) {
     Json vars = presentedVariables(doc.header);
     int at = collectionIndex(vars, collectionId);
     if (at < 0) return Error{errors::kCollectionMissing};
-    auto type = parseVariableType(field(spec, "type"));
+    auto type = parseVariableType(field(request, "type"));
     if (!type) return Error{errors::kTypeInvalid};
-    const std::string id = givenId(spec, "variable:");
+    const std::string id = givenId(request, "variable:");
     if (locateVariable(vars, id)) return Error{errors::kVariableDuplicate};
     Json& c = vars["collections"][at];
     const std::string first = c["modes"][0]["id"].get<std::string>();
-    const Json* byMode = field(spec, "valuesByMode");
+    const Json* byMode = field(request, "valuesByMode");
     std::optional<Json> firstValue =
         coerceVariableValue(*type, byMode ? field(*byMode, first) : nullptr);
-    if (!firstValue) firstValue = coerceVariableValue(*type, field(spec, "value"));
+    if (!firstValue) firstValue = coerceVariableValue(*type, field(request, "value"));
     if (!firstValue) return Error{errors::kValueInvalid};
 
     Json vm = Json::object();
@@ -189,12 +189,12 @@ Result<PageDocument> addVariable(const PageDocument& doc, std::string_view colle
         auto own = coerceVariableValue(*type, byMode ? field(*byMode, mid) : nullptr);
         vm[mid] = mid == first ? *firstValue : own.value_or(*firstValue);
     }
-    Json fallbackName = newVariableSpec(doc, collectionId, *type);
+    Json fallbackName = newVariableRecord(doc, collectionId, *type);
     Json v = {{"id", id},
-              {"name", givenName(spec, fallbackName["name"].get<std::string>())},
+              {"name", givenName(request, fallbackName["name"].get<std::string>())},
               {"type", variableTypeName(*type)},
               {"valuesByMode", std::move(vm)}};
-    if (const std::string* alias = stringField(spec, "aliasOf"))
+    if (const std::string* alias = stringField(request, "aliasOf"))
         if (std::string a = trimmed(*alias); !a.empty()) v["aliasOf"] = a;
     c["variables"].push_back(std::move(v));
     return withVariables(doc, std::move(vars));
@@ -217,7 +217,8 @@ Result<PageDocument> updateVariableValue(const PageDocument& doc, std::string_vi
     VariableLocation at = locateVariable(vars, variableId);
     if (!at) return Error{errors::kVariableMissing};
     const Json& c = vars["collections"][at.collection];
-    std::string mode = modeId.empty() ? c["modes"][0]["id"].get<std::string>() : std::string(modeId);
+    std::string mode =
+        modeId.empty() ? c["modes"][0]["id"].get<std::string>() : std::string(modeId);
     if (!collectionHasMode(c, mode)) return Error{errors::kModeMissing};
     Json& v = variableAt(vars, at);
     auto coerced = coerceVariableValue(*parseVariableType(&v["type"]), &value);
@@ -248,7 +249,8 @@ Result<PageDocument> bindVariable(const PageDocument& doc, std::string_view node
     if (nodeAt < 0) return Error{errors::kNodeMissing};
     if (variableId.is_null()) return setBinding(doc, nodeAt, b->key, nullptr);
     Json vars = presentedVariables(doc.header);
-    const std::string* id = variableId.is_string() ? &variableId.get_ref<const std::string&>() : nullptr;
+    const std::string* id =
+        variableId.is_string() ? &variableId.get_ref<const std::string&>() : nullptr;
     VariableLocation at = id ? locateVariable(vars, *id) : VariableLocation{};
     if (!at) return Error{errors::kVariableMissing};
     if (*parseVariableType(&variableAt(vars, at)["type"]) != b->type)
@@ -259,14 +261,15 @@ Result<PageDocument> bindVariable(const PageDocument& doc, std::string_view node
 
 // Legacy colour variables.
 
-Result<PageDocument> addColorVariable(const PageDocument& doc, const Json& spec) {
-    const std::string* rawName = stringField(spec, "name");
-    const Json* value = field(spec, "value");
+Result<PageDocument> addColorVariable(const PageDocument& doc, const Json& request) {
+    const std::string* rawName = stringField(request, "name");
+    const Json* value = field(request, "value");
     std::string name = rawName ? trimmed(*rawName) : std::string();
     if (name.empty() || !value || !isColourValue(*value)) return Error{errors::kColourInvalid};
-    if (const Json* id = field(spec, "id"); id && !(id->is_string() && !trimmed(id->get<std::string>()).empty()))
+    if (const Json* id = field(request, "id");
+        id && !(id->is_string() && !trimmed(id->get<std::string>()).empty()))
         return Error{errors::kColourInvalid};
-    const std::string id = givenId(spec, "variable:");
+    const std::string id = givenId(request, "variable:");
     Json vars = presentedVariables(doc.header);
     if (locateVariable(vars, id)) return Error{errors::kColourInvalid};
 
@@ -279,11 +282,11 @@ Result<PageDocument> addColorVariable(const PageDocument& doc, const Json& spec)
     }
     int at = findColoursCollection(vars);
     if (at < 0) {
-        vars["collections"].push_back({{"id", kColoursCollectionId},
-                                       {"name", kColoursCollectionName},
-                                       {"modes", Json::array({{{"id", kDefaultModeId},
-                                                               {"name", kDefaultModeName}}})},
-                                       {"variables", Json::array()}});
+        vars["collections"].push_back(
+            {{"id", kColoursCollectionId},
+             {"name", kColoursCollectionName},
+             {"modes", Json::array({{{"id", kDefaultModeId}, {"name", kDefaultModeName}}})},
+             {"variables", Json::array()}});
         vars["activeModeByCollection"][kColoursCollectionId] = kDefaultModeId;
         at = static_cast<int>(vars["collections"].size()) - 1;
     }
@@ -303,7 +306,8 @@ Result<PageDocument> bindColorVariable(const PageDocument& doc, std::string_view
     int nodeAt = doc.indexOf(nodeId);
     if (nodeAt < 0) return Error{errors::kColourNodeMissing};
     if (variableId.is_null()) return setBinding(doc, nodeAt, b->key, nullptr);
-    const std::string* id = variableId.is_string() ? &variableId.get_ref<const std::string&>() : nullptr;
+    const std::string* id =
+        variableId.is_string() ? &variableId.get_ref<const std::string&>() : nullptr;
     Json vars = presentedVariables(doc.header);
     int colours = findColoursCollection(vars);
     VariableLocation at = id ? locateVariable(vars, *id) : VariableLocation{};

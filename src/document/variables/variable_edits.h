@@ -18,35 +18,34 @@ namespace zuv::doc {
 // variable-collection-missing, variable-mode-missing.
 Result<PageDocument> setActiveVariableMode(const PageDocument& doc, std::string_view collectionId,
                                            std::string_view modeId);
-// spec {id?, name?}: a new collection with the default mode, made active; the name
+// request {id?, name?}: a new collection with the default mode, made active; the name
 // defaults to "Collection", the id to a new "collection:" id. variable-collection-duplicate.
-Result<PageDocument> addVariableCollection(const PageDocument& doc, const Json& spec);
+Result<PageDocument> addVariableCollection(const PageDocument& doc, const Json& request);
 // variable-collection-missing, variables-invalid (empty name after trimming).
 Result<PageDocument> renameVariableCollection(const PageDocument& doc,
-                                              std::string_view collectionId,
-                                              std::string_view name);
+                                              std::string_view collectionId, std::string_view name);
 // Removes the collection and its active mode; bindings to its variables become null.
 // variable-collection-missing.
 Result<PageDocument> deleteVariableCollection(const PageDocument& doc,
                                               std::string_view collectionId);
-// spec {id?, name?}: appended; each variable copies its first-mode value; name defaults to
+// request {id?, name?}: appended; each variable copies its first-mode value; name defaults to
 // "Mode". variable-collection-missing, variable-mode-duplicate.
 Result<PageDocument> addVariableMode(const PageDocument& doc, std::string_view collectionId,
-                                     const Json& spec);
+                                     const Json& request);
 // Removes the mode and its values; an active deleted mode falls back to the first.
 // variable-collection-missing, variable-mode-missing, variable-mode-invalid (last mode).
 Result<PageDocument> deleteVariableMode(const PageDocument& doc, std::string_view collectionId,
                                         std::string_view modeId);
-// spec {id?, name?, type, value?, valuesByMode?, aliasOf?}: the first mode's value comes
+// request {id?, name?, type, value?, valuesByMode?, aliasOf?}: the first mode's value comes
 // from valuesByMode, else `value`; other modes take their own valid entry, else copy it.
 // The name defaults to the panel's "<type label> <count + 1>".
 // variable-collection-missing, variable-type-invalid, variable-duplicate,
 // variable-value-invalid.
 Result<PageDocument> addVariable(const PageDocument& doc, std::string_view collectionId,
-                                 const Json& spec);
+                                 const Json& request);
 // The panel's new variable of a type: {name, type, value} with the label and count name
 // and the type's starting value. Null when the collection is missing.
-Json newVariableSpec(const PageDocument& doc, std::string_view collectionId, VariableType type);
+Json newVariableRecord(const PageDocument& doc, std::string_view collectionId, VariableType type);
 // variable-missing, variables-invalid.
 Result<PageDocument> renameVariable(const PageDocument& doc, std::string_view variableId,
                                     std::string_view name);
@@ -65,8 +64,8 @@ Result<PageDocument> bindVariable(const PageDocument& doc, std::string_view node
 
 // Legacy colour variables. With no stored collection they edit `colorVariables`;
 // otherwise they act on the colours collection (created by add when there is none).
-// spec {id?, name, value}: color-variable-invalid on a bad or repeated entry.
-Result<PageDocument> addColorVariable(const PageDocument& doc, const Json& spec);
+// request {id?, name, value}: color-variable-invalid on a bad or repeated entry.
+Result<PageDocument> addColorVariable(const PageDocument& doc, const Json& request);
 // property "fill" or "stroke" (else variable-binding-invalid); a null id clears.
 // color-variable-missing, color-variable-node-missing.
 Result<PageDocument> bindColorVariable(const PageDocument& doc, std::string_view nodeId,

@@ -3,8 +3,8 @@
 #include "document/ids.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 namespace zuv::doc {
@@ -45,30 +45,42 @@ std::optional<VariableType> parseVariableType(const Json* value) {
 
 std::string_view variableTypeName(VariableType type) {
     switch (type) {
-    case VariableType::Color: return "color";
-    case VariableType::Number: return "number";
-    case VariableType::String: return "string";
-    case VariableType::Boolean: return "boolean";
+    case VariableType::Color:
+        return "color";
+    case VariableType::Number:
+        return "number";
+    case VariableType::String:
+        return "string";
+    case VariableType::Boolean:
+        return "boolean";
     }
     return "color";
 }
 
 std::string_view variableTypeLabel(VariableType type) {
     switch (type) {
-    case VariableType::Color: return "Color";
-    case VariableType::Number: return "Number";
-    case VariableType::String: return "Text";
-    case VariableType::Boolean: return "Boolean";
+    case VariableType::Color:
+        return "Color";
+    case VariableType::Number:
+        return "Number";
+    case VariableType::String:
+        return "Text";
+    case VariableType::Boolean:
+        return "Boolean";
     }
     return "Color";
 }
 
 Json defaultVariableValue(VariableType type) {
     switch (type) {
-    case VariableType::Color: return "#000000";
-    case VariableType::Number: return 0;
-    case VariableType::String: return "";
-    case VariableType::Boolean: return false;
+    case VariableType::Color:
+        return "#000000";
+    case VariableType::Number:
+        return 0;
+    case VariableType::String:
+        return "";
+    case VariableType::Boolean:
+        return false;
     }
     return nullptr;
 }

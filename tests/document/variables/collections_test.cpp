@@ -132,7 +132,8 @@ TEST(Collections, RewriteUsesActiveModeOfColoursCollection) {
         "activeModeByCollection": {"collection:colors": "d"}})");
     EXPECT_EQ(colorVariablesFromCollections(out),
               Json::parse(R"([{"id": "c1", "name": "Ink", "value": "#fff"}])"));
-    Json none = normalise(R"({"collections": [{"id": "x", "variables": [{"id": "n", "type": "number", "value": 1}]}]})");
+    Json none = normalise(
+        R"({"collections": [{"id": "x", "variables": [{"id": "n", "type": "number", "value": 1}]}]})");
     EXPECT_TRUE(colorVariablesFromCollections(none).empty());
 }
 
@@ -154,7 +155,8 @@ TEST(Collections, HugeListsStayLinear) {
     Json v2 = {{"collections", Json::array()}};
     Json c = {{"id", "c"}, {"variables", Json::array()}};
     for (int i = 0; i < 50000; ++i)
-        c["variables"].push_back({{"id", "v" + std::to_string(i % 40000)}, {"type", "number"}, {"value", i}});
+        c["variables"].push_back(
+            {{"id", "v" + std::to_string(i % 40000)}, {"type", "number"}, {"value", i}});
     v2["collections"].push_back(c);
     Json out = normalizeVariableCollections(&v2, nullptr);
     EXPECT_EQ(out["collections"][0]["variables"].size(), 40000u);

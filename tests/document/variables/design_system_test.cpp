@@ -58,9 +58,10 @@ TEST(DesignSystem, ValidRecordIsNormalised) {
     EXPECT_EQ(check.value["colors"]["onPrimary"], "#FFFFFF");
     EXPECT_EQ(check.value["colors"]["primary"], "#1D4ED8");
     EXPECT_EQ(check.value["spacing"]["scale"], Json::parse("[0, 4, 8, 16]"));
-    EXPECT_EQ(check.warnings,
-              std::vector<std::string>{"typography.fontHeadline: unknown font \"Inter\" (preserved)"});
-    DesignSystemCheck known = validateDesignSystem(validSystem(), [](std::string_view f) { return f == "Inter"; });
+    EXPECT_EQ(check.warnings, std::vector<std::string>{
+                                  "typography.fontHeadline: unknown font \"Inter\" (preserved)"});
+    DesignSystemCheck known =
+        validateDesignSystem(validSystem(), [](std::string_view f) { return f == "Inter"; });
     EXPECT_TRUE(known.warnings.empty());
 }
 
@@ -78,28 +79,36 @@ TEST(DesignSystem, EachProblemIsReported) {
         {"/colors/outline", R"("#11223344")", "colors.outline: expected #rgb or #rrggbb"},
         {"/colors", R"([])", "colors: expected object"},
         {"/typography/fontBody", R"("")", "typography.fontBody: expected non-empty string"},
-        {"/typography/scale/bodyMd/fontSize", "7", "typography.scale.bodyMd.fontSize: expected number 8-200"},
-        {"/typography/scale/labelSm/fontWeight", "1001", "typography.scale.labelSm.fontWeight: expected number 100-1000"},
+        {"/typography/scale/bodyMd/fontSize", "7",
+         "typography.scale.bodyMd.fontSize: expected number 8-200"},
+        {"/typography/scale/labelSm/fontWeight", "1001",
+         "typography.scale.labelSm.fontWeight: expected number 100-1000"},
         {"/spacing/unit", "6", "spacing.unit: expected 4 or 8"},
         {"/spacing/scale", "[]", "spacing.scale: expected 1 to 100 numbers between 0 and 1024"},
         {"/spacing/scale", "[2000]", "spacing.scale: expected 1 to 100 numbers between 0 and 1024"},
         {"/roundness/full", "10000", "roundness.full: expected number 0-9999"},
-        {"/elevation/sm", R"("1px red")", "elevation.sm: expected \"none\" or a CSS box-shadow list"},
-        {"/elevation/md", R"("0 1px 2px 3px 4px red")", "elevation.md: expected \"none\" or a CSS box-shadow list"},
+        {"/elevation/sm", R"("1px red")",
+         "elevation.sm: expected \"none\" or a CSS box-shadow list"},
+        {"/elevation/md", R"("0 1px 2px 3px 4px red")",
+         "elevation.md: expected \"none\" or a CSS box-shadow list"},
         {"/components/button/fontRole", R"("huge")",
-         "components.button.fontRole: expected \"displayLg\", \"headlineLg\", \"headlineMd\", \"titleMd\", "
+         "components.button.fontRole: expected \"displayLg\", \"headlineLg\", \"headlineMd\", "
+         "\"titleMd\", "
          "\"bodyLg\", \"bodyMd\", \"labelLg\" or \"labelSm\""},
-        {"/components/card/elevation", R"("lg")", "components.card.elevation: expected \"none\", \"sm\" or \"md\""},
+        {"/components/card/elevation", R"("lg")",
+         "components.card.elevation: expected \"none\", \"sm\" or \"md\""},
         {"/components/input/height", "8", "components.input.height: expected number 16-256"},
         {"/components/chip", "discard", "components.chip: expected object"},
         {"/designMd", "5", "designMd: expected string of at most 4000 characters"},
     };
     for (const Row& r : rows) {
-        Json value = std::string(r.value) == "discard" ? Json(Json::value_t::discarded) : Json::parse(r.value);
+        Json value = std::string(r.value) == "discard" ? Json(Json::value_t::discarded)
+                                                       : Json::parse(r.value);
         DesignSystemCheck check = validateDesignSystem(with(r.pointer, value));
         EXPECT_FALSE(check.ok) << r.pointer;
         EXPECT_TRUE(check.value.is_null()) << r.pointer;
-        EXPECT_NE(std::find(check.errors.begin(), check.errors.end(), r.problem), check.errors.end())
+        EXPECT_NE(std::find(check.errors.begin(), check.errors.end(), r.problem),
+                  check.errors.end())
             << r.pointer << " got " << (check.errors.empty() ? "nothing" : check.errors[0]);
     }
 }
@@ -116,7 +125,8 @@ TEST(DesignSystem, ContrastWarnings) {
         const char* b;
         double ratio;
     };
-    for (const Row& r : std::vector<Row>{{"#000", "#fff", 21.0}, {"#fff", "#fff", 1.0}, {"#777777", "#ffffff", 4.478}}) {
+    for (const Row& r : std::vector<Row>{
+             {"#000", "#fff", 21.0}, {"#fff", "#fff", 1.0}, {"#777777", "#ffffff", 4.478}}) {
         auto ratio = contrastRatio(r.a, r.b);
         ASSERT_TRUE(ratio.has_value());
         EXPECT_NEAR(*ratio, r.ratio, 0.001) << r.a << " " << r.b;
@@ -155,7 +165,8 @@ TEST(DesignTokens, ValidationMessages) {
         {R"({"colors": {"bg": " "}})", "Color roles must have non-empty color values."},
         {R"({"radius": {"sm": -2}})", "Radius values must be non-negative pixels."},
         {R"({"components": {"button": 1}})", "Each component must contain a token object."},
-        {R"({"colors": {"bg": "#fff"}, "spacing": [0, 4], "typeScale": [12], "components": {"b": {}}})", nullptr},
+        {R"({"colors": {"bg": "#fff"}, "spacing": [0, 4], "typeScale": [12], "components": {"b": {}}})",
+         nullptr},
     };
     for (const Row& r : rows) {
         auto result = validateDesignTokens(Json::parse(r.tokens));
@@ -175,8 +186,14 @@ TEST(DesignTokens, SnapToTypeScale) {
         const char* size;
         double snapped;
     };
-    for (const Row& r : std::vector<Row>{{"13", 12}, {"15", 14}, {"17", 16}, {"\"27\"", 24}, {"33", 30},
-                                         {"1000", 72}, {"\"big\"", 12}, {"null", 12}}) {
+    for (const Row& r : std::vector<Row>{{"13", 12},
+                                         {"15", 14},
+                                         {"17", 16},
+                                         {"\"27\"", 24},
+                                         {"33", 30},
+                                         {"1000", 72},
+                                         {"\"big\"", 12},
+                                         {"null", 12}}) {
         EXPECT_EQ(snapToTypeScale(Json::parse(r.size)), r.snapped) << r.size;
     }
     EXPECT_EQ(snapToTypeScale(Json(5), {10, 0}), 10); // a tie keeps the first

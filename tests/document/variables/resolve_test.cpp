@@ -46,14 +46,12 @@ TEST(Resolve, ModesAliasesAndCycles) {
         const char* expected;   // JSON text, nullptr = no value
     };
     const std::vector<Row> rows = {
-        {"blue", "", R"("#00f")"},       {"blue", "b", R"("#008")"},
-        {"blue", "zzz", R"("#00f")"},    {"primary", "", R"("#00f")"},
-        {"primary", "b", R"("#008")"},   {"accent", "b", R"("#008")"},
-        {"self", "", nullptr},           {"ping", "", nullptr},
-        {"pong", "", nullptr},           {"intoLoop", "", nullptr},
-        {"lost", "", nullptr},           {"wrong", "", nullptr},
-        {"sizeText", "b", R"("20")"},    {"wordNumber", "", "12"},
-        {"wordNumber", "b", nullptr},    {"missing", "", nullptr},
+        {"blue", "", R"("#00f")"},    {"blue", "b", R"("#008")"},    {"blue", "zzz", R"("#00f")"},
+        {"primary", "", R"("#00f")"}, {"primary", "b", R"("#008")"}, {"accent", "b", R"("#008")"},
+        {"self", "", nullptr},        {"ping", "", nullptr},         {"pong", "", nullptr},
+        {"intoLoop", "", nullptr},    {"lost", "", nullptr},         {"wrong", "", nullptr},
+        {"sizeText", "b", R"("20")"}, {"wordNumber", "", "12"},      {"wordNumber", "b", nullptr},
+        {"missing", "", nullptr},
     };
     const Json vars = aliasVariables();
     for (const Row& r : rows) {
@@ -128,7 +126,8 @@ TEST(Resolve, BindingsWrittenWithTypesAndClamps) {
     for (const Row& r : rows) {
         Json vars = themeVariables();
         vars["activeModeByCollection"]["collection:theme"] = r.mode;
-        PageDocument doc = page({{"variablesV2", vars}}, {node("n", "text", Json::parse(r.binding))});
+        PageDocument doc =
+            page({{"variablesV2", vars}}, {node("n", "text", Json::parse(r.binding))});
         PageDocument out = resolveVariableBindings(doc);
         Json expect = Json::parse(r.expect);
         for (auto it = expect.begin(); it != expect.end(); ++it)
@@ -139,17 +138,20 @@ TEST(Resolve, BindingsWrittenWithTypesAndClamps) {
 TEST(Resolve, ModeSelectionOverridesActiveMode) {
     PageDocument doc = page({{"variablesV2", themeVariables()}},
                             {node("n", "rect", {{"fillVariableId", "variable:bg"}})});
-    PageDocument dark = resolveVariableBindings(doc, ModeSelection{{"collection:theme", "mode:dark"}});
-    PageDocument unknown = resolveVariableBindings(doc, ModeSelection{{"collection:theme", "nope"}});
+    PageDocument dark =
+        resolveVariableBindings(doc, ModeSelection{{"collection:theme", "mode:dark"}});
+    PageDocument unknown =
+        resolveVariableBindings(doc, ModeSelection{{"collection:theme", "nope"}});
     EXPECT_EQ(nodeJson(dark, "n")["fill"], "#000000");
     EXPECT_EQ(nodeJson(unknown, "n")["fill"], "#ffffff");
 }
 
 TEST(Resolve, UnchangedNodesKeepTheirPointers) {
-    PageDocument doc = page({{"variablesV2", themeVariables()}},
-                            {node("plain", "rect", {{"fill", "#999999"}}),
-                             node("bound", "rect", {{"fillVariableId", "variable:bg"}}),
-                             node("same", "rect", {{"fillVariableId", "variable:bg"}, {"fill", "#ffffff"}})});
+    PageDocument doc =
+        page({{"variablesV2", themeVariables()}},
+             {node("plain", "rect", {{"fill", "#999999"}}),
+              node("bound", "rect", {{"fillVariableId", "variable:bg"}}),
+              node("same", "rect", {{"fillVariableId", "variable:bg"}, {"fill", "#ffffff"}})});
     PageDocument once = resolveVariableBindings(doc);
     EXPECT_EQ(once.nodes[0], doc.nodes[0]);
     EXPECT_NE(once.nodes[1], doc.nodes[1]);
@@ -160,7 +162,8 @@ TEST(Resolve, UnchangedNodesKeepTheirPointers) {
 }
 
 TEST(Resolve, LegacyColourBindingsResolveThroughPresentation) {
-    PageDocument doc = page({{"colorVariables", Json::parse(R"([{"id": "ink", "name": "Ink", "value": "#123"}])")}},
-                            {node("n", "rect", {{"strokeVariableId", "ink"}})});
+    PageDocument doc = page(
+        {{"colorVariables", Json::parse(R"([{"id": "ink", "name": "Ink", "value": "#123"}])")}},
+        {node("n", "rect", {{"strokeVariableId", "ink"}})});
     EXPECT_EQ(nodeJson(resolveVariableBindings(doc), "n")["stroke"], "#123");
 }

@@ -23,12 +23,15 @@ Json styleRecord() {
 }
 
 PageDocument styled() {
-    return page({{"styles", styleRecord()}},
-                {node("r", "rect", {{"fill", "#ff0000"}, {"strokeWidth", 2}, {"styleIds", {{"paintId", "paint:red"}}}}),
-                 node("t", "text", {{"styleIds", {{"textId", "text:h1"}, {"paintId", "paint:red"}}}, {"fillVariableId", "v"}}),
-                 node("g", "group"),
-                 node("a", "adjustment"),
-                 node("plain", "ellipse", {{"fill", "#00ff00"}})});
+    return page(
+        {{"styles", styleRecord()}},
+        {node("r", "rect",
+              {{"fill", "#ff0000"}, {"strokeWidth", 2}, {"styleIds", {{"paintId", "paint:red"}}}}),
+         node("t", "text",
+              {{"styleIds", {{"textId", "text:h1"}, {"paintId", "paint:red"}}},
+               {"fillVariableId", "v"}}),
+         node("g", "group"), node("a", "adjustment"),
+         node("plain", "ellipse", {{"fill", "#00ff00"}})});
 }
 
 } // namespace
@@ -40,19 +43,22 @@ TEST(Styles, ValueNormalisation) {
         const char* expected; // nullptr = invalid
     };
     const std::vector<Row> rows = {
-        {StyleType::Paint, R"({"fill": "#fff", "fillOpacity": "2", "strokeWidth": 300, "strokeOpacity": -1})",
+        {StyleType::Paint,
+         R"({"fill": "#fff", "fillOpacity": "2", "strokeWidth": 300, "strokeOpacity": -1})",
          R"({"fill": "#fff", "fillOpacity": 1, "strokeWidth": 100, "strokeOpacity": 0})"},
         {StyleType::Paint, R"({"fill": "", "stroke": 5})", nullptr},
         {StyleType::Paint, R"({"other": 1})", nullptr},
         {StyleType::Paint, R"("#fff")", nullptr},
-        {StyleType::Text, R"({"fontSize": "2000", "fontWeight": 700, "align": "justify", "lineHeight": 9,
+        {StyleType::Text,
+         R"({"fontSize": "2000", "fontWeight": 700, "align": "justify", "lineHeight": 9,
                              "letterSpacing": -50, "italic": "yes", "underline": true, "direction": "vertical"})",
          R"({"fontSize": 1000, "fontWeight": "700", "underline": true, "letterSpacing": -10, "lineHeight": 3,
              "direction": "vertical"})"},
         {StyleType::Text, R"({"fontSize": 0, "lineHeight": -1})", nullptr},
         {StyleType::Text, R"({"fontFamily": "Inter", "fontSize": 0.5, "baselineShift": 500})",
          R"({"fontFamily": "Inter", "fontSize": 1, "baselineShift": 100})"},
-        {StyleType::Effect, R"({"effects": {"shadow": {"blur": 3, "color": "#000", "nested": {"a": 1}},
+        {StyleType::Effect,
+         R"({"effects": {"shadow": {"blur": 3, "color": "#000", "nested": {"a": 1}},
                                             "glass": {"x": 1}, "glow": 5}})",
          R"({"effects": {"shadow": {"blur": 3, "color": "#000"}}})"},
         {StyleType::Effect, R"({"effects": null})", R"({"effects": null})"},
@@ -78,7 +84,8 @@ TEST(Styles, RecordNormalisation) {
       "text": "nope"})");
     auto out = normalizeStyles(&in);
     ASSERT_TRUE(out.has_value());
-    EXPECT_EQ((*out)["paint"], Json::parse(R"([{"id": "p", "name": "p", "value": {"fill": "#fff"}}])"));
+    EXPECT_EQ((*out)["paint"],
+              Json::parse(R"([{"id": "p", "name": "p", "value": {"fill": "#fff"}}])"));
     EXPECT_EQ((*out)["text"], Json::array());
     Json empty = Json::parse(R"({"paint": [], "text": [{"id": "x", "value": 1}]})");
     EXPECT_FALSE(normalizeStyles(&empty).has_value());
@@ -92,9 +99,12 @@ TEST(Styles, ApplyingFollowsAndRepairs) {
     EXPECT_EQ(nodeJson(out, "t")["fill"], "#ff0000");
     EXPECT_TRUE(nodeJson(out, "t")["fillVariableId"].is_null());
 
-    PageDocument drifted = page({{"styles", styleRecord()}},
-                                {node("r", "rect", {{"fill", "#000000"}, {"styleIds", {{"paintId", "paint:red"}, {"effectId", "effect:none"}}}}),
-                                 node("x", "rect", {{"styleIds", {{"paintId", "paint:gone"}}}})});
+    PageDocument drifted =
+        page({{"styles", styleRecord()}},
+             {node("r", "rect",
+                   {{"fill", "#000000"},
+                    {"styleIds", {{"paintId", "paint:red"}, {"effectId", "effect:none"}}}}),
+              node("x", "rect", {{"styleIds", {{"paintId", "paint:gone"}}}})});
     PageDocument fixed = applySharedStyles(drifted);
     EXPECT_EQ(nodeJson(fixed, "r")["fill"], "#ff0000");
     EXPECT_EQ(nodeJson(fixed, "r")["styleIds"], Json::parse(R"({"paintId": "paint:red"})"));
@@ -106,8 +116,9 @@ TEST(Styles, ApplyingFollowsAndRepairs) {
 
 TEST(Styles, EveryErrorCode) {
     using Edit = std::function<zuv::Result<PageDocument>(const PageDocument&)>;
-    auto created = [](const PageDocument& d, const char* type, Json spec) -> zuv::Result<PageDocument> {
-        auto r = createStyle(d, type, spec);
+    auto created = [](const PageDocument& d, const char* type,
+                      Json request) -> zuv::Result<PageDocument> {
+        auto r = createStyle(d, type, request);
         if (!r) return zuv::Error{r.error()};
         return r->document;
     };
@@ -117,26 +128,71 @@ TEST(Styles, EveryErrorCode) {
         const char* code;
     };
     const std::vector<Row> rows = {
-        {"create bad type", [&](auto& d) { return created(d, "shadow", {{"value", {{"fill", "#fff"}}}}); }, errors::kStyleTypeInvalid},
-        {"create from missing node", [&](auto& d) { return created(d, "paint", {{"nodeId", "x"}}); }, errors::kStyleNodeMissing},
-        {"create paint from group", [&](auto& d) { return created(d, "paint", {{"nodeId", "g"}}); }, errors::kStyleNodeIncompatible},
-        {"create bad value", [&](auto& d) { return created(d, "text", {{"value", {{"fontSize", -3}}}}); }, errors::kStyleValueInvalid},
-        {"create from node without values", [&](auto& d) { return created(d, "text", {{"nodeId", "t"}}); }, errors::kStyleValueInvalid},
-        {"apply bad type", [](auto& d) { return applyStyle(d, "r", "colour", "paint:red"); }, errors::kStyleTypeInvalid},
-        {"apply to missing node", [](auto& d) { return applyStyle(d, "x", "paint", "paint:red"); }, errors::kStyleNodeMissing},
-        {"apply missing style", [](auto& d) { return applyStyle(d, "r", "paint", "paint:blue"); }, errors::kStyleMissing},
-        {"apply style of another type", [](auto& d) { return applyStyle(d, "r", "text", "paint:red"); }, errors::kStyleMissing},
-        {"text style on a rectangle", [](auto& d) { return applyStyle(d, "r", "text", "text:h1"); }, errors::kStyleNodeIncompatible},
-        {"paint style on a group", [](auto& d) { return applyStyle(d, "g", "paint", "paint:red"); }, errors::kStyleNodeIncompatible},
-        {"effect style on an adjustment", [](auto& d) { return applyStyle(d, "a", "effect", "effect:glow"); }, errors::kStyleNodeIncompatible},
-        {"detach bad type", [](auto& d) { return detachStyle(d, "r", "x"); }, errors::kStyleTypeInvalid},
-        {"detach missing node", [](auto& d) { return detachStyle(d, "x", "paint"); }, errors::kStyleNodeMissing},
-        {"update missing style", [](auto& d) { return updateStyle(d, "paint:x", {{"value", {{"fill", "#fff"}}}}); }, errors::kStyleMissing},
-        {"update bad value", [](auto& d) { return updateStyle(d, "paint:red", {{"value", {{"fill", ""}}}}); }, errors::kStyleValueInvalid},
-        {"update from incompatible node", [](auto& d) { return updateStyle(d, "text:h1", {{"nodeId", "r"}}); }, errors::kStyleNodeIncompatible},
-        {"rename missing", [](auto& d) { return renameStyle(d, "paint:x", "A"); }, errors::kStyleMissing},
-        {"rename blank", [](auto& d) { return renameStyle(d, "paint:red", " \t"); }, errors::kStyleNameInvalid},
-        {"delete missing", [](auto& d) { return deleteStyle(d, "paint:x"); }, errors::kStyleMissing},
+        {"create bad type",
+         [&](auto& d) {
+             return created(d, "shadow", {{"value", {{"fill", "#fff"}}}});
+         },
+         errors::kStyleTypeInvalid},
+        {"create from missing node",
+         [&](auto& d) {
+             return created(d, "paint", {{"nodeId", "x"}});
+         },
+         errors::kStyleNodeMissing},
+        {"create paint from group",
+         [&](auto& d) {
+             return created(d, "paint", {{"nodeId", "g"}});
+         },
+         errors::kStyleNodeIncompatible},
+        {"create bad value",
+         [&](auto& d) {
+             return created(d, "text", {{"value", {{"fontSize", -3}}}});
+         },
+         errors::kStyleValueInvalid},
+        {"create from node without values",
+         [&](auto& d) {
+             return created(d, "text", {{"nodeId", "t"}});
+         },
+         errors::kStyleValueInvalid},
+        {"apply bad type", [](auto& d) { return applyStyle(d, "r", "colour", "paint:red"); },
+         errors::kStyleTypeInvalid},
+        {"apply to missing node", [](auto& d) { return applyStyle(d, "x", "paint", "paint:red"); },
+         errors::kStyleNodeMissing},
+        {"apply missing style", [](auto& d) { return applyStyle(d, "r", "paint", "paint:blue"); },
+         errors::kStyleMissing},
+        {"apply style of another type",
+         [](auto& d) { return applyStyle(d, "r", "text", "paint:red"); }, errors::kStyleMissing},
+        {"text style on a rectangle", [](auto& d) { return applyStyle(d, "r", "text", "text:h1"); },
+         errors::kStyleNodeIncompatible},
+        {"paint style on a group", [](auto& d) { return applyStyle(d, "g", "paint", "paint:red"); },
+         errors::kStyleNodeIncompatible},
+        {"effect style on an adjustment",
+         [](auto& d) { return applyStyle(d, "a", "effect", "effect:glow"); },
+         errors::kStyleNodeIncompatible},
+        {"detach bad type", [](auto& d) { return detachStyle(d, "r", "x"); },
+         errors::kStyleTypeInvalid},
+        {"detach missing node", [](auto& d) { return detachStyle(d, "x", "paint"); },
+         errors::kStyleNodeMissing},
+        {"update missing style",
+         [](auto& d) {
+             return updateStyle(d, "paint:x", {{"value", {{"fill", "#fff"}}}});
+         },
+         errors::kStyleMissing},
+        {"update bad value",
+         [](auto& d) {
+             return updateStyle(d, "paint:red", {{"value", {{"fill", ""}}}});
+         },
+         errors::kStyleValueInvalid},
+        {"update from incompatible node",
+         [](auto& d) {
+             return updateStyle(d, "text:h1", {{"nodeId", "r"}});
+         },
+         errors::kStyleNodeIncompatible},
+        {"rename missing", [](auto& d) { return renameStyle(d, "paint:x", "A"); },
+         errors::kStyleMissing},
+        {"rename blank", [](auto& d) { return renameStyle(d, "paint:red", " \t"); },
+         errors::kStyleNameInvalid},
+        {"delete missing", [](auto& d) { return deleteStyle(d, "paint:x"); },
+         errors::kStyleMissing},
     };
     const PageDocument doc = styled();
     for (const Row& r : rows) {

@@ -15,10 +15,12 @@ using namespace zuv::doc::testing;
 namespace {
 
 PageDocument themed() {
-    return page({{"variablesV2", themeVariables()}},
-                {node("r", "rect", {{"fillVariableId", "variable:bg"}, {"cornerRadiusVariableId", "variable:radius"}}),
-                 node("t", "text", {{"textVariableId", "variable:title"}}),
-                 node("free", "ellipse", {{"fill", "#777777"}})});
+    return page(
+        {{"variablesV2", themeVariables()}},
+        {node("r", "rect",
+              {{"fillVariableId", "variable:bg"}, {"cornerRadiusVariableId", "variable:radius"}}),
+         node("t", "text", {{"textVariableId", "variable:title"}}),
+         node("free", "ellipse", {{"fill", "#777777"}})});
 }
 
 const Json& collection(const PageDocument& doc, const std::string& id) {
@@ -36,44 +38,130 @@ TEST(VariableEdits, EveryErrorCode) {
     };
     const Json one = Json::parse(R"({"id": "collection:one", "name": "One"})");
     const std::vector<Row> rows = {
-        {"active mode, no collection", [](auto& d) { return setActiveVariableMode(d, "x", "mode:dark"); }, errors::kCollectionMissing},
-        {"active mode, no mode", [](auto& d) { return setActiveVariableMode(d, "collection:theme", "x"); }, errors::kModeMissing},
-        {"add collection twice", [](auto& d) { return addVariableCollection(d, {{"id", "collection:theme"}}); }, errors::kCollectionDuplicate},
-        {"rename missing collection", [](auto& d) { return renameVariableCollection(d, "x", "A"); }, errors::kCollectionMissing},
-        {"rename collection blank", [](auto& d) { return renameVariableCollection(d, "collection:theme", "  "); }, errors::kVariablesInvalid},
-        {"delete missing collection", [](auto& d) { return deleteVariableCollection(d, "x"); }, errors::kCollectionMissing},
-        {"add mode twice", [](auto& d) { return addVariableMode(d, "collection:theme", {{"id", "mode:dark"}}); }, errors::kModeDuplicate},
-        {"add mode, no collection", [](auto& d) { return addVariableMode(d, "x", Json::object()); }, errors::kCollectionMissing},
-        {"delete missing mode", [](auto& d) { return deleteVariableMode(d, "collection:theme", "x"); }, errors::kModeMissing},
-        {"delete the only mode", [one](auto& d) {
+        {"active mode, no collection",
+         [](auto& d) { return setActiveVariableMode(d, "x", "mode:dark"); },
+         errors::kCollectionMissing},
+        {"active mode, no mode",
+         [](auto& d) { return setActiveVariableMode(d, "collection:theme", "x"); },
+         errors::kModeMissing},
+        {"add collection twice",
+         [](auto& d) {
+             return addVariableCollection(d, {{"id", "collection:theme"}});
+         },
+         errors::kCollectionDuplicate},
+        {"rename missing collection", [](auto& d) { return renameVariableCollection(d, "x", "A"); },
+         errors::kCollectionMissing},
+        {"rename collection blank",
+         [](auto& d) { return renameVariableCollection(d, "collection:theme", "  "); },
+         errors::kVariablesInvalid},
+        {"delete missing collection", [](auto& d) { return deleteVariableCollection(d, "x"); },
+         errors::kCollectionMissing},
+        {"add mode twice",
+         [](auto& d) {
+             return addVariableMode(d, "collection:theme", {{"id", "mode:dark"}});
+         },
+         errors::kModeDuplicate},
+        {"add mode, no collection", [](auto& d) { return addVariableMode(d, "x", Json::object()); },
+         errors::kCollectionMissing},
+        {"delete missing mode",
+         [](auto& d) { return deleteVariableMode(d, "collection:theme", "x"); },
+         errors::kModeMissing},
+        {"delete the only mode",
+         [one](auto& d) {
              auto added = addVariableCollection(d, one);
              return deleteVariableMode(added.value(), "collection:one", "mode:default");
-         }, errors::kModeInvalid},
-        {"add variable bad type", [](auto& d) { return addVariable(d, "collection:theme", {{"type", "date"}, {"value", 1}}); }, errors::kTypeInvalid},
-        {"add variable twice", [](auto& d) { return addVariable(d, "collection:theme", {{"id", "variable:bg"}, {"type", "color"}, {"value", "#fff"}}); }, errors::kVariableDuplicate},
-        {"add variable bad value", [](auto& d) { return addVariable(d, "collection:theme", {{"type", "boolean"}, {"value", "yes"}}); }, errors::kValueInvalid},
-        {"add variable no value", [](auto& d) { return addVariable(d, "collection:theme", {{"type", "number"}}); }, errors::kValueInvalid},
-        {"add variable, no collection", [](auto& d) { return addVariable(d, "x", {{"type", "number"}, {"value", 1}}); }, errors::kCollectionMissing},
-        {"rename missing variable", [](auto& d) { return renameVariable(d, "x", "A"); }, errors::kVariableMissing},
-        {"rename variable blank", [](auto& d) { return renameVariable(d, "variable:bg", ""); }, errors::kVariablesInvalid},
-        {"update missing variable", [](auto& d) { return updateVariableValue(d, "x", 1); }, errors::kVariableMissing},
-        {"update missing mode", [](auto& d) { return updateVariableValue(d, "variable:radius", 1, "x"); }, errors::kModeMissing},
-        {"update bad value", [](auto& d) { return updateVariableValue(d, "variable:radius", "wide"); }, errors::kValueInvalid},
-        {"delete missing variable", [](auto& d) { return deleteVariable(d, "x"); }, errors::kVariableMissing},
-        {"bind unknown property", [](auto& d) { return bindVariable(d, "r", "variable:bg", "width"); }, errors::kBindingInvalid},
-        {"bind missing node", [](auto& d) { return bindVariable(d, "x", "variable:bg"); }, errors::kNodeMissing},
-        {"bind missing variable", [](auto& d) { return bindVariable(d, "r", "variable:x"); }, errors::kVariableMissing},
-        {"bind non-string variable", [](auto& d) { return bindVariable(d, "r", 5); }, errors::kVariableMissing},
-        {"bind wrong type", [](auto& d) { return bindVariable(d, "r", "variable:bg", "opacity"); }, errors::kTypeMismatch},
-        {"legacy add bad colour", [](auto& d) { return addColorVariable(d, {{"name", "X"}, {"value", "blue"}}); }, errors::kColourInvalid},
-        {"legacy add no name", [](auto& d) { return addColorVariable(d, {{"name", " "}, {"value", "#fff"}}); }, errors::kColourInvalid},
-        {"legacy add repeated id", [](auto& d) { return addColorVariable(d, {{"id", "variable:bg"}, {"name", "X"}, {"value", "#fff"}}); }, errors::kColourInvalid},
-        {"legacy bind missing node", [](auto& d) { return bindColorVariable(d, "x", "variable:bg"); }, errors::kColourNodeMissing},
-        {"legacy bind missing variable", [](auto& d) { return bindColorVariable(d, "r", "variable:radius"); }, errors::kColourMissing},
-        {"legacy bind bad property", [](auto& d) { return bindColorVariable(d, "r", "variable:bg", "opacity"); }, errors::kBindingInvalid},
-        {"legacy update missing", [](auto& d) { return updateColorVariable(d, "x", {{"value", "#fff"}}); }, errors::kColourMissing},
-        {"legacy update bad value", [](auto& d) { return updateColorVariable(d, "variable:bg", {{"value", "#ff"}}); }, errors::kColourInvalid},
-        {"legacy update blank name", [](auto& d) { return updateColorVariable(d, "variable:bg", {{"name", ""}}); }, errors::kColourInvalid},
+         },
+         errors::kModeInvalid},
+        {"add variable bad type",
+         [](auto& d) {
+             return addVariable(d, "collection:theme", {{"type", "date"}, {"value", 1}});
+         },
+         errors::kTypeInvalid},
+        {"add variable twice",
+         [](auto& d) {
+             return addVariable(d, "collection:theme",
+                                {{"id", "variable:bg"}, {"type", "color"}, {"value", "#fff"}});
+         },
+         errors::kVariableDuplicate},
+        {"add variable bad value",
+         [](auto& d) {
+             return addVariable(d, "collection:theme", {{"type", "boolean"}, {"value", "yes"}});
+         },
+         errors::kValueInvalid},
+        {"add variable no value",
+         [](auto& d) {
+             return addVariable(d, "collection:theme", {{"type", "number"}});
+         },
+         errors::kValueInvalid},
+        {"add variable, no collection",
+         [](auto& d) {
+             return addVariable(d, "x", {{"type", "number"}, {"value", 1}});
+         },
+         errors::kCollectionMissing},
+        {"rename missing variable", [](auto& d) { return renameVariable(d, "x", "A"); },
+         errors::kVariableMissing},
+        {"rename variable blank", [](auto& d) { return renameVariable(d, "variable:bg", ""); },
+         errors::kVariablesInvalid},
+        {"update missing variable", [](auto& d) { return updateVariableValue(d, "x", 1); },
+         errors::kVariableMissing},
+        {"update missing mode",
+         [](auto& d) { return updateVariableValue(d, "variable:radius", 1, "x"); },
+         errors::kModeMissing},
+        {"update bad value",
+         [](auto& d) { return updateVariableValue(d, "variable:radius", "wide"); },
+         errors::kValueInvalid},
+        {"delete missing variable", [](auto& d) { return deleteVariable(d, "x"); },
+         errors::kVariableMissing},
+        {"bind unknown property",
+         [](auto& d) { return bindVariable(d, "r", "variable:bg", "width"); },
+         errors::kBindingInvalid},
+        {"bind missing node", [](auto& d) { return bindVariable(d, "x", "variable:bg"); },
+         errors::kNodeMissing},
+        {"bind missing variable", [](auto& d) { return bindVariable(d, "r", "variable:x"); },
+         errors::kVariableMissing},
+        {"bind non-string variable", [](auto& d) { return bindVariable(d, "r", 5); },
+         errors::kVariableMissing},
+        {"bind wrong type", [](auto& d) { return bindVariable(d, "r", "variable:bg", "opacity"); },
+         errors::kTypeMismatch},
+        {"legacy add bad colour",
+         [](auto& d) {
+             return addColorVariable(d, {{"name", "X"}, {"value", "blue"}});
+         },
+         errors::kColourInvalid},
+        {"legacy add no name",
+         [](auto& d) {
+             return addColorVariable(d, {{"name", " "}, {"value", "#fff"}});
+         },
+         errors::kColourInvalid},
+        {"legacy add repeated id",
+         [](auto& d) {
+             return addColorVariable(d, {{"id", "variable:bg"}, {"name", "X"}, {"value", "#fff"}});
+         },
+         errors::kColourInvalid},
+        {"legacy bind missing node",
+         [](auto& d) { return bindColorVariable(d, "x", "variable:bg"); },
+         errors::kColourNodeMissing},
+        {"legacy bind missing variable",
+         [](auto& d) { return bindColorVariable(d, "r", "variable:radius"); },
+         errors::kColourMissing},
+        {"legacy bind bad property",
+         [](auto& d) { return bindColorVariable(d, "r", "variable:bg", "opacity"); },
+         errors::kBindingInvalid},
+        {"legacy update missing",
+         [](auto& d) {
+             return updateColorVariable(d, "x", {{"value", "#fff"}});
+         },
+         errors::kColourMissing},
+        {"legacy update bad value",
+         [](auto& d) {
+             return updateColorVariable(d, "variable:bg", {{"value", "#ff"}});
+         },
+         errors::kColourInvalid},
+        {"legacy update blank name",
+         [](auto& d) {
+             return updateColorVariable(d, "variable:bg", {{"name", ""}});
+         },
+         errors::kColourInvalid},
     };
     const PageDocument doc = themed();
     for (const Row& r : rows) {
@@ -90,7 +178,8 @@ TEST(VariableEdits, ActiveModeReappliesValues) {
     EXPECT_EQ(nodeJson(*dark, "r")["fill"], "#000000");
     EXPECT_EQ(nodeJson(*dark, "r")["cornerRadius"], 0);
     EXPECT_EQ(nodeJson(*dark, "t")["text"], "Night");
-    EXPECT_EQ(dark->header["variablesV2"]["activeModeByCollection"]["collection:theme"], "mode:dark");
+    EXPECT_EQ(dark->header["variablesV2"]["activeModeByCollection"]["collection:theme"],
+              "mode:dark");
     EXPECT_EQ(dark->nodes[2], doc.nodes[2]); // nothing bound: the same node
 }
 
@@ -117,7 +206,8 @@ TEST(VariableEdits, CollectionsAndModes) {
     auto onDark = setActiveVariableMode(themed(), "collection:theme", "mode:dark");
     auto removed = deleteVariableMode(onDark.value(), "collection:theme", "mode:dark");
     ASSERT_TRUE(removed.ok());
-    EXPECT_EQ(removed->header["variablesV2"]["activeModeByCollection"]["collection:theme"], "mode:light");
+    EXPECT_EQ(removed->header["variablesV2"]["activeModeByCollection"]["collection:theme"],
+              "mode:light");
     EXPECT_EQ(nodeJson(*removed, "r")["fill"], "#ffffff");
     for (const Json& v : collection(*removed, "collection:theme")["variables"])
         EXPECT_FALSE(v["valuesByMode"].contains("mode:dark"));
@@ -134,7 +224,8 @@ TEST(VariableEdits, DeletingClearsBindings) {
     EXPECT_TRUE(nodeJson(*gone, "r")["fillVariableId"].is_null());
     EXPECT_TRUE(nodeJson(*gone, "r")["cornerRadiusVariableId"].is_null());
     EXPECT_TRUE(nodeJson(*gone, "t")["textVariableId"].is_null());
-    EXPECT_FALSE(gone->header["variablesV2"]["activeModeByCollection"].contains("collection:theme"));
+    EXPECT_FALSE(
+        gone->header["variablesV2"]["activeModeByCollection"].contains("collection:theme"));
     EXPECT_EQ(gone->nodes[2], doc.nodes[2]);
 
     auto noBg = deleteVariable(themed(), "variable:bg");
@@ -149,8 +240,9 @@ TEST(VariableEdits, DeletingClearsBindings) {
 }
 
 TEST(VariableEdits, AddUpdateRenameBind) {
-    auto added = addVariable(themed(), "collection:theme",
-                             {{"id", "variable:gap"}, {"type", "number"}, {"valuesByMode", {{"mode:light", "12"}}}});
+    auto added = addVariable(
+        themed(), "collection:theme",
+        {{"id", "variable:gap"}, {"type", "number"}, {"valuesByMode", {{"mode:light", "12"}}}});
     ASSERT_TRUE(added.ok());
     VariableLocation at = locateVariable(added->header["variablesV2"], "variable:gap");
     ASSERT_TRUE(at);
@@ -158,9 +250,9 @@ TEST(VariableEdits, AddUpdateRenameBind) {
     EXPECT_EQ(gap["valuesByMode"], Json::parse(R"({"mode:light": 12, "mode:dark": 12})"));
     EXPECT_EQ(gap["name"], "Number 2");
 
-    auto spec = newVariableSpec(themed(), "collection:theme", VariableType::Color);
-    EXPECT_EQ(spec, Json::parse(R"({"name": "Color 3", "type": "color", "value": "#000000"})"));
-    EXPECT_TRUE(newVariableSpec(themed(), "x", VariableType::Color).is_null());
+    auto record = newVariableRecord(themed(), "collection:theme", VariableType::Color);
+    EXPECT_EQ(record, Json::parse(R"({"name": "Color 3", "type": "color", "value": "#000000"})"));
+    EXPECT_TRUE(newVariableRecord(themed(), "x", VariableType::Color).is_null());
 
     auto updated = updateVariableValue(themed(), "variable:bg", "#00ff00");
     ASSERT_TRUE(updated.ok());
@@ -186,10 +278,12 @@ TEST(VariableEdits, AddUpdateRenameBind) {
 
 TEST(VariableEdits, AliasCycleLeavesPropertyUnchanged) {
     PageDocument doc = themed();
-    auto a = addVariable(doc, "collection:theme",
-                         {{"id", "variable:a"}, {"type", "color"}, {"value", "#111111"}, {"aliasOf", "variable:b"}});
-    auto b = addVariable(a.value(), "collection:theme",
-                         {{"id", "variable:b"}, {"type", "color"}, {"value", "#222222"}, {"aliasOf", "variable:a"}});
+    auto a = addVariable(
+        doc, "collection:theme",
+        {{"id", "variable:a"}, {"type", "color"}, {"value", "#111111"}, {"aliasOf", "variable:b"}});
+    auto b = addVariable(
+        a.value(), "collection:theme",
+        {{"id", "variable:b"}, {"type", "color"}, {"value", "#222222"}, {"aliasOf", "variable:a"}});
     ASSERT_TRUE(b.ok());
     auto bound = bindVariable(b.value(), "free", "variable:a");
     ASSERT_TRUE(bound.ok());
@@ -198,8 +292,9 @@ TEST(VariableEdits, AliasCycleLeavesPropertyUnchanged) {
 }
 
 TEST(VariableEdits, LegacyColourVariablesWithoutCollections) {
-    PageDocument doc = page({{"colorVariables", Json::parse(R"([{"id": "ink", "name": "Ink", "value": "#111111"}])")}},
-                            {node("n", "rect", {{"fill", "#999999"}})});
+    PageDocument doc = page(
+        {{"colorVariables", Json::parse(R"([{"id": "ink", "name": "Ink", "value": "#111111"}])")}},
+        {node("n", "rect", {{"fill", "#999999"}})});
     auto added = addColorVariable(doc, {{"id", "paper"}, {"name", "Paper"}, {"value", "#eeeeee"}});
     ASSERT_TRUE(added.ok());
     EXPECT_FALSE(added->header.contains("variablesV2"));
@@ -209,10 +304,12 @@ TEST(VariableEdits, LegacyColourVariablesWithoutCollections) {
     ASSERT_TRUE(bound.ok());
     EXPECT_EQ(nodeJson(*bound, "n")["stroke"], "#eeeeee");
 
-    auto updated = updateColorVariable(bound.value(), "paper", {{"value", "#abcdef"}, {"name", " P "}});
+    auto updated =
+        updateColorVariable(bound.value(), "paper", {{"value", "#abcdef"}, {"name", " P "}});
     ASSERT_TRUE(updated.ok());
     EXPECT_EQ(nodeJson(*updated, "n")["stroke"], "#abcdef");
-    EXPECT_EQ(updated->header["colorVariables"][1], Json::parse(R"({"id": "paper", "name": "P", "value": "#abcdef"})"));
+    EXPECT_EQ(updated->header["colorVariables"][1],
+              Json::parse(R"({"id": "paper", "name": "P", "value": "#abcdef"})"));
 }
 
 TEST(VariableEdits, LegacyColourVariablesRoutedToColoursCollection) {
@@ -234,7 +331,8 @@ TEST(VariableEdits, LegacyColourVariablesRoutedToColoursCollection) {
     ASSERT_TRUE(updated.ok());
     EXPECT_EQ(nodeJson(*updated, "r")["fill"], "#333333");
     const Json& bg = collection(*updated, "collection:theme")["variables"][0];
-    EXPECT_EQ(bg["valuesByMode"], Json::parse(R"({"mode:light": "#ffffff", "mode:dark": "#333333"})"));
+    EXPECT_EQ(bg["valuesByMode"],
+              Json::parse(R"({"mode:light": "#ffffff", "mode:dark": "#333333"})"));
 }
 
 TEST(VariableEdits, FailedEditsLeaveTheDocument) {

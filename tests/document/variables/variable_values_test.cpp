@@ -9,7 +9,7 @@ using namespace zuv::doc;
 TEST(VariableValues, CoercionByType) {
     struct Row {
         VariableType type;
-        const char* input; // JSON text
+        const char* input;    // JSON text
         const char* expected; // JSON text, or nullptr when invalid
     };
     const std::vector<Row> rows = {
@@ -77,9 +77,10 @@ TEST(VariableValues, BindingClamps) {
         const char* written;
     };
     const std::vector<Row> rows = {
-        {"opacity", "3", "1"},          {"opacity", "-1", "0"},      {"opacity", "0.5", "0.5"},
-        {"cornerRadius", "-4", "0"},    {"cornerRadius", "40", "40"}, {"gap", "-1", "0"},
-        {"padding", "1e9", "1e9"},      {"fill", R"("#fff")", R"("#fff")"},
+        {"opacity", "3", "1"},        {"opacity", "-1", "0"},
+        {"opacity", "0.5", "0.5"},    {"cornerRadius", "-4", "0"},
+        {"cornerRadius", "40", "40"}, {"gap", "-1", "0"},
+        {"padding", "1e9", "1e9"},    {"fill", R"("#fff")", R"("#fff")"},
         {"text", R"("x")", R"("x")"},
     };
     for (const Row& r : rows) {
