@@ -3,6 +3,7 @@
 // and where decoded pixels come from.
 
 #include "document/document.h"
+#include "engine/index/spatial_index.h"
 
 #include <QImage>
 
@@ -47,6 +48,9 @@ struct RenderOptions {
     std::optional<std::unordered_set<std::string>> paintNodeIds;
     std::string hiddenNodeId;
     bool cullOffscreen = true;
+    // With cullOffscreen, the visible set is asked of this index instead of testing every
+    // node's bounds. It must be up to date with `doc`: nodes it does not know are culled.
+    engine::SpatialIndex* spatialIndex = nullptr;
     const ImageSource* images = nullptr;
     // Solid fills without a clip composite straight from the rasterizer; off, every fill
     // goes through a coverage mask (the plain path the fast one is checked against).

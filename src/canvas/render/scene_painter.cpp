@@ -145,7 +145,9 @@ class Painter {
     Affine view_;      // page -> device
     double scale_ = 1; // device pixels per document unit
     IntRect stage_;
-    doc::Rect visible_; // document rectangle in view (culling)
+    doc::Rect visible_;        // document rectangle in view (culling)
+    std::vector<char> inView_; // by node position, from the spatial index
+    bool useIndex_ = false;
     Mask pageClip_;
     bool hasPageClip_ = false;
     bool pageSquare_ = false; // the page has no corner radius
@@ -195,6 +197,14 @@ void Painter::setupView() {
     double m = 2 / zoom; // a margin for antialiased edges
     visible_ = {-px / zoom - m, -py / zoom - m, stage_.width / scale_ + 2 * m,
                 stage_.height / scale_ + 2 * m};
+    if (o_.cullOffscreen && o_.spatialIndex) {
+        inView_.assign(doc_.nodes.size(), 0);
+        engine::Box q{visible_.x, visible_.y, visible_.x + visible_.width,
+                      visible_.y + visible_.height};
+        for (const engine::IndexItem* item : o_.spatialIndex->search(q))
+            if (auto it = ids_.find(item->id); it != ids_.end()) inView_[size_t(it->second)] = 1;
+        useIndex_ = true;
+    }
 }
 
 void Painter::paintBackground() {
@@ -237,6 +247,7 @@ bool Painter::skip(int idx) const {
     if (hidden_[size_t(idx)] || inBoolean_[size_t(idx)]) return true;
     if (!o_.hiddenNodeId.empty() && n.id() == o_.hiddenNodeId) return true;
     if (o_.paintNodeIds && !o_.paintNodeIds->count(n.id()) && !n.isContainer()) return true;
+    if (o_.cullOffscreen && !n.isGroup() && useIndex_) return !inView_[size_t(idx)];
     if (o_.cullOffscreen && !n.isGroup()) {
         engine::Box b = engine::visualBounds(n);
         if (b.maxX < visible_.x || b.maxY < visible_.y || b.minX > visible_.x + visible_.width ||
