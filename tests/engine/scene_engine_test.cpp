@@ -127,6 +127,31 @@ TEST(SceneEngine, SortsBottomToTopByTotalOrderOfZThenSlot) {
     EXPECT_EQ(everything(scene), (std::vector<uint32_t>{8, 6, 1, 3, 4, 9, 0, 2, 5, 7}));
 }
 
+// Cell entries carry a copy of each slot's rank: restacking in place (same cells),
+// stacking on top, and moving across cells must all reach the copies that finite queries
+// and hit tests read, not only the whole-scene path.
+TEST(SceneEngine, RestackingReachesTheRanksThatCellQueriesRead) {
+    WasmScene scene;
+    std::vector<float> buffer;
+    for (uint32_t s = 0; s < 4; ++s) {
+        auto o = op(1, float(s), 10, 10, 20, 20, float(s));
+        buffer.insert(buffer.end(), o.begin(), o.end());
+    }
+    ASSERT_TRUE(scene.apply(buffer).ok());
+    EXPECT_EQ(scene.query(0, 0, 30, 30), (std::vector<uint32_t>{0, 1, 2, 3}));
+    ASSERT_TRUE(scene.apply(op(1, 0, 10, 10, 20, 20, 9)).ok()); // same box, now on top
+    EXPECT_EQ(scene.query(0, 0, 30, 30), (std::vector<uint32_t>{1, 2, 3, 0}));
+    EXPECT_EQ(scene.hitTest(15, 15), 0);
+    ASSERT_TRUE(scene.apply(op(1, 3, 10, 10, 20, 20, -1)).ok()); // sinks below all
+    EXPECT_EQ(scene.query(0, 0, 30, 30), (std::vector<uint32_t>{3, 1, 2, 0}));
+    ASSERT_TRUE(scene.apply(op(1, 0, 500, 500, 510, 510, 9)).ok()); // another cell
+    EXPECT_EQ(scene.query(0, 0, 600, 600), (std::vector<uint32_t>{3, 1, 2, 0}));
+    EXPECT_EQ(scene.hitTest(15, 15), 2);
+    ASSERT_TRUE(scene.apply(op(1, 7, 0, 0, 600, 600, 1.5f)).ok()); // a new slot mid-stack
+    EXPECT_EQ(scene.query(0, 0, 600, 600), (std::vector<uint32_t>{3, 1, 7, 2, 0}));
+    EXPECT_EQ(scene.query(100, 100, 300, 300), (std::vector<uint32_t>{7}));
+}
+
 TEST(SceneEngine, HitTestReturnsTheTopSlotWithHighestSlotOnEqualZ) {
     WasmScene scene;
     ASSERT_TRUE(scene
@@ -181,7 +206,7 @@ TEST(SceneEngine, PlacesBoxesInCellsOrTheLargeSet) {
     for (const Case& c : cases) {
         Grid grid;
         CellRange r = cellRangeOf(c.minX, c.minY, c.maxX, c.maxY);
-        grid.insert(0, r, outwardBox(c.minX, c.minY, c.maxX, c.maxY), false);
+        grid.insert(0, r, outwardBox(c.minX, c.minY, c.maxX, c.maxY), false, 0);
         EXPECT_EQ(grid.cellCount(), c.cells) << c.maxX;
         EXPECT_EQ(grid.large().size(), c.large ? 1u : 0u) << c.maxX;
         grid.remove(0);
@@ -194,13 +219,13 @@ TEST(SceneEngine, SpentEntryBudgetSendsBoxesToTheLargeSet) {
     Grid grid(100);
     CellRange fourByFour = cellRangeOf(0, 0, 1000, 1000);
     for (uint32_t slot = 0; slot < 7; ++slot)
-        grid.insert(slot, fourByFour, outwardBox(0, 0, 1000, 1000), false);
+        grid.insert(slot, fourByFour, outwardBox(0, 0, 1000, 1000), false, slot);
     EXPECT_EQ(grid.entryCount(), 96u); // six boxes of 16 cells; the seventh would pass 100
     EXPECT_EQ(grid.large(), (std::vector<uint32_t>{6}));
     EXPECT_TRUE(grid.valid());
     grid.remove(0);
     grid.remove(6);
-    grid.insert(6, fourByFour, outwardBox(0, 0, 1000, 1000), false);
+    grid.insert(6, fourByFour, outwardBox(0, 0, 1000, 1000), false, 6);
     EXPECT_TRUE(grid.large().empty());
     EXPECT_EQ(grid.entryCount(), 96u);
     EXPECT_TRUE(grid.valid());

@@ -81,7 +81,8 @@ void Grid::put(uint32_t cell, uint32_t pos, const CellEntry& e) {
     where_[p.offset + size_t(k)] = {cell, pos};
 }
 
-void Grid::insert(uint32_t slot, const CellRange& range, const FloatBox& box, bool exact) {
+void Grid::insert(uint32_t slot, const CellRange& range, const FloatBox& box, bool exact,
+                  uint32_t rank) {
     if (slot >= placements_.size()) placements_.resize(size_t(slot) + 1);
     size_t count = size_t(cellsIn(range));
     bool large = range.large || entryCount() + count > maxEntries_;
@@ -104,7 +105,7 @@ void Grid::insert(uint32_t slot, const CellRange& range, const FloatBox& box, bo
             uint32_t row = cy == range.y0 ? CellEntry::kFirstRow : 0;
             uint32_t at = cellAt(int32_t(cx), int32_t(cy));
             Cell& c = cells_[at];
-            CellEntry e{box, base | column | row};
+            CellEntry e{box, base | column | row, rank};
             // Append, then walk the hole down to the end of the entry's group: each later
             // group hands its first entry to the hole and grows by one at its start.
             c.entries.push_back(e);
@@ -166,7 +167,7 @@ void Grid::assign(const std::vector<Placed>& slots) {
             uint32_t column = cx == s.range.x0 ? CellEntry::kFirstColumn : 0;
             for (int64_t cy = s.range.y0; cy <= s.range.y1; ++cy, ++k) {
                 uint32_t row = cy == s.range.y0 ? CellEntry::kFirstRow : 0;
-                CellEntry e{s.box, base | column | row};
+                CellEntry e{s.box, base | column | row, s.rank};
                 uint32_t at = cellOf[k];
                 uint32_t pos = cursor[at][size_t(e.group())]++;
                 cells_[at].entries[pos] = e;
@@ -204,7 +205,7 @@ void Grid::remove(uint32_t slot) {
     if (garbage_ > 4096 && garbage_ * 2 > where_.size()) compactPlaces();
 }
 
-void Grid::update(uint32_t slot, const FloatBox& box, bool exact) {
+void Grid::update(uint32_t slot, const FloatBox& box, bool exact, uint32_t rank) {
     if (slot >= placements_.size() || !placements_[slot].placed) return;
     const Placement& p = placements_[slot];
     int64_t count = cellsIn(p.range);
@@ -213,6 +214,7 @@ void Grid::update(uint32_t slot, const FloatBox& box, bool exact) {
         CellEntry& e = cells_[w.cell].entries[w.pos];
         e.box = box;
         e.tagged = (e.tagged & ~CellEntry::kExactTest) | (exact ? CellEntry::kExactTest : 0);
+        e.rank = rank;
     }
 }
 

@@ -20,7 +20,7 @@ namespace zuv::engine {
 
 inline constexpr double kCellSize = 256;
 inline constexpr int64_t kMaxRangeCells = 256;
-// Cell entries over all slots (28 bytes each with their places). A box that would pass the
+// Cell entries over all slots (32 bytes each with their places). A box that would pass the
 // budget goes to the large set instead, which answers the same queries for it, so a page
 // of many huge boxes costs scan time rather than unbounded memory.
 inline constexpr size_t kMaxCellEntries = size_t(1) << 25;
@@ -61,6 +61,9 @@ struct CellEntry {
 
     FloatBox box;
     uint32_t tagged;
+    // The slot's place in the engine's bottom-to-top order, kept here so that a query
+    // orders what it finds without reading per-slot records.
+    uint32_t rank;
 
     uint32_t slot() const { return tagged & kSlotMask; }
     bool has(uint32_t flag) const { return (tagged & flag) != 0; }
@@ -89,12 +92,14 @@ class Grid {
 
     // Places a slot that is not placed (in the large set when its range is large or the
     // entry budget is spent). `slot` must be below CellEntry::kSlotMask.
-    void insert(uint32_t slot, const CellRange& range, const FloatBox& box, bool exact);
+    void insert(uint32_t slot, const CellRange& range, const FloatBox& box, bool exact,
+                uint32_t rank);
     struct Placed {
         uint32_t slot;
         CellRange range;
         FloatBox box;
         bool exact;
+        uint32_t rank;
     };
     // Replaces the contents with these slots (each once), as inserting them in order
     // would, but in two sequential passes instead of one hash look-up and entry shuffle
@@ -102,8 +107,14 @@ class Grid {
     void assign(const std::vector<Placed>& slots);
     // Forgets a slot's placement; nothing when it has none.
     void remove(uint32_t slot);
-    // A new box copy and flag for a slot whose range is unchanged.
-    void update(uint32_t slot, const FloatBox& box, bool exact);
+    // A new box copy, flag and rank for a slot whose range is unchanged.
+    void update(uint32_t slot, const FloatBox& box, bool exact, uint32_t rank);
+    // Rewrites every entry's rank as `rankOf(slot)` says (after the order was rebuilt).
+    template <class RankOf> void refreshRanks(RankOf rankOf) {
+        for (Cell& c : cells_)
+            for (CellEntry& e : c.entries)
+                e.rank = rankOf(e.slot());
+    }
     void clear();
 
     // One cell; null when it holds nothing.

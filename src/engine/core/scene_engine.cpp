@@ -119,10 +119,10 @@ bool SceneEngine::applyOne(const float* fields, std::string& error) {
     FloatBox copy = outwardBox(box.minX, box.minY, box.maxX, box.maxY);
     bool exact = needsExactTest(box.minX, box.minY, box.maxX, box.maxY);
     if (wasAlive && after == before) {
-        grid_.update(s, copy, exact); // same cells: only the box copy changes
+        grid_.update(s, copy, exact, meta_[s].rank); // same cells: only the copy changes
     } else {
         grid_.remove(s);
-        grid_.insert(s, after, copy, exact);
+        grid_.insert(s, after, copy, exact, meta_[s].rank);
     }
     return true;
 }
@@ -134,7 +134,7 @@ void SceneEngine::rebuildGrid() {
         if (!alive_[s]) continue;
         const Box& b = hot_[s].box;
         placed.push_back({s, placement(b), outwardBox(b.minX, b.minY, b.maxX, b.maxY),
-                          needsExactTest(b.minX, b.minY, b.maxX, b.maxY)});
+                          needsExactTest(b.minX, b.minY, b.maxX, b.maxY), meta_[s].rank});
     }
     grid_.assign(placed);
     gridStale_ = false;
@@ -214,6 +214,7 @@ void SceneEngine::rebuildOrder() {
     }
     lastKey_ = keys.empty() ? 0 : keys.back();
     orderValid_ = true;
+    grid_.refreshRanks([this](uint32_t s) { return meta_[s].rank; });
 }
 
 void SceneEngine::nextGeneration() {
@@ -229,37 +230,20 @@ void SceneEngine::testRange(const Cell& cell, uint32_t from, uint32_t to, bool w
     const CellEntry* e = cell.entries.data();
     for (uint32_t k = from; k < to; ++k) {
         uint32_t tagged = e[k].tagged;
-        uint32_t slot = tagged & CellEntry::kSlotMask;
         if (!(tagged & CellEntry::kExactTest) && !q.nan) {
             // A cell the query covers whole meets every box placed in it.
             if (whole) {
-                keep(slot);
+                keepRank(e[k].rank);
                 continue;
             }
             const FloatBox& b = e[k].box;
             if (b.minX > q.fx1 || b.maxX < q.fx0 || b.minY > q.fy1 || b.maxY < q.fy0) continue;
             if (b.minX != q.fx1 && b.maxX != q.fx0 && b.minY != q.fy1 && b.maxY != q.fy0) {
-                keep(slot);
+                keepRank(e[k].rank);
                 continue;
             }
         }
-        testBox(slot, q); // on the double box
-    }
-}
-
-void SceneEngine::prefetchSlots(const Cell& cell, int32_t cx, int32_t cy, const Query& q) {
-    auto range = [&](uint32_t from, uint32_t to) {
-        for (uint32_t k = from; k < to; ++k)
-            __builtin_prefetch(&meta_[cell.entries[k].slot()], 1);
-    };
-    bool firstColumn = cx == q.range.x0, firstRow = cy == q.range.y0;
-    if (firstColumn && firstRow) {
-        range(0, cell.finish(3));
-    } else if (firstColumn) {
-        range(0, cell.finish(0));
-        range(cell.begin(2), cell.finish(2));
-    } else {
-        range(0, cell.finish(firstRow ? 1 : 0));
+        testBox(tagged & CellEntry::kSlotMask, q); // on the double box
     }
 }
 
@@ -284,10 +268,17 @@ void SceneEngine::testCell(const Cell& cell, int32_t cx, int32_t cy, const Query
 
 void SceneEngine::runQuery(double x0, double y0, double x1, double y1, bool topOnly) {
     output_.clear();
-    ranked_.clear();
     nextGeneration();
     if (gridStale_) rebuildGrid();
     if (!orderValid_ || order_.size() > 2 * aliveCount_ + 1024) rebuildOrder();
+    rankLimit_ = uint32_t(order_.size());
+    topOnly_ = topOnly;
+    best_ = -1;
+    if (!topOnly) {
+        size_t words = (size_t(rankLimit_) + 63) / 64;
+        if (bits_.size() < words) bits_.resize(words, 0);
+        if (summary_.size() * 64 < words) summary_.resize((words + 63) / 64, 0);
+    }
     Query q{x0,
             y0,
             x1,
@@ -302,75 +293,74 @@ void SceneEngine::runQuery(double x0, double y0, double x1, double y1, bool topO
         for (uint32_t s = 0; s < alive_.size(); ++s)
             if (alive_[s]) test(s, q);
     } else {
-        // Look up every cell, then fetch them, then read them: the lookups and fetches
-        // do not wait on each other, so their cache misses overlap.
+        // Look up every cell and fetch the cell records, then read the cells while the
+        // entries of the cells a few steps ahead are being fetched: the misses overlap
+        // each other and the testing.
         found_.clear();
         for (int64_t cx = q.range.x0; cx <= q.range.x1; ++cx) {
             for (int64_t cy = q.range.y0; cy <= q.range.y1; ++cy) {
                 uint32_t at = grid_.cellIndex(int32_t(cx), int32_t(cy));
-                if (at != CellMap::kNone) found_.push_back({at, int32_t(cx), int32_t(cy)});
+                if (at == CellMap::kNone) continue;
+                __builtin_prefetch(&grid_.cellAtIndex(at));
+                found_.push_back({at, int32_t(cx), int32_t(cy)});
             }
         }
-        for (const Found& f : found_) {
+        auto fetch = [&](const Found& f) {
+            // Only the groups testCell will read: in an interior cell of a page of big
+            // boxes that is a small share of the entries.
             const Cell& cell = grid_.cellAtIndex(f.cell);
-            const char* at = reinterpret_cast<const char*>(cell.entries.data());
-            const char* end = at + cell.entries.size() * sizeof(CellEntry);
-            for (; at < end; at += 64)
-                __builtin_prefetch(at);
-        }
-        // Ranks are read for hits only; a point meets few of its cell's boxes, so fetching
-        // every entry's rank ahead would cost more than the misses it hides.
-        if (!topOnly)
-            for (const Found& f : found_)
-                prefetchSlots(grid_.cellAtIndex(f.cell), f.cx, f.cy, q);
-        for (const Found& f : found_)
+            auto lines = [&](uint32_t from, uint32_t to) {
+                const char* at = reinterpret_cast<const char*>(cell.entries.data() + from);
+                const char* end = reinterpret_cast<const char*>(cell.entries.data() + to);
+                for (; at < end; at += 64)
+                    __builtin_prefetch(at);
+            };
+            bool firstColumn = f.cx == q.range.x0, firstRow = f.cy == q.range.y0;
+            if (firstColumn && firstRow) {
+                lines(0, cell.finish(3));
+            } else if (firstColumn) {
+                lines(0, cell.finish(0));
+                lines(cell.begin(2), cell.finish(2));
+            } else {
+                lines(0, cell.finish(firstRow ? 1 : 0));
+            }
+        };
+        constexpr size_t kAhead = 4;
+        for (size_t i = 0; i < std::min(kAhead, found_.size()); ++i)
+            fetch(found_[i]);
+        for (size_t i = 0; i < found_.size(); ++i) {
+            if (i + kAhead < found_.size()) fetch(found_[i + kAhead]);
+            const Found& f = found_[i];
             testCell(grid_.cellAtIndex(f.cell), f.cx, f.cy, q);
+        }
         for (uint32_t s : grid_.large())
             test(s, q);
     }
-    if (!topOnly) {
+    if (!topOnly)
         emitInOrder();
-    } else if (!ranked_.empty()) {
-        // The last of the sorted results, without sorting them.
-        output_.push_back(uint32_t(*std::max_element(ranked_.begin(), ranked_.end())));
-    }
+    else if (best_ >= 0)
+        output_.push_back(order_[size_t(best_)]);
 }
 
 void SceneEngine::emitInOrder() {
-    // Ranks are unique positions in the bottom-to-top order. One counting pass over about
-    // as many buckets as results spreads them so that an insertion sort finishes the job:
-    // a bucket never holds more ranks than it spans.
-    const size_t n = ranked_.size();
-    if (n < 32) {
-        std::sort(ranked_.begin(), ranked_.end());
-    } else {
-        uint64_t lo = ~uint64_t(0), hi = 0;
-        for (uint64_t k : ranked_) {
-            lo = std::min(lo, k >> 32);
-            hi = std::max(hi, k >> 32);
+    // Reading the bitmap clears it for the next query.
+    for (size_t si = 0; si < summary_.size(); ++si) {
+        uint64_t words = summary_[si];
+        if (!words) continue;
+        summary_[si] = 0;
+        for (; words; words &= words - 1) {
+            size_t wi = si * 64 + size_t(std::countr_zero(words));
+            uint64_t bits = bits_[wi];
+            bits_[wi] = 0;
+            for (; bits; bits &= bits - 1)
+                output_.push_back(order_[wi * 64 + size_t(std::countr_zero(bits))]);
         }
-        const int bucketBits = std::min(16, int(std::bit_width(n)));
-        const int shift = std::max(0, int(std::bit_width(hi - lo)) - bucketBits);
-        buckets_.assign((size_t(1) << bucketBits) + 1, 0);
-        for (uint64_t k : ranked_)
-            ++buckets_[(((k >> 32) - lo) >> shift) + 1];
-        for (size_t b = 1; b < buckets_.size(); ++b)
-            buckets_[b] += buckets_[b - 1];
-        scratch_.resize(n);
-        for (uint64_t k : ranked_)
-            scratch_[buckets_[((k >> 32) - lo) >> shift]++] = k;
-        for (size_t i = 1; i < n; ++i) {
-            uint64_t k = scratch_[i];
-            size_t j = i;
-            for (; j > 0 && scratch_[j - 1] > k; --j)
-                scratch_[j] = scratch_[j - 1];
-            scratch_[j] = k;
-        }
-        ranked_.swap(scratch_);
     }
-    output_.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        output_[i] = uint32_t(ranked_[i]);
+}
+
+void SceneEngine::clearMarks() {
+    std::fill(bits_.begin(), bits_.end(), 0);
+    std::fill(summary_.begin(), summary_.end(), 0);
 }
 
 size_t SceneEngine::query(double x0, double y0, double x1, double y1) {
@@ -378,6 +368,7 @@ size_t SceneEngine::query(double x0, double y0, double x1, double y1) {
         runQuery(x0, y0, x1, y1, false);
     } catch (const std::bad_alloc&) {
         output_.clear();
+        clearMarks();
     }
     return output_.size();
 }

@@ -96,7 +96,7 @@ class SceneEngine {
         float z;
     };
     // Per slot: the query generation that last tested it (the seen mark), and its rank in
-    // the bottom-to-top order of all slots, which turns sorting results into setting bits.
+    // the bottom-to-top order of all slots (cell entries carry a copy).
     struct Meta {
         uint32_t seen;
         uint32_t rank;
@@ -130,8 +130,19 @@ class SceneEngine {
         meta_[slot].seen = generation_;
         return true;
     }
-    // Results travel as (rank, slot) so that ordering them needs no look-up afterwards.
-    void keep(uint32_t slot) { ranked_.push_back(uint64_t(meta_[slot].rank) << 32 | slot); }
+    // Results are marked by rank in a bitmap (one bit per place in the order, one summary
+    // bit per word), which both removes duplicates and yields them bottom to top; a hit
+    // test only needs the highest rank.
+    void keepRank(uint32_t rank) {
+        if (rank >= rankLimit_) return; // stale until the order is rebuilt; never read past
+        if (topOnly_) {
+            if (int64_t(rank) > best_) best_ = rank;
+            return;
+        }
+        bits_[rank >> 6] |= uint64_t(1) << (rank & 63);
+        summary_[rank >> 12] |= uint64_t(1) << ((rank >> 6) & 63);
+    }
+    void keep(uint32_t slot) { keepRank(meta_[slot].rank); }
     void testBox(uint32_t slot, const Query& q) {
         const Box& b = hot_[slot].box;
         if (b.minX <= q.x1 && b.maxX >= q.x0 && b.minY <= q.y1 && b.maxY >= q.y0) keep(slot);
@@ -141,9 +152,8 @@ class SceneEngine {
     }
     void testRange(const Cell& cell, uint32_t from, uint32_t to, bool whole, const Query& q);
     void testCell(const Cell& cell, int32_t cx, int32_t cy, const Query& q);
-    // Starts fetching the per-slot records that testCell will read.
-    void prefetchSlots(const Cell& cell, int32_t cx, int32_t cy, const Query& q);
     void emitInOrder();
+    void clearMarks();
 
     std::vector<Hot> hot_;
     std::vector<Meta> meta_;
@@ -168,9 +178,11 @@ class SceneEngine {
         int32_t cx, cy;
     };
     std::vector<Found> found_;
-    std::vector<uint64_t> ranked_;
+    std::vector<uint64_t> bits_, summary_; // all zero between queries
+    uint32_t rankLimit_ = 0;
+    bool topOnly_ = false;
+    int64_t best_ = -1;
     std::vector<uint64_t> scratch_;
-    std::vector<uint32_t> buckets_;
     std::vector<uint32_t> output_;
     std::vector<float> transforms_;
 };
