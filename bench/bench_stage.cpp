@@ -1,0 +1,271 @@
+// The stage renderer on pages of mixed nodes spread over a 20 000 x 20 000 page, seen
+// through a 1920 x 1080 stage at zoom 1, so that about 0.5 % of the nodes are visible.
+//
+// Baselines in the same run: the plain painter (every node's bounds tested each frame) and
+// the painter asking a spatial index (its cull hook). Goals: a dirty repaint after moving
+// one node within 4 ms at 10 000 nodes, a pan frame from tiles within 8 ms, and full-paint
+// time following the visible nodes, not the page's.
+
+#include "canvas/render/scene_painter.h"
+#include "canvas/stage/stage_renderer.h"
+
+#include "document/serialise.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <random>
+
+using namespace zuv;
+using namespace zuv::canvas;
+
+namespace {
+
+constexpr int kStageW = 1920, kStageH = 1080;
+constexpr double kPage = 20000;
+const Viewport kView{-(kPage / 2 - kStageW / 2), -(kPage / 2 - kStageH / 2), 1};
+
+class FixedImages : public ImageSource {
+  public:
+    FixedImages() : image_(64, 64, QImage::Format_ARGB32_Premultiplied) {
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                image_.setPixel(x, y, qRgb(x * 4, y * 4, 128));
+    }
+    QImage bitmapOf(const doc::Node&) const override { return image_; }
+    QImage imageFor(std::string_view) const override { return image_; }
+
+  private:
+    QImage image_;
+};
+
+const FixedImages& images() {
+    static FixedImages i;
+    return i;
+}
+
+doc::Json mixedNode(int i, std::mt19937& rng) {
+    std::uniform_real_distribution<double> pos(0, kPage - 200), size(10, 120);
+    std::uniform_int_distribution<int> channel(0, 255), kind(0, 99);
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", channel(rng), channel(rng), channel(rng));
+    double x = pos(rng), y = pos(rng), w = size(rng), h = size(rng);
+    doc::Json n = {{"id", "n" + std::to_string(i)},
+                   {"x", x},
+                   {"y", y},
+                   {"width", w},
+                   {"height", h},
+                   {"fill", colour},
+                   {"strokeWidth", 0}};
+    int k = kind(rng);
+    if (k < 30) {
+        n["kind"] = "rect";
+        n["cornerRadius"] = 6;
+    } else if (k < 50) {
+        n["kind"] = "ellipse";
+        n["opacity"] = 0.7;
+    } else if (k < 65) {
+        n["kind"] = "path";
+        n["pen"] = true;
+        n["stroke"] = "#202020";
+        n["strokeWidth"] = 2;
+        n["points"] = doc::Json::array({{{"x", 0}, {"y", 0}},
+                                        {{"x", w}, {"y", h / 3}},
+                                        {{"x", w / 2}, {"y", h}, {"close", true}}});
+    } else if (k < 80) {
+        n["kind"] = "text";
+        n["text"] = "Label " + std::to_string(i);
+        n["fontSize"] = 14;
+        n["fontFamily"] = "sans-serif";
+        n["height"] = 20;
+    } else if (k < 90) {
+        n["kind"] = "image";
+        n["imageId"] = "img-bench";
+    } else {
+        n["kind"] = "rect";
+        n["blendMode"] = k < 95 ? "multiply" : "screen";
+        n["effects"] = doc::Json::array({{{"type", "drop-shadow"},
+                                          {"offsetX", 4},
+                                          {"offsetY", 4},
+                                          {"blur", 8},
+                                          {"spread", 0},
+                                          {"color", "#00000066"}}});
+    }
+    return n;
+}
+
+std::shared_ptr<const doc::PageDocument> page(int count) {
+    static std::map<int, std::shared_ptr<const doc::PageDocument>> pages;
+    auto& p = pages[count];
+    if (p) return p;
+    std::mt19937 rng(42);
+    doc::Json nodes = doc::Json::array();
+    for (int i = 0; i < count; ++i)
+        nodes.push_back(mixedNode(i, rng));
+    // One plain rectangle in the middle of the view: the node the drag benchmark moves.
+    nodes.push_back({{"id", "dragged"},
+                     {"kind", "rect"},
+                     {"x", kPage / 2},
+                     {"y", kPage / 2},
+                     {"width", 80},
+                     {"height", 60},
+                     {"fill", "#ff6600"},
+                     {"strokeWidth", 0}});
+    doc::Json d = {{"version", 2},
+                   {"width", kPage},
+                   {"height", kPage},
+                   {"backgroundColor", "#ffffff"},
+                   {"nodes", std::move(nodes)}};
+    auto r = doc::deserialiseDocument(std::move(d));
+    if (!r.ok()) std::abort();
+    p = std::make_shared<const doc::PageDocument>(r.value());
+    return p;
+}
+
+std::shared_ptr<const doc::PageDocument> withDraggedAt(const doc::PageDocument& base, double x) {
+    auto out = std::make_shared<doc::PageDocument>(base);
+    doc::NodePtr& last = out->nodes.back();
+    last = last->with({{"x", x}});
+    return out;
+}
+
+RenderOptions options(const doc::PageDocument& doc) {
+    RenderOptions o;
+    o.doc = &doc;
+    o.viewport = kView;
+    o.stageWidth = kStageW;
+    o.stageHeight = kStageH;
+    o.images = &images();
+    return o;
+}
+
+void setVisibleCounter(benchmark::State& state, const doc::PageDocument& doc) {
+    auto index = engine::createSpatialIndex(false);
+    index->update(doc.nodes);
+    engine::Box q{-kView.panX, -kView.panY, -kView.panX + kStageW, -kView.panY + kStageH};
+    state.counters["visible"] = double(index->search(q).size());
+    state.counters["nodes"] = double(doc.nodes.size());
+}
+
+// Baseline: the whole document through the painter, every node's bounds tested.
+void BM_FullPaintPlain(benchmark::State& state) {
+    auto doc = page(int(state.range(0)));
+    RenderOptions o = options(*doc);
+    QImage target(deviceSize(o), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(paintScene(target, o));
+    setVisibleCounter(state, *doc);
+}
+
+// The painter's cull hook: the visible set asked of the index; the rest of the frame's
+// bookkeeping still walks every node.
+void BM_FullPaintIndexHook(benchmark::State& state) {
+    auto doc = page(int(state.range(0)));
+    auto index = engine::createSpatialIndex(false);
+    index->update(doc->nodes);
+    RenderOptions o = options(*doc);
+    o.spatialIndex = index.get();
+    QImage target(deviceSize(o), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(paintScene(target, o));
+    setVisibleCounter(state, *doc);
+}
+
+StageRenderer::Settings benchSettings() {
+    StageRenderer::Settings s;
+    s.frameIntervalMs = 0;
+    return s;
+}
+
+void setUpStage(StageRenderer& stage, std::shared_ptr<const doc::PageDocument> doc) {
+    stage.setImages(&images());
+    stage.setStageSize(kStageW, kStageH);
+    stage.setViewport(kView);
+    stage.setChromeState({.selectedCount = 1});
+    stage.setDocument(std::move(doc), "0");
+    stage.paintNow();
+}
+
+// The stage's full paint: only the visible nodes (and what they paint through) reach the
+// painter.
+void BM_FullPaintStage(benchmark::State& state) {
+    auto doc = page(int(state.range(0)));
+    StageRenderer stage(benchSettings());
+    setUpStage(stage, doc);
+    for (auto _ : state) {
+        stage.invalidateArtwork();
+        stage.paintNow();
+        if (stage.lastFrame().kind != FrameKind::Full) state.SkipWithError("not a full frame");
+    }
+    setVisibleCounter(state, *doc);
+}
+
+// One node dragged back and forth: each frame is a preview document plus a partial repaint
+// of the node's old and new bounds.
+void BM_DirtyRepaintOneMovedNode(benchmark::State& state) {
+    auto base = page(int(state.range(0)));
+    auto left = withDraggedAt(*base, kPage / 2);
+    auto right = withDraggedAt(*base, kPage / 2 + 30);
+    StageRenderer stage(benchSettings());
+    setUpStage(stage, left);
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        stage.setPreviewDocument(frame % 2 ? right : left, std::to_string(frame));
+        stage.paintNow();
+        if (stage.lastFrame().kind != FrameKind::Partial) state.SkipWithError("not partial");
+    }
+    if (stage.lastFrame().repainted)
+        state.counters["repaintedPx"] =
+            double(stage.lastFrame().repainted->width * stage.lastFrame().repainted->height);
+}
+
+// While the camera moves, a pan frame draws cached tiles only.
+void BM_PanFrameFromTiles(benchmark::State& state) {
+    auto doc = page(int(state.range(0)));
+    StageRenderer stage(benchSettings());
+    setUpStage(stage, doc);
+    stage.setCameraMoving(true);
+    Viewport a = kView, b = kView;
+    b.panX -= 137;
+    b.panY -= 61;
+    for (Viewport v : {a, b}) { // paint every tile both views need first
+        stage.setViewport(v);
+        for (;;) {
+            stage.paintNow();
+            if (stage.lastFrame().tilesMissing == 0) break;
+            while (stage.tileJobsInFlight() > 0)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        stage.setViewport(++frame % 2 ? a : b);
+        stage.paintNow();
+        if (stage.lastFrame().tilesMissing != 0) state.SkipWithError("a tile was missing");
+    }
+    state.counters["tiles"] = stage.lastFrame().tilesDrawn;
+}
+
+BENCHMARK(BM_FullPaintPlain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPaintIndexHook)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPaintStage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirtyRepaintOneMovedNode)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanFrameFromTiles)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // text needs fonts
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

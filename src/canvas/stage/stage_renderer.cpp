@@ -1,0 +1,390 @@
+#include "stage_renderer.h"
+
+#include "node_list_change.h"
+
+#include "canvas/render/scene_painter.h"
+
+#include <QPainter>
+#include <QRunnable>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zuv::canvas {
+
+namespace {
+
+// The painter's own cull margin is 2 / zoom; ask the index for one more stage pixel.
+doc::Rect deviceToDocument(const IntRect& r, const Viewport& v, double dpr) {
+    double s = v.zoom * dpr, m = 3 / v.zoom;
+    return {(r.x - v.panX * dpr) / s - m, (r.y - v.panY * dpr) / s - m, r.width / s + 2 * m,
+            r.height / s + 2 * m};
+}
+
+void copyInto(const QImage& from, QImage& to, const IntRect& at) {
+    for (int y = 0; y < at.height; ++y)
+        std::memcpy(to.scanLine(at.y + y) + size_t(at.x) * 4, from.constScanLine(y),
+                    size_t(at.width) * 4);
+}
+
+} // namespace
+
+StageRenderer::StageRenderer() : StageRenderer(Settings{}) {}
+
+StageRenderer::StageRenderer(Settings settings)
+    : settings_(settings), index_(engine::createSpatialIndex(settings.useSceneEngine)),
+      tiles_(settings.tileBudgetBytes) {
+    pool_.setMaxThreadCount(std::max(1, settings_.workerThreads));
+    frameTimer_.setSingleShot(true);
+    QObject::connect(&frameTimer_, &QTimer::timeout, &context_, [this] {
+        if (pending_) paintFrame(false);
+    });
+}
+
+StageRenderer::~StageRenderer() {
+    pool_.clear();
+    pool_.waitForDone();
+}
+
+QSize StageRenderer::deviceSize() const {
+    return ::zuv::canvas::deviceSize(baseOptions());
+}
+
+RenderOptions StageRenderer::baseOptions() const {
+    RenderOptions o;
+    o.doc = doc_.get();
+    o.viewport = viewport_;
+    o.dpr = dpr_;
+    o.stageWidth = stageWidth_;
+    o.stageHeight = stageHeight_;
+    o.images = images_;
+    o.checkerboardTransparent = checkerboard_;
+    return o;
+}
+
+void StageRenderer::otherChange() {
+    otherChanged_ = true;
+    requestRender();
+}
+
+void StageRenderer::setDocument(std::shared_ptr<const doc::PageDocument> doc, std::string version) {
+    changeDocument(std::move(doc), std::move(version), false);
+}
+
+void StageRenderer::setPreviewDocument(std::shared_ptr<const doc::PageDocument> doc,
+                                       std::string version) {
+    changeDocument(std::move(doc), std::move(version), true);
+}
+
+void StageRenderer::changeDocument(std::shared_ptr<const doc::PageDocument> doc,
+                                   std::string version, bool preview) {
+    if (!doc || (doc == doc_ && version == version_)) return;
+    bool fresh = !doc_ || doc_->header != doc->header;
+    if (fresh) {
+        index_->update(doc->nodes);
+        pageProps_ = doc->header.dump();
+        dropTiles();
+        preview = false;
+    } else {
+        NodeListChange change = compareNodeLists(doc_->nodes, doc->nodes);
+        if (change.reordered)
+            dropTiles();
+        else
+            for (const doc::NodePtr& n : change.touched)
+                tiles_.invalidate(tileInvalidationBounds(*n));
+        if (preview)
+            for (const doc::NodePtr& n : change.touched)
+                dirty_.push_back(visualRect(*n));
+        index_->update(doc->nodes, &change.journal);
+    }
+    if (!preview) otherChanged_ = true;
+    ++generation_;
+    doc_ = std::move(doc);
+    version_ = std::move(version);
+    visible_.reset(doc_);
+    documentChanged_ = true;
+    requestRender();
+}
+
+void StageRenderer::setViewport(const Viewport& viewport) {
+    if (viewport.panX == viewport_.panX && viewport.panY == viewport_.panY &&
+        viewport.zoom == viewport_.zoom)
+        return;
+    viewport_ = viewport;
+    otherChange();
+}
+
+void StageRenderer::setDevicePixelRatio(double dpr) {
+    if (!std::isfinite(dpr) || dpr <= 0 || dpr == dpr_) return;
+    dpr_ = dpr;
+    otherChange();
+}
+
+void StageRenderer::setStageSize(int width, int height) {
+    if (width == stageWidth_ && height == stageHeight_) return;
+    stageWidth_ = width;
+    stageHeight_ = height;
+    otherChange();
+}
+
+void StageRenderer::setCameraMoving(bool moving) {
+    if (moving == cameraMoving_) return;
+    cameraMoving_ = moving;
+    if (moving) frozenScale_ = tileScale(viewport_.zoom, dpr_);
+    otherChange();
+}
+
+void StageRenderer::setChromeState(const ChromeState& state) {
+    if (state == chromeState_) return;
+    chromeState_ = state;
+    otherChange();
+}
+
+void StageRenderer::setImages(const ImageSource* images) {
+    if (images == images_) return;
+    images_ = images;
+    invalidateArtwork();
+}
+
+void StageRenderer::setCheckerboardTransparent(bool on) {
+    if (on == checkerboard_) return;
+    checkerboard_ = on;
+    invalidateArtwork();
+}
+
+void StageRenderer::setChromePainter(std::function<void(QImage&, const RenderOptions&)> painter) {
+    chrome_ = std::move(painter);
+    otherChange();
+}
+
+void StageRenderer::invalidateArtwork() {
+    snapshot_ = QImage();
+    dropTiles();
+    otherChange();
+}
+
+void StageRenderer::dropTiles() {
+    tiles_.clear();
+    ++generation_; // results of tiles being painted are stale too
+}
+
+void StageRenderer::requestRender() {
+    if (pending_) return;
+    pending_ = true;
+    frameTimer_.start(std::max(0, settings_.frameIntervalMs));
+}
+
+void StageRenderer::paintNow() {
+    frameTimer_.stop();
+    paintFrame(true);
+}
+
+int StageRenderer::subscribeRender(Listener listener, bool documentOnly) {
+    int id = nextListener_++;
+    listeners_[id] = {std::move(listener), documentOnly};
+    return id;
+}
+
+void StageRenderer::unsubscribeRender(int id) {
+    listeners_.erase(id);
+}
+
+StageRenderer::SnapshotKey StageRenderer::snapshotKey() const {
+    return {dpr_,       stageWidth_,    stageHeight_,   version_,
+            pageProps_, viewport_.panX, viewport_.panY, viewport_.zoom};
+}
+
+void StageRenderer::paintRect(const IntRect& rect, QImage& into) {
+    RenderOptions o = baseOptions();
+    doc::PageDocument cut = visible_.cut(*index_, deviceToDocument(rect, viewport_, dpr_));
+    o.doc = &cut;
+    o.viewport.panX -= rect.x / dpr_;
+    o.viewport.panY -= rect.y / dpr_;
+    if (rect.x == 0 && rect.y == 0 && into.width() == rect.width && into.height() == rect.height) {
+        paintScene(into, o);
+        return;
+    }
+    QImage part(rect.width, rect.height, QImage::Format_ARGB32_Premultiplied);
+    if (part.isNull()) return;
+    paintScene(part, o);
+    copyInto(part, into, rect);
+}
+
+void StageRenderer::paintFull(StageFrame& frame) {
+    QSize dev = deviceSize();
+    if (artwork_.size() != dev) artwork_ = QImage(dev, QImage::Format_ARGB32_Premultiplied);
+    if (artwork_.isNull()) return;
+    paintRect({0, 0, dev.width(), dev.height()}, artwork_);
+    frame.kind = FrameKind::Full;
+    snapshot_ = QImage();
+    if (size_t(dev.width()) * size_t(dev.height()) * 4 <= settings_.snapshotMaxBytes) {
+        snapshot_ = artwork_; // shared until the next partial repaint writes artwork_
+        snapshotKey_ = snapshotKey();
+    }
+}
+
+bool StageRenderer::paintPartial(StageFrame& frame) {
+    if (otherChanged_ || dirty_.empty()) return false;
+    if (last_.kind == FrameKind::None || last_.kind == FrameKind::Tiles) return false;
+    const ChromeState& c = chromeState_;
+    if (c.selectedCount > 1 || c.marquee || c.textDraft || c.hoveredNode || c.mixedLayerMode ||
+        !c.selectToolActive)
+        return false;
+    QSize dev = deviceSize();
+    if (artwork_.size() != dev) return false;
+    std::optional<IntRect> rect = dirtyDeviceRect(dirty_, viewport_, dpr_, dev);
+    if (rect && checkerboard_) {
+        // The checkerboard's cells start at the stage origin: keep the rectangle in phase.
+        double period = 16 * dpr_;
+        if (std::abs(period - std::round(period)) > 1e-9) return false;
+        int p = int(std::round(period));
+        int x0 = rect->x / p * p, y0 = rect->y / p * p;
+        rect = IntRect{x0, y0, rect->right() - x0, rect->bottom() - y0};
+    }
+    if (rect && !partialRepaintPaysOff(*rect, dev)) return false;
+    frame.kind = FrameKind::Partial;
+    frame.repainted = rect;
+    if (rect) paintRect(*rect, artwork_);
+    return true;
+}
+
+void StageRenderer::paintTiles(StageFrame& frame) {
+    if (tileDpr_ != dpr_) {
+        dropTiles();
+        tileDpr_ = dpr_;
+    }
+    if (!(frozenScale_ > 0)) frozenScale_ = tileScale(viewport_.zoom, dpr_);
+    double s = frozenScale_;
+    QSize dev = deviceSize();
+    TileRange range = visibleTiles(viewport_, dpr_, dev, s);
+    if (range.count() == 0 ||
+        double(range.count()) * double(kStageTileBytes) > double(settings_.tileBudgetBytes)) {
+        paintFull(frame); // the view needs more tiles than the cache may hold
+        snapshot_ = QImage();
+        return;
+    }
+    if (artwork_.size() != dev) artwork_ = QImage(dev, QImage::Format_ARGB32_Premultiplied);
+    if (artwork_.isNull()) return;
+    artwork_.fill(0);
+    frame.kind = FrameKind::Tiles;
+    frame.tileScale = s;
+    QPainter p(&artwork_);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    double k = viewport_.zoom / s * dpr_; // device pixels per tile pixel
+    for (int r = range.row0; r <= range.row1; ++r)
+        for (int c = range.column0; c <= range.column1; ++c) {
+            std::string key = tileKey(s, c, r);
+            if (const QImage* img = tiles_.get(key)) {
+                QRectF target(double(c) * kStageTileSize * k + viewport_.panX * dpr_,
+                              double(r) * kStageTileSize * k + viewport_.panY * dpr_,
+                              kStageTileSize * k, kStageTileSize * k);
+                p.drawImage(
+                    target, *img,
+                    QRectF(kStageTileBorder, kStageTileBorder, kStageTileSize, kStageTileSize));
+                ++frame.tilesDrawn;
+                continue;
+            }
+            ++frame.tilesMissing;
+            if (!inFlight_.count(key)) {
+                scheduleTile(s, c, r, false);
+                ++frame.tilesScheduled;
+            }
+        }
+}
+
+void StageRenderer::scheduleTile(double scale, int column, int row, bool refine) {
+    std::string key = tileKey(scale, column, row);
+    inFlight_.insert(key);
+    doc::Rect area = tileDocumentRect(scale, column, row);
+    double m = 3 / scale;
+    auto cut = std::make_shared<doc::PageDocument>(
+        visible_.cut(*index_, {area.x - m, area.y - m, area.width + 2 * m, area.height + 2 * m}));
+    RenderOptions o = baseOptions();
+    o.doc = cut.get();
+    o.dpr = 1;
+    o.viewport = {-(double(column) * kStageTileSize - kStageTileBorder),
+                  -(double(row) * kStageTileSize - kStageTileBorder), scale};
+    o.stageWidth = o.stageHeight = kStageTileImageSide;
+    uint64_t generation = generation_;
+    pool_.start(QRunnable::create([this, cut, o, key, scale, column, row, generation, refine] {
+        QImage img(kStageTileImageSide, kStageTileImageSide, QImage::Format_ARGB32_Premultiplied);
+        if (!img.isNull()) paintScene(img, o);
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, key, scale, column, row, img, generation, refine] {
+                tileDone(key, scale, column, row, img, generation, refine);
+            },
+            Qt::QueuedConnection);
+    }));
+}
+
+void StageRenderer::tileDone(std::string key, double scale, int column, int row, QImage image,
+                             uint64_t generation, bool refine) {
+    inFlight_.erase(key);
+    if (refine) refining_ = false;
+    if (generation == generation_ && !image.isNull() && tileDpr_ == dpr_)
+        tiles_.put(scale, column, row, std::move(image));
+    if (cameraMoving_)
+        requestRender();
+    else
+        scheduleRefine();
+}
+
+void StageRenderer::scheduleRefine() {
+    if (cameraMoving_ || refining_ || !doc_) return;
+    if (tileDpr_ != dpr_) {
+        dropTiles();
+        tileDpr_ = dpr_;
+    }
+    double s = tileScale(viewport_.zoom, dpr_);
+    TileRange range = visibleTiles(viewport_, dpr_, deviceSize(), s);
+    if (range.count() == 0 ||
+        double(range.count()) * double(kStageTileBytes) > double(settings_.tileBudgetBytes))
+        return;
+    for (int r = range.row0; r <= range.row1; ++r)
+        for (int c = range.column0; c <= range.column1; ++c) {
+            std::string key = tileKey(s, c, r);
+            if (tiles_.contains(key) || inFlight_.count(key)) continue;
+            refining_ = true;
+            scheduleTile(s, c, r, true);
+            return;
+        }
+}
+
+void StageRenderer::paintFrame(bool readback) {
+    pending_ = false;
+    StageFrame frame;
+    frame.documentChanged = documentChanged_;
+    QSize dev = deviceSize();
+    if (!doc_) {
+        artwork_ = QImage(dev, QImage::Format_ARGB32_Premultiplied);
+        artwork_.fill(0);
+    } else if (cameraMoving_) {
+        paintTiles(frame);
+    } else if (!paintPartial(frame)) {
+        if (!documentChanged_ && !snapshot_.isNull() && snapshotKey_ == snapshotKey() &&
+            snapshot_.size() == dev) {
+            artwork_ = snapshot_;
+            frame.kind = FrameKind::Snapshot;
+        } else {
+            paintFull(frame);
+        }
+    }
+    if (chrome_) {
+        composed_ = artwork_.copy();
+        RenderOptions o = baseOptions();
+        chrome_(composed_, o);
+    }
+    otherChanged_ = false;
+    documentChanged_ = false;
+    dirty_.clear();
+    last_ = frame;
+    auto listeners = listeners_;
+    for (auto& [id, entry] : listeners)
+        if (!entry.second || frame.documentChanged) entry.first(readback);
+    if (!cameraMoving_) scheduleRefine();
+}
+
+} // namespace zuv::canvas

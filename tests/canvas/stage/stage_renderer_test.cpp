@@ -1,0 +1,365 @@
+#include "stage_test_support.h"
+
+#include "canvas/stage/node_list_change.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace zuv::canvas {
+namespace {
+
+using namespace testing;
+
+doc::Json threeRects(double ax = 10, double ay = 10) {
+    return doc::Json::array({rectNode("a", ax, ay, 40, 40, "#ff0000"),
+                             rectNode("b", 200, 100, 50, 50, "#0000ff"),
+                             rectNode("c", 300, 200, 30, 30, "#00aa00")});
+}
+
+StageRenderer::Settings quiet() {
+    StageRenderer::Settings s;
+    s.frameIntervalMs = 0;
+    return s;
+}
+
+struct View {
+    Viewport viewport;
+    double dpr;
+};
+
+class PreviewDrag : public ::testing::TestWithParam<View> {
+  protected:
+    void SetUp() override { ensureGuiApp(); }
+};
+
+TEST_P(PreviewDrag, RepaintsOnlyTheOldAndNewBoundsWithTheFullPaintsPixels) {
+    View v = GetParam();
+    StageRenderer stage(quiet());
+    stage.setStageSize(400, 300);
+    stage.setViewport(v.viewport);
+    stage.setDevicePixelRatio(v.dpr);
+    stage.setChromeState({.selectedCount = 1});
+    stage.setDocument(shared(pageOf(threeRects(), 400, 300)), "1");
+    stage.paintNow();
+    ASSERT_EQ(stage.lastFrame().kind, FrameKind::Full);
+
+    auto moved = pageOf(threeRects(60.5, 20.25), 400, 300);
+    stage.setPreviewDocument(shared(moved), "2");
+    stage.paintNow();
+    ASSERT_EQ(stage.lastFrame().kind, FrameKind::Partial);
+    auto want = dirtyDeviceRect({{10, 10, 40, 40}, {60.5, 20.25, 40, 40}}, v.viewport, v.dpr,
+                                stage.deviceSize());
+    ASSERT_TRUE(want);
+    EXPECT_EQ(stage.lastFrame().repainted, want);
+    QImage full = referencePaint(moved, v.viewport, v.dpr, 400, 300);
+    EXPECT_EQ(differingPixels(stage.image(), full), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, PreviewDrag,
+                         ::testing::Values(View{{0, 0, 1}, 1}, View{{-13, 7, 1.25}, 2},
+                                           View{{3.5, -2.25, 0.8}, 1.5}));
+
+class StageFrames : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ensureGuiApp();
+        stage.setStageSize(400, 300);
+        stage.setChromeState({.selectedCount = 1});
+        stage.setDocument(shared(pageOf(threeRects(), 400, 300)), "1");
+        stage.paintNow();
+    }
+    void drag(double x, double y, double size = 40) {
+        doc::Json nodes = threeRects(x, y);
+        nodes[0]["width"] = size;
+        nodes[0]["height"] = size;
+        stage.setPreviewDocument(shared(pageOf(nodes, 400, 300)), "v" + std::to_string(x));
+        stage.paintNow();
+    }
+    StageRenderer stage{quiet()};
+};
+
+TEST_F(StageFrames, TwoSelectedNodesRepaintFully) {
+    stage.setChromeState({.selectedCount = 2});
+    stage.paintNow();
+    drag(60, 20);
+    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
+}
+
+TEST_F(StageFrames, AnyOtherChangeSinceTheLastPaintMakesTheDragRepaintFully) {
+    stage.setViewport({1, 0, 1});
+    drag(60, 20);
+    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
+    // The next drag frame, with nothing else changed, is partial again.
+    drag(70, 20);
+    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Partial);
+    for (ChromeState busy : {ChromeState{.marquee = true}, ChromeState{.hoveredNode = true},
+                             ChromeState{.selectToolActive = false}}) {
+        stage.setChromeState(busy);
+        stage.paintNow();
+        drag(80, 20);
+        EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
+    }
+}
+
+TEST_F(StageFrames, ADirtyAreaOfHalfTheStageOrMoreRepaintsFully) {
+    drag(0, 0, 300); // 300 x 300 of 400 x 300
+    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
+    EXPECT_EQ(differingPixels(stage.image(), referencePaint(pageOf(
+                                                                [] {
+                                                                    doc::Json n = threeRects(0, 0);
+                                                                    n[0]["width"] = n[0]["height"] =
+                                                                        300;
+                                                                    return n;
+                                                                }(),
+                                                                400, 300),
+                                                            {}, 1, 400, 300)),
+              0);
+}
+
+TEST_F(StageFrames, TheStillFrameIsReusedForChromeOnlyChanges) {
+    ASSERT_TRUE(stage.hasSnapshot());
+    QImage before = stage.image();
+    int chromeCalls = 0;
+    stage.setChromePainter([&](QImage& img, const RenderOptions&) {
+        ++chromeCalls;
+        img.setPixel(0, 0, 0xff123456u);
+    });
+    stage.setChromeState({.selectedCount = 1, .hoveredNode = true});
+    stage.paintNow();
+    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Snapshot);
+    EXPECT_EQ(chromeCalls, 1);
+    EXPECT_EQ(stage.image().pixel(0, 0), 0xff123456u); // chrome drawn over the copy
+    EXPECT_EQ(differingPixels(stage.image(), before), 1);
+    stage.setViewport({5, 0, 1});
+    stage.paintNow();
+    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
+}
+
+TEST(StageSnapshot, StagesAbove48MiBAreNeverCached) {
+    ensureGuiApp();
+    struct Case {
+        int w, h;
+        double dpr;
+        bool cached;
+    };
+    for (Case c : {Case{2600, 2600, 1, true}, Case{2600, 2600, 1.5, false}}) {
+        StageRenderer stage(quiet());
+        stage.setStageSize(c.w, c.h);
+        stage.setDevicePixelRatio(c.dpr);
+        stage.setDocument(shared(pageOf(threeRects(), 400, 300)), "1");
+        stage.paintNow();
+        EXPECT_EQ(stage.hasSnapshot(), c.cached) << c.dpr;
+        stage.paintNow();
+        EXPECT_EQ(stage.lastFrame().kind, c.cached ? FrameKind::Snapshot : FrameKind::Full);
+    }
+}
+
+TEST(StageScheduling, RequestsInOneFrameCoalesceIntoOnePaint) {
+    ensureGuiApp();
+    StageRenderer stage(quiet());
+    stage.setStageSize(100, 100);
+    stage.setDocument(shared(pageOf(threeRects(), 100, 100)), "1");
+    int paints = 0, documentPaints = 0;
+    stage.subscribeRender([&](bool readback) {
+        EXPECT_FALSE(readback);
+        ++paints;
+    });
+    stage.subscribeRender([&](bool) { ++documentPaints; }, true);
+    for (int i = 0; i < 5; ++i)
+        stage.requestRender();
+    ASSERT_TRUE(pumpUntil([&] { return !stage.framePending(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(documentPaints, 1);
+    stage.setViewport({2, 2, 1}); // not a document change
+    ASSERT_TRUE(pumpUntil([&] { return !stage.framePending(); }));
+    EXPECT_EQ(paints, 2);
+    EXPECT_EQ(documentPaints, 1);
+}
+
+// Image pixels that arrive only when the test opens the gate, so tile jobs stay on their
+// worker threads until then.
+class GatedImages : public ImageSource {
+  public:
+    GatedImages() : ready_(open_.get_future().share()) {
+        image_ = QImage(8, 8, QImage::Format_ARGB32_Premultiplied);
+        image_.fill(0xff808000u);
+    }
+    void open() { open_.set_value(); }
+    QImage bitmapOf(const doc::Node&) const override {
+        ready_.wait();
+        return image_;
+    }
+    QImage imageFor(std::string_view) const override { return image_; }
+
+  private:
+    std::promise<void> open_;
+    std::shared_future<void> ready_;
+    QImage image_;
+};
+
+doc::Json bigPage() {
+    doc::Json nodes = doc::Json::array();
+    nodes.push_back({{"id", "img"},
+                     {"kind", "image"},
+                     {"x", 100},
+                     {"y", 80},
+                     {"width", 1200},
+                     {"height", 900},
+                     {"imageId", "img-1"}});
+    nodes.push_back(rectNode("a", 320, 220, 60, 60, "#ff0000"));  // tile (0, 0)
+    nodes.push_back(rectNode("b", 700, 260, 80, 40, "#0000ff"));  // tile (1, 0)
+    nodes.push_back(rectNode("c", 1100, 700, 90, 90, "#00aa00")); // tile (2, 1)
+    return nodes;
+}
+
+class StageTilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ensureGuiApp();
+        stage.setImages(&images);
+        stage.setStageSize(800, 600);
+        stage.setViewport({-300, -200, 1});
+        stage.setDocument(shared(pageOf(bigPage(), 1500, 1100)), "1");
+        stage.setCameraMoving(true);
+    }
+    void fill() {
+        images.open();
+        stage.paintNow();
+        ASSERT_TRUE(pumpUntil([&] { return stage.tileJobsInFlight() == 0; }));
+    }
+    GatedImages images;
+    StageRenderer stage{quiet()};
+};
+
+TEST_F(StageTilesTest, AFrameDrawsTheTilesItHasAndPaintsTheRestOnWorkers) {
+    stage.paintNow(); // the workers block on the gate; the frame must not
+    const StageFrame& f = stage.lastFrame();
+    EXPECT_EQ(f.kind, FrameKind::Tiles);
+    EXPECT_EQ(f.tilesDrawn, 0);
+    EXPECT_EQ(f.tilesMissing, 6); // columns 0..2, rows 0..1
+    EXPECT_EQ(f.tilesScheduled, 6);
+    EXPECT_EQ(stage.tileJobsInFlight(), 6);
+    stage.paintNow(); // nothing is scheduled twice
+    EXPECT_EQ(stage.lastFrame().tilesScheduled, 0);
+    images.open();
+    ASSERT_TRUE(pumpUntil([&] { return stage.tileJobsInFlight() == 0; }));
+    stage.paintNow();
+    EXPECT_EQ(stage.lastFrame().tilesDrawn, 6);
+    EXPECT_EQ(stage.lastFrame().tilesMissing, 0);
+    // At scale 1 and a whole-pixel pan the tiles give the pixels of a direct paint.
+    QImage direct =
+        referencePaint(pageOf(bigPage(), 1500, 1100), {-300, -200, 1}, 1, 800, 600, &images);
+    EXPECT_EQ(differingPixels(stage.image(), direct), 0);
+}
+
+TEST_F(StageTilesTest, PanningReusesTilesAndTheScaleStaysFrozen) {
+    fill();
+    stage.setViewport({-340, -200, 1});
+    stage.paintNow();
+    EXPECT_EQ(stage.lastFrame().tilesDrawn, 6);
+    EXPECT_EQ(stage.lastFrame().tilesScheduled, 0);
+    stage.setViewport({-340, -200, 1.3});
+    stage.paintNow();
+    EXPECT_EQ(stage.lastFrame().tileScale, 1);
+    stage.setCameraMoving(false);
+    stage.setCameraMoving(true);
+    stage.paintNow();
+    EXPECT_NEAR(stage.lastFrame().tileScale, std::sqrt(2.0), 1e-12);
+}
+
+TEST_F(StageTilesTest, ReorderingNodesClearsTheTiles) {
+    fill();
+    ASSERT_EQ(stage.tiles().size(), 6u);
+    doc::Json nodes = bigPage();
+    std::swap(nodes[1], nodes[2]);
+    stage.setDocument(shared(pageOf(nodes, 1500, 1100)), "2");
+    EXPECT_EQ(stage.tiles().size(), 0u);
+}
+
+TEST_F(StageTilesTest, AColourChangeInvalidatesOnlyTheTilesUnderTheNode) {
+    fill();
+    doc::Json nodes = bigPage();
+    nodes[1]["fill"] = "#ffff00"; // node a lies in tile (0, 0) only
+    stage.setDocument(shared(pageOf(nodes, 1500, 1100)), "2");
+    EXPECT_EQ(stage.tiles().size(), 5u);
+    EXPECT_FALSE(stage.tiles().contains(tileKey(1, 0, 0)));
+    EXPECT_TRUE(stage.tiles().contains(tileKey(1, 1, 0)));
+    EXPECT_TRUE(stage.tiles().contains(tileKey(1, 2, 1)));
+}
+
+TEST_F(StageTilesTest, AfterMotionTheCurrentViewIsRefinedOneTileAtATime) {
+    images.open();
+    stage.setViewport({-300, -200, 2}); // tile scale 2: other tiles than the frozen ones
+    stage.setCameraMoving(false);
+    stage.paintNow();
+    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
+    EXPECT_LE(stage.tileJobsInFlight(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return stage.tileJobsInFlight() == 0; }));
+    TileRange range = visibleTiles({-300, -200, 2}, 1, {800, 600}, 2);
+    for (int r = range.row0; r <= range.row1; ++r)
+        for (int c = range.column0; c <= range.column1; ++c)
+            EXPECT_TRUE(stage.tiles().contains(tileKey(2, c, r))) << c << "," << r;
+}
+
+TEST(StageCulling, TheCutDocumentPaintsWhatTheWholeDocumentPaints) {
+    ensureGuiApp();
+    // An isolating group whose first member is off screen, a clip base off screen, a
+    // frame that clips, and plenty of culled nodes.
+    doc::Json nodes = doc::Json::array();
+    nodes.push_back({{"id", "g"},
+                     {"kind", "group"},
+                     {"x", 0},
+                     {"y", 0},
+                     {"width", 900},
+                     {"height", 600},
+                     {"opacity", 0.5}});
+    doc::Json far = rectNode("g1", 800, 500, 40, 40, "#000000");
+    far["parentId"] = "g";
+    nodes.push_back(far);
+    nodes.push_back(rectNode("between", 40, 40, 60, 60, "#00ff00"));
+    doc::Json near = rectNode("g2", 20, 20, 60, 60, "#0000ff");
+    near["parentId"] = "g";
+    nodes.push_back(near);
+    nodes.push_back({{"id", "base"},
+                     {"kind", "ellipse"},
+                     {"x", 150},
+                     {"y", 20},
+                     {"width", 400},
+                     {"height", 80},
+                     {"fill", "#000000"}});
+    doc::Json clipped = rectNode("clipped", 100, 30, 80, 40, "#ff00ff");
+    clipped["clipTo"] = "base";
+    nodes.push_back(clipped);
+    for (int i = 0; i < 200; ++i)
+        nodes.push_back(rectNode("far" + std::to_string(i), 1000 + i * 7, 700, 5, 5, "#123456"));
+    auto page = pageOf(nodes, 2000, 1000);
+    StageRenderer stage(quiet());
+    stage.setStageSize(200, 150);
+    stage.setDocument(shared(page), "1");
+    stage.paintNow();
+    EXPECT_EQ(differingPixels(stage.image(), referencePaint(page, {}, 1, 200, 150)), 0);
+}
+
+TEST(NodeListChange, FindsReordersAndTouchedNodes) {
+    auto a = pageOf(threeRects(), 400, 300);
+    auto moved = pageOf(threeRects(50, 50), 400, 300);
+    moved.nodes[1] = a.nodes[1];
+    moved.nodes[2] = a.nodes[2];
+    NodeListChange c = compareNodeLists(a.nodes, moved.nodes);
+    EXPECT_FALSE(c.reordered);
+    ASSERT_EQ(c.touched.size(), 2u); // the old and the new "a"
+    EXPECT_EQ(c.touched[0], a.nodes[0]);
+    EXPECT_EQ(c.touched[1], moved.nodes[0]);
+    std::vector<doc::NodePtr> swapped{a.nodes[1], a.nodes[0], a.nodes[2]};
+    EXPECT_TRUE(compareNodeLists(a.nodes, swapped).reordered);
+    std::vector<doc::NodePtr> removed{a.nodes[0], a.nodes[2]};
+    NodeListChange r = compareNodeLists(a.nodes, removed);
+    EXPECT_FALSE(r.reordered);
+    ASSERT_EQ(r.touched.size(), 1u);
+    EXPECT_EQ(r.touched[0], a.nodes[1]);
+}
+
+} // namespace
+} // namespace zuv::canvas
