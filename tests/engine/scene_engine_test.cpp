@@ -247,6 +247,37 @@ TEST(SceneEngine, MovesBetweenCellsAndTheLargeSetKeepTheGridExact) {
     EXPECT_TRUE(everything(scene).empty());
 }
 
+// Cells are found through a table over their extent while it stays compact, else through
+// the hash map: a page growing in every direction, then one box far away, then that box
+// gone again, must answer the same at every step.
+TEST(SceneEngine, CellLookupFollowsThePageAsItGrowsAndSpreads) {
+    WasmScene scene;
+    std::vector<uint32_t> all;
+    auto check = [&](const char* step) {
+        EXPECT_TRUE(scene.engine().grid().valid()) << step;
+        for (uint32_t s : all) {
+            SlotState st = scene.engine().slot(s);
+            EXPECT_EQ(scene.hitTest((st.minX + st.maxX) / 2, (st.minY + st.maxY) / 2), int64_t(s))
+                << step << " slot " << s;
+        }
+    };
+    const double spots[][2] = {{0, 0}, {-5000, 0}, {0, -9000}, {70000, 300}, {-80000, -80000}};
+    uint32_t slot = 0;
+    for (auto [x, y] : spots) {
+        ASSERT_TRUE(scene.apply(op(1, float(slot), x, y, x + 10, y + 10, float(slot))).ok());
+        all.push_back(slot++);
+        check("grow");
+    }
+    ASSERT_TRUE(scene.apply(op(1, float(slot), 3e9, -3e9, 3e9 + 10, -3e9 + 10, 99)).ok());
+    all.push_back(slot++);
+    check("far");
+    EXPECT_EQ(scene.query(-1e10, -1e10, 1e10, 1e10).size(), all.size());
+    ASSERT_TRUE(scene.apply(op(0, float(slot - 1))).ok());
+    all.pop_back();
+    check("far removed");
+    EXPECT_EQ(scene.query(-100, -100, 100, 100), (std::vector<uint32_t>{0}));
+}
+
 TEST(SceneEngine, ApplyBeyondTheReservationAppliesNothing) {
     SceneEngine engine;
     float* buffer = engine.reserveOps(1);

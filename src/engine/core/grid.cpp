@@ -62,10 +62,64 @@ uint32_t Grid::cellAt(int32_t cx, int32_t cy) {
         cellKeys_.push_back(k);
     }
     map_.insert(k, at);
+    placeDense(cx, cy, at);
     return at;
 }
 
+namespace {
+// Table area allowed: a floor for small pages, else a few slots per cell.
+constexpr int64_t kDenseFloor = int64_t(1) << 16;
+constexpr int64_t kDensePerCell = 8;
+} // namespace
+
+bool Grid::rebuildDense(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    int64_t w = x1 - x0 + 1, h = y1 - y0 + 1;
+    int64_t limit = std::max<int64_t>(kDenseFloor, kDensePerCell * int64_t(map_.size()));
+    if (w <= 0 || h <= 0 || w > limit || h > limit || w * h > limit) {
+        denseOn_ = false;
+        dense_ = {};
+        return false;
+    }
+    dense_.assign(size_t(w * h), CellMap::kNone);
+    denseX0_ = x0, denseY0_ = y0, denseW_ = w, denseH_ = h;
+    for (uint32_t at = 0; at < cells_.size(); ++at) {
+        if (map_.find(cellKeys_[at]) != at) continue; // a freed cell
+        int64_t cx = int32_t(uint32_t(cellKeys_[at] >> 32)), cy = int32_t(uint32_t(cellKeys_[at]));
+        dense_[size_t((cx - x0) * h + (cy - y0))] = at;
+    }
+    denseOn_ = true;
+    return true;
+}
+
+void Grid::placeDense(int32_t cx, int32_t cy, uint32_t at) {
+    int64_t x = int64_t(cx) - denseX0_, y = int64_t(cy) - denseY0_;
+    if (denseOn_ && x >= 0 && y >= 0 && x < denseW_ && y < denseH_) {
+        dense_[size_t(x * denseH_ + y)] = at;
+        return;
+    }
+    if (denseOn_ || map_.size() == 1) {
+        // Grow to the union with half again as much room, so that a page growing at an
+        // edge rebuilds the table a logarithmic number of times.
+        int64_t x0 = denseOn_ ? std::min<int64_t>(denseX0_, cx) : cx;
+        int64_t y0 = denseOn_ ? std::min<int64_t>(denseY0_, cy) : cy;
+        int64_t x1 = denseOn_ ? std::max<int64_t>(denseX0_ + denseW_ - 1, cx) : cx;
+        int64_t y1 = denseOn_ ? std::max<int64_t>(denseY0_ + denseH_ - 1, cy) : cy;
+        int64_t padX = (x1 - x0 + 1) / 2 + 4, padY = (y1 - y0 + 1) / 2 + 4;
+        x0 = std::max<int64_t>(x0 - (cx == x0 ? padX : 0), INT32_MIN);
+        x1 = std::min<int64_t>(x1 + (cx == x1 ? padX : 0), INT32_MAX);
+        y0 = std::max<int64_t>(y0 - (cy == y0 ? padY : 0), INT32_MIN);
+        y1 = std::min<int64_t>(y1 + (cy == y1 ? padY : 0), INT32_MAX);
+        rebuildDense(x0, y0, x1, y1);
+    }
+}
+
 void Grid::releaseCell(uint32_t cell) {
+    if (denseOn_) {
+        int64_t x = int64_t(int32_t(uint32_t(cellKeys_[cell] >> 32))) - denseX0_;
+        int64_t y = int64_t(int32_t(uint32_t(cellKeys_[cell]))) - denseY0_;
+        if (x >= 0 && y >= 0 && x < denseW_ && y < denseH_)
+            dense_[size_t(x * denseH_ + y)] = CellMap::kNone;
+    }
     map_.erase(cellKeys_[cell]);
     cells_[cell] = Cell{};
     freeCells_.push_back(cell);
@@ -247,6 +301,17 @@ bool Grid::valid() const {
         inCells += c.entries.size();
     }
     if (map_.size() + freeCells_.size() != cells_.size()) return false;
+    if (denseOn_) {
+        size_t listed = 0;
+        for (uint32_t at : dense_)
+            listed += at != CellMap::kNone;
+        if (listed != map_.size()) return false;
+        for (uint32_t at = 0; at < cells_.size(); ++at) {
+            if (map_.find(cellKeys_[at]) != at) continue;
+            int32_t cx = int32_t(uint32_t(cellKeys_[at] >> 32)), cy = int32_t(uint32_t(cellKeys_[at]));
+            if (cellIndex(cx, cy) != at) return false;
+        }
+    }
     size_t placedEntries = 0;
     for (uint32_t slot = 0; slot < placements_.size(); ++slot) {
         const Placement& p = placements_[slot];

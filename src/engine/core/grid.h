@@ -123,7 +123,12 @@ class Grid {
         return at == CellMap::kNone ? nullptr : &cells_[at];
     }
     // The same in two steps, so that a query can look up all its cells before reading any.
-    uint32_t cellIndex(int32_t cx, int32_t cy) const { return map_.find(CellMap::key(cx, cy)); }
+    uint32_t cellIndex(int32_t cx, int32_t cy) const {
+        if (!denseOn_) return map_.find(CellMap::key(cx, cy));
+        int64_t x = int64_t(cx) - denseX0_, y = int64_t(cy) - denseY0_;
+        if (x < 0 || y < 0 || x >= denseW_ || y >= denseH_) return CellMap::kNone;
+        return dense_[size_t(x * denseH_ + y)];
+    }
     const Cell& cellAtIndex(uint32_t at) const { return cells_[at]; }
     const std::vector<uint32_t>& large() const { return large_; }
     size_t cellCount() const { return map_.size(); }
@@ -178,6 +183,16 @@ class Grid {
     // slot's offset. Removed slots leave garbage that compactPlaces reclaims.
     std::vector<Where> where_;
     size_t garbage_ = 0;
+
+    // The cells' extent as a column-major table of cell indices, while that extent is
+    // small against the number of cells (any real page); queries then look cells up
+    // without hashing, a column at a time. Pages spread thinly over a huge area (or
+    // hostile ones) use only the hash map.
+    void placeDense(int32_t cx, int32_t cy, uint32_t at);
+    bool rebuildDense(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+    bool denseOn_ = false;
+    int64_t denseX0_ = 0, denseY0_ = 0, denseW_ = 0, denseH_ = 0;
+    std::vector<uint32_t> dense_;
 
     CellMap map_; // cell key -> index into cells_
     std::vector<Cell> cells_;
