@@ -3,6 +3,7 @@
 #include "cli.h"
 
 #include "canvas/text/bundled_fonts.h"
+#include "canvas/text/font_catalogue.h"
 #include "canvas/text/font_loader.h"
 
 #include "host/host_app.h"
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
     zuv::canvas::FontLoader::Options fontOptions;
     fontOptions.cacheDir =
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/fonts";
+    // Weight specs of the families the picker lists beyond the featured ones.
+    static const zuv::canvas::WebFontIndexRead webFonts = zuv::canvas::loadWebFontIndex();
+    fontOptions.index = &webFonts.index;
     zuv::canvas::FontLoader fontLoader(fontOptions);
     zuv::canvas::installFontLoader(&fontLoader);
 

@@ -1,3 +1,4 @@
+#include "canvas/text/font_catalogue.h"
 #include "i18n/localisation.h"
 #include "i18n/text_rules.h"
 
@@ -247,4 +248,21 @@ TEST(Dictionaries, EveryKeyUsedInCodeExistsInBothLocales) {
     EXPECT_GT(found, 10) << "the scan must see the program's keys";
     for (auto k = en.keyBegin(); k != en.keyEnd(); ++k)
         EXPECT_TRUE(zh.contains(*k)) << k->toStdString() << " has no Chinese text";
+}
+
+// The font picker's texts: the English dictionary says exactly what the catalogue does.
+TEST(Dictionaries, FontPickerTexts) {
+    Localisation l(resourceModuleLoader());
+    bool done = false;
+    l.activate("en", true, [&](bool ok, const QString&) { done = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    auto text = [&](const char* key, const TextParams& p = {}) {
+        return l.t(QString::fromLatin1(key), p).toStdString();
+    };
+    using namespace zuv::canvas;
+    EXPECT_EQ(text(kFontSearchPlaceholderKey), kFontSearchPlaceholder);
+    EXPECT_EQ(text(kFontSearchEmptyKey), kFontSearchEmpty);
+    EXPECT_EQ(text(kSystemFontPreviewKey), kSystemFontPreview);
+    EXPECT_EQ(text(kWebFontsTabKey, {{"count", "1908"}}), webFontsTabLabel(1908));
+    EXPECT_EQ(text(kSystemFontsTabKey, {{"count", "15"}}), systemFontsTabLabel(15));
 }

@@ -1,5 +1,8 @@
 #include "font_catalogue.h"
 
+#include <QFile>
+#include <unordered_set>
+
 #include <QByteArray>
 #include <QUrl>
 
@@ -114,6 +117,134 @@ std::vector<FontPickerEntry> webFontPickerEntries(const std::vector<FontPickerEn
         if (!isCurated(entry.family))
             out.push_back({entry.family, entry.category, "'" + entry.family + "', sans-serif"});
     return out;
+}
+
+namespace {
+
+std::vector<std::string_view> splitTabs(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t from = 0;
+    for (;;) {
+        size_t tab = line.find('\t', from);
+        out.push_back(line.substr(from, tab == std::string_view::npos ? tab : tab - from));
+        if (tab == std::string_view::npos) return out;
+        from = tab + 1;
+    }
+}
+
+// Each line without its end (also a "\r" before it), comments and blank lines left out.
+template <class Fn> void forEachLine(const QByteArray& text, Fn fn) {
+    std::string_view all(text.constData(), size_t(text.size()));
+    size_t from = 0;
+    while (from < all.size()) {
+        size_t end = all.find('\n', from);
+        if (end == std::string_view::npos) end = all.size();
+        std::string_view line = all.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        from = end + 1;
+        if (line.empty() || line.front() == '#') continue;
+        fn(line);
+    }
+}
+
+bool validWeights(std::string_view weights) {
+    int previous = 0;
+    size_t from = 0;
+    for (;;) {
+        size_t comma = weights.find(',', from);
+        std::string_view part =
+            weights.substr(from, comma == std::string_view::npos ? comma : comma - from);
+        if (part.empty() || part.size() > 4) return false;
+        int value = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + (c - '0');
+        }
+        if (value < 1 || value > 1000 || value <= previous) return false;
+        previous = value;
+        if (comma == std::string_view::npos) return true;
+        from = comma + 1;
+    }
+}
+
+bool validFamily(std::string_view family) {
+    // Names go into stacks and requests: keep out quotes and control characters.
+    if (family.empty() || family.size() > 128) return false;
+    for (unsigned char c : family)
+        if (c < 0x20 || c == '\'' || c == '"' || c == 0x7f) return false;
+    return true;
+}
+
+QByteArray readAll(const QString& path, bool& opened) {
+    QFile file(path);
+    opened = file.open(QIODevice::ReadOnly);
+    // The shipped files are tens of kilobytes; anything far larger is not ours.
+    return opened ? file.read(8 << 20) : QByteArray();
+}
+
+} // namespace
+
+WebFontIndexRead readWebFontIndex(const QByteArray& text) {
+    WebFontIndexRead out;
+    out.opened = true;
+    static const std::array<std::string_view, 5> kCategories = {"Sans Serif", "Serif", "Display",
+                                                                "Handwriting", "Monospace"};
+    std::vector<WebFontEntry> entries;
+    std::unordered_set<std::string> seen;
+    forEachLine(text, [&](std::string_view line) {
+        auto fields = splitTabs(line);
+        bool ok =
+            fields.size() == 3 && validFamily(fields[0]) &&
+            std::find(kCategories.begin(), kCategories.end(), fields[1]) != kCategories.end() &&
+            validWeights(fields[2]);
+        if (!ok) {
+            ++out.skippedLines;
+            return;
+        }
+        if (!seen.insert(std::string(fields[0])).second) return;
+        entries.push_back({std::string(fields[0]), std::string(fields[1]), std::string(fields[2])});
+    });
+    out.index = WebFontIndex(std::move(entries));
+    return out;
+}
+
+WebFontIndexRead loadWebFontIndex(const QString& path) {
+    bool opened = false;
+    QByteArray text = readAll(path, opened);
+    if (!opened) return {};
+    return readWebFontIndex(text);
+}
+
+std::vector<FontPickerEntry> readCuratedFonts(const QByteArray& text) {
+    std::vector<FontPickerEntry> out;
+    std::unordered_set<std::string> seen;
+    forEachLine(text, [&](std::string_view line) {
+        auto fields = splitTabs(line);
+        if (fields.size() != 2 || !validFamily(fields[0]) || fields[1].empty()) return;
+        std::string family(fields[0]);
+        if (!seen.insert(family).second) return;
+        std::string stack;
+        for (const auto& featured : BUNDLED_FONTS)
+            if (featured.family == family) stack = std::string(featured.stack);
+        if (stack.empty()) {
+            std::string_view category = fields[1];
+            std::string_view generic = category == "Serif"         ? "serif"
+                                       : category == "Handwriting" ? "cursive"
+                                       : category == "Monospace"   ? "monospace"
+                                       : category == "Chinese"
+                                           ? "'PingFang SC', 'Microsoft YaHei', sans-serif"
+                                           : "sans-serif";
+            stack = "'" + family + "', " + std::string(generic);
+        }
+        out.push_back({family, std::string(fields[1]), stack});
+    });
+    return out;
+}
+
+std::vector<FontPickerEntry> loadCuratedFonts(const QString& path) {
+    bool opened = false;
+    QByteArray text = readAll(path, opened);
+    return opened ? readCuratedFonts(text) : std::vector<FontPickerEntry>{};
 }
 
 std::optional<std::string> bundledFamilyOf(std::string_view stack) {

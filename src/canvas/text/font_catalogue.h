@@ -3,6 +3,7 @@
 // axis asked of the web-font service per family, the web-font index, the system stacks and
 // the picker's texts. Stacks are CSS font stacks as stored in a text node's fontFamily.
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -36,6 +37,13 @@ extern const std::array<SystemFontStack, 15> SYSTEM_FONT_STACKS;
 inline constexpr std::string_view kFontSearchPlaceholder = "Search font...";
 inline constexpr std::string_view kFontSearchEmpty = "No fonts found";
 inline constexpr std::string_view kSystemFontPreview = "System · Aa Bb Gg 123 中文";
+// Their translation keys (dictionaries resources/i18n/areas/fonts-*.json); the tab keys take
+// a {count} parameter.
+inline constexpr const char* kFontSearchPlaceholderKey = "fonts.picker.search";
+inline constexpr const char* kFontSearchEmptyKey = "fonts.picker.empty";
+inline constexpr const char* kSystemFontPreviewKey = "fonts.picker.preview";
+inline constexpr const char* kWebFontsTabKey = "fonts.picker.webTab";
+inline constexpr const char* kSystemFontsTabKey = "fonts.picker.systemTab";
 // "Google Fonts ({count})" and "System ({count})".
 std::string webFontsTabLabel(size_t count);
 std::string systemFontsTabLabel(size_t count);
@@ -67,12 +75,32 @@ std::string indexedWeightSpec(const WebFontIndex& index, std::string_view family
 // The featured family's spec when it is featured, else the indexed one.
 std::string weightSpecFor(const WebFontIndex& index, std::string_view family);
 
+// Reads the index as "family<TAB>category<TAB>weights" lines ('#' starts a comment). Lines
+// that do not have that shape, or whose weights are not ascending numbers from 1 to 1000
+// joined by commas, are skipped and counted; a family listed twice keeps its first line.
+struct WebFontIndexRead {
+    WebFontIndex index;
+    size_t skippedLines = 0;
+    bool opened = false;
+};
+inline constexpr const char* kWebFontIndexPath = ":/fonts/web-font-index.tsv";
+WebFontIndexRead readWebFontIndex(const QByteArray& text);
+WebFontIndexRead loadWebFontIndex(const QString& path = QString::fromLatin1(kWebFontIndexPath));
+
 // A family as listed in the picker.
 struct FontPickerEntry {
     std::string family;
     std::string category;
     std::string stack;
 };
+// The curated list as "family<TAB>category" lines: featured families take their own stack,
+// the rest "'{family}', {generic}" by category (Chinese families fall back through the
+// system's Chinese faces). Malformed lines and repeats are skipped.
+inline constexpr const char* kCuratedFontsPath = ":/fonts/curated-fonts.tsv";
+std::vector<FontPickerEntry> readCuratedFonts(const QByteArray& text);
+std::vector<FontPickerEntry>
+loadCuratedFonts(const QString& path = QString::fromLatin1(kCuratedFontsPath));
+
 // The curated families first, then every other indexed family as "'{family}', sans-serif".
 std::vector<FontPickerEntry> webFontPickerEntries(const std::vector<FontPickerEntry>& curated,
                                                   const WebFontIndex& index);

@@ -4,6 +4,7 @@
 
 #include <QUrl>
 
+#include <map>
 #include <set>
 
 using namespace zuv::canvas;
@@ -127,4 +128,89 @@ TEST(FontCatalogue, PickerListsAndTexts) {
     EXPECT_EQ(kFontSearchPlaceholder, "Search font...");
     EXPECT_EQ(kFontSearchEmpty, "No fonts found");
     EXPECT_EQ(kSystemFontPreview, "System · Aa Bb Gg 123 中文");
+}
+
+// The shipped index and curated list, read from the source tree as the executable reads them
+// from its resources.
+TEST(FontCatalogue, ShippedIndexAndCuratedList) {
+    const QString fonts = QStringLiteral(ZUV_RESOURCES_DIR) + "/fonts/";
+    const WebFontIndexRead read = loadWebFontIndex(fonts + "web-font-index.tsv");
+    ASSERT_TRUE(read.opened);
+    EXPECT_EQ(read.skippedLines, 0u);
+    EXPECT_GE(read.index.entries().size(), 1900u);
+    std::map<std::string, size_t> categories;
+    for (const WebFontEntry& e : read.index.entries())
+        ++categories[e.category];
+    EXPECT_EQ(categories.size(), 5u);
+    EXPECT_GT(categories["Sans Serif"], categories["Monospace"]);
+    EXPECT_EQ(indexedWeightSpec(read.index, "Lato"), ":wght@100;300;400;700;900");
+    EXPECT_EQ(weightSpecFor(read.index, "Open Sans"), ":wght@300..800"); // featured wins
+    EXPECT_EQ(indexedWeightSpec(read.index, "No Such Family"), "");
+
+    const auto curated = loadCuratedFonts(fonts + "curated-fonts.tsv");
+    ASSERT_EQ(curated.size(), 100u);
+    std::map<std::string, size_t> byCategory;
+    for (const FontPickerEntry& e : curated) {
+        ++byCategory[e.category];
+        EXPECT_NE(read.index.find(e.family), nullptr) << e.family;
+    }
+    const std::map<std::string, size_t> expected = {{"Sans Serif", 31}, {"Serif", 20},
+                                                    {"Display", 15},    {"Handwriting", 15},
+                                                    {"Monospace", 10},  {"Chinese", 9}};
+    EXPECT_EQ(byCategory, expected);
+    EXPECT_EQ(curated[0].stack, "'Inter', system-ui, sans-serif"); // featured stack
+    auto stackOf = [&](const std::string& family) {
+        for (const auto& e : curated)
+            if (e.family == family) return e.stack;
+        return std::string();
+    };
+    EXPECT_EQ(stackOf("Lora"), "'Lora', serif");
+    EXPECT_EQ(stackOf("Pacifico"), "'Pacifico', cursive");
+    EXPECT_EQ(stackOf("Long Cang"), "'Long Cang', 'PingFang SC', 'Microsoft YaHei', sans-serif");
+    const auto picker = webFontPickerEntries(curated, read.index);
+    EXPECT_EQ(picker.size(), read.index.entries().size()); // every curated family is indexed
+    EXPECT_EQ(picker[100].stack, "'" + picker[100].family + "', sans-serif");
+    EXPECT_FALSE(loadWebFontIndex(fonts + "missing.tsv").opened);
+}
+
+TEST(FontCatalogue, IndexReaderSkipsMalformedLines) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        size_t entries, skipped;
+    };
+    const Case cases[] = {
+        {"good, CRLF and comment", "# c\r\nAbel\tSans Serif\t400\r\nLora\tSerif\t400,700\n", 2, 0},
+        {"truncated line", "Abel\tSans Serif", 0, 1},
+        {"extra field", "Abel\tSans Serif\t400\tx", 0, 1},
+        {"unknown category", "Abel\tCursive\t400", 0, 1},
+        {"weights out of order", "Abel\tSerif\t700,400", 0, 1},
+        {"weight not a number", "Abel\tSerif\tbold", 0, 1},
+        {"weight out of range", "Abel\tSerif\t0,400,1001", 0, 1},
+        {"empty weights", "Abel\tSerif\t", 0, 1},
+        {"quote in family", "A'b\tSerif\t400", 0, 1},
+        {"control character",
+         QByteArray("A\x01"
+                    "b\tSerif\t400"),
+         0, 1},
+        {"repeat keeps first", "Abel\tSerif\t400\nAbel\tDisplay\t700", 1, 0},
+        {"no line end, NUL bytes", QByteArray("Abel\tSerif\t400\n\0\0\0", 18), 1, 1},
+    };
+    for (const Case& c : cases) {
+        const WebFontIndexRead read = readWebFontIndex(c.text);
+        EXPECT_EQ(read.index.entries().size(), c.entries) << c.name;
+        EXPECT_EQ(read.skippedLines, c.skipped) << c.name;
+    }
+    EXPECT_EQ(readWebFontIndex("Abel\tSerif\t400\nAbel\tDisplay\t700").index.find("Abel")->category,
+              "Serif");
+    // A long hostile file is read line by line without trouble.
+    QByteArray big;
+    for (int i = 0; i < 20000; ++i)
+        big += "F" + QByteArray::number(i) + (i % 2 ? "\tSerif\t400\n" : "\tSerif\n");
+    const auto read = readWebFontIndex(big);
+    EXPECT_EQ(read.index.entries().size(), 10000u);
+    EXPECT_EQ(read.skippedLines, 10000u);
+    const auto curated = readCuratedFonts("Abel\tSans Serif\nbroken\nAbel\tSerif\n\t\n");
+    ASSERT_EQ(curated.size(), 1u);
+    EXPECT_EQ(curated[0].stack, "'Abel', sans-serif");
 }
