@@ -141,9 +141,9 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 1;
     }
     out << "rendered " << image.width() << "x" << image.height() << " to " << a.out << "\n";
-    if (report.adjustmentLayersSkipped > 0)
-        err << "note: " << report.adjustmentLayersSkipped
-            << " adjustment layer(s) not applied: not supported yet\n";
+    for (const auto& failure : report.adjustmentFailures)
+        err << "note: adjustment layer " << failure.nodeId << " not drawn in full: "
+            << failure.code << "\n";
     for (const auto& [key, reason] : images.failures())
         err << "note: image " << (key.size() > 64 ? key.substr(0, 64) + "..." : key)
             << " not drawn: " << reason << "\n";

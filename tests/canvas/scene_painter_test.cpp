@@ -272,7 +272,7 @@ TEST(ScenePainter, HiddenNodesAndNodeSubsetsAreLeftOut) {
     EXPECT_TRUE(pixelNear(img, 25, 5, 0xffffffffu, 0)); // not in the subset
 }
 
-TEST(ScenePainter, AdjustmentLayersAreReportedNotDrawn) {
+TEST(ScenePainter, AdjustmentLayersAdjustWhatLiesBelow) {
     doc::Json adj = {{"id", "adj"},
                      {"kind", "adjustment"},
                      {"x", 0},
@@ -281,8 +281,9 @@ TEST(ScenePainter, AdjustmentLayersAreReportedNotDrawn) {
                      {"height", 30},
                      {"adjustments", {{"invert", {{"enabled", true}}}}}};
     Rendered r = render(pageOf(doc::Json::array({adj})));
-    EXPECT_EQ(r.report.adjustmentLayersSkipped, 1);
-    EXPECT_TRUE(pixelNear(r.image, 5, 5, 0xffffffffu, 0));
+    EXPECT_EQ(r.report.adjustmentLayersApplied, 1);
+    EXPECT_TRUE(r.report.adjustmentFailures.empty());
+    EXPECT_TRUE(pixelNear(r.image, 5, 5, 0xff000000u, 0)); // the white page inverted
 }
 
 // Text through the shared text engine: the glyphs cover what the engine's outline covers,

@@ -81,9 +81,46 @@ void readOverlays(const doc::Json& effects, NodeEffects& fx) {
         const std::string* pos = doc::stringField(*s, "position");
         o.strokePosition = pos ? *pos : "center";
     }
-    if (const doc::Json* glass = effect(effects, "glass"))
+    if (const doc::Json* glass = effect(effects, "glass")) {
         fx.backgroundBlur =
             std::max(fx.backgroundBlur, clampFinite(num(*glass, {"blur"}, 20), 0, kMaxBlurDoc, 0));
+        const std::string* tint = doc::stringField(*glass, "tint");
+        fx.glass.tint =
+            colourWithOpacity(tint ? *tint : "#ffffff", num(*glass, {"opacity"}, 25) / 100);
+        fx.glass.highlight = clampFinite(num(*glass, {"highlight"}, 40) / 100, 0, 1, 0);
+        fx.glass.angle = clampFinite(num(*glass, {"angle"}, 135), 0, 360, 135);
+    }
+}
+
+void readSurfaceEffects(const doc::Json& effects, NodeEffects& fx) {
+    if (const doc::Json* s = effect(effects, "satin")) {
+        const std::string* c = doc::stringField(*s, "color");
+        fx.satin.colour = colourWithOpacity(c ? *c : "#000000", num(*s, {"opacity"}, 75) / 100);
+        fx.satin.blur = clampFinite(num(*s, {"blur"}, 8), 0, kMaxBlurDoc, 8);
+        fx.satin.distance = clampFinite(num(*s, {"distance"}, 5), 0, kMaxShadowOffsetDoc, 5);
+        fx.satin.angle = clampFinite(num(*s, {"angle"}, 120), 0, 360, 120);
+        const doc::Json* inv = doc::field(*s, "invert");
+        fx.satin.invert = inv && inv->is_boolean() && inv->get<bool>();
+    }
+    if (const doc::Json* b = effect(effects, "bevel")) {
+        fx.bevel.depth = clampFinite(num(*b, {"depth"}, 60), 0, 100, 60);
+        fx.bevel.size = clampFinite(num(*b, {"size"}, 8), 0, kMaxSpreadDoc, 8);
+        fx.bevel.angle = clampFinite(num(*b, {"angle"}, 135), 0, 360, 135);
+        fx.bevel.softness = clampFinite(num(*b, {"softness"}, 30), 0, 100, 30);
+        fx.bevel.on = fx.bevel.depth > 0 && fx.bevel.size > 0;
+    }
+    if (const doc::Json* t = effect(effects, "texture")) {
+        GrainEffect& g = fx.grain;
+        if (const std::string* c = doc::stringField(*t, "color"); c && !c->empty()) g.colour = *c;
+        if (const std::string* c = doc::stringField(*t, "secondaryColor")) g.secondary = *c;
+        g.opacity = clampFinite(num(*t, {"opacity"}, 0.18), 0, 1, 0.18);
+        g.density = clampFinite(num(*t, {"density"}, 0.5), 0, 1, 0.5);
+        g.size = clampFinite(num(*t, {"size"}, 2), 1, 12, 2);
+        g.seed = uint32_t(std::lround(clampFinite(num(*t, {"seed"}, 1), 0, 9999, 1)));
+        if (const std::string* m = doc::stringField(*t, "blendMode"); m && !m->empty())
+            g.blendMode = *m;
+        g.on = g.opacity > 0;
+    }
 }
 
 } // namespace
@@ -116,6 +153,7 @@ NodeEffects readNodeEffects(const doc::Node& node) {
             g && g->is_object() && enabled(*g))
             fx.inner.push_back(shadowFrom(*g, true, 0.01)); // an unmoved inner shadow
         readOverlays(*effects, fx);
+        readSurfaceEffects(*effects, fx);
     } else if (effects && effects->is_array()) {
         // Importer list form: opacity is a fraction when present.
         for (const doc::Json& e : *effects) {

@@ -31,14 +31,52 @@ struct OverlayEffects {
     bool any() const { return fillColour || gradient || (strokeColour && strokeWidth > 0); }
 };
 
+// Satin: the silhouette moved both ways along `angle` by `distance`, blurred, their
+// difference tinted inside the shape.
+struct SatinEffect {
+    uint32_t colour = 0; // premultiplied, opacity included; 0 = none
+    double blur = 8, distance = 5, angle = 120;
+    bool invert = false;
+};
+
+// Inner bevel lit from `angle`: highlights and shades from the slope of the blurred
+// silhouette.
+struct BevelEffect {
+    bool on = false;
+    double depth = 60, size = 8, angle = 135, softness = 30; // depth and softness percent
+};
+
+// Glass, besides its background blur: a tint and a highlight running in from `angle`.
+struct GlassEffect {
+    uint32_t tint = 0;    // premultiplied, opacity included; 0 = none
+    double highlight = 0; // 0..1
+    double angle = 135;
+};
+
+// Texture grain: dots of one colour, or of two picked at random.
+struct GrainEffect {
+    bool on = false;
+    std::string colour = "#808080", secondary; // secondary empty: one colour
+    double opacity = 0.18, density = 0.5, size = 2;
+    uint32_t seed = 1;
+    std::string blendMode = "overlay";
+};
+
 struct NodeEffects {
     std::vector<ShadowEffect> drop;  // drop shadows and outer glows, drawn under the node
     std::vector<ShadowEffect> inner; // inner shadows, drawn over the node inside its shape
     double layerBlur = 0;            // CSS blur: sigma = layerBlur
     double backgroundBlur = 0;       // blurs what lies behind the shape: sigma = value / 2
     OverlayEffects overlay;
+    SatinEffect satin;
+    BevelEffect bevel;
+    GlassEffect glass;
+    GrainEffect grain;
     // Effects that need the node painted into its own layer first.
-    bool any() const { return !drop.empty() || !inner.empty() || layerBlur > 0 || overlay.any(); }
+    bool any() const {
+        return !drop.empty() || !inner.empty() || layerBlur > 0 || overlay.any() || satin.colour ||
+               bevel.on || glass.tint || glass.highlight > 0 || grain.on;
+    }
     // Largest distance the effects reach beyond the node's outline.
     double reach() const;
 };

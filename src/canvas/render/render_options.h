@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace zuv::canvas {
 
@@ -52,6 +53,8 @@ struct RenderOptions {
     // node's bounds. It must be up to date with `doc`: nodes it does not know are culled.
     engine::SpatialIndex* spatialIndex = nullptr;
     const ImageSource* images = nullptr;
+    // Adjustment layers and node adjustments are left out (the editor's bypass switch).
+    bool bypassAdjustments = false;
     // Solid fills without a clip composite straight from the rasterizer; off, every fill
     // goes through a coverage mask (the plain path the fast one is checked against).
     bool directSolidFills = true;
@@ -59,9 +62,18 @@ struct RenderOptions {
 
 // What a frame left out, so callers can say so instead of failing silently.
 struct RenderReport {
+    // An adjustment layer (or node adjustments) that could not be drawn in full; the rest of
+    // the frame is painted regardless. Codes: "adjustment-unreadable" (`adjustments` is not
+    // a record), "adjustment-unsupported:" + kind (an active entry or live filter the
+    // painter does not draw; the others still apply), "adjustment-out-of-memory".
+    struct LayerFailure {
+        std::string nodeId;
+        std::string code;
+    };
     int nodesPainted = 0;
-    int adjustmentLayersSkipped = 0; // colour adjustments are not applied yet
-    int nodesRejected = 0;           // unusable geometry (non-finite transform, empty box)
+    int adjustmentLayersApplied = 0;
+    std::vector<LayerFailure> adjustmentFailures;
+    int nodesRejected = 0; // unusable geometry (non-finite transform, empty box)
 };
 
 } // namespace zuv::canvas

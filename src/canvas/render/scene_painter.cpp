@@ -2,6 +2,7 @@
 
 #include "blur.h"
 #include "canvas/text/text_geometry.h"
+#include "colour_adjustments.h"
 #include "fill.h"
 #include "limits.h"
 #include "mask.h"
@@ -10,7 +11,9 @@
 #include "paint_shader.h"
 #include "pixel.h"
 #include "shadow.h"
+#include "surface_effects.h"
 
+#include "document/effects/adjustments.h"
 #include "document/geometry.h"
 #include "document/normalise.h"
 #include "document/paint/colour.h"
@@ -93,6 +96,10 @@ class Painter {
     RenderReport run();
 
   private:
+    // How a node's own opacity and blend apply: by itself, or (painted into a layer composited
+    // later) not at all, keeping or dropping its layer blur.
+    enum class Compose { Own, Container, Plain };
+
     struct Stroke {
         dp::StrokeStyle style;
         std::string paint;
@@ -105,7 +112,13 @@ class Painter {
     void paintList(const std::vector<int>& list, const Surface& surface);
     void paintContainer(int iso, const Surface& surface);
     void paintOne(int idx, const Surface& surface);
-    void paintNode(const doc::Node& node, const Surface& surface, const Mask* clip, bool isolated);
+    void paintNode(const doc::Node& node, const Surface& surface, const Mask* clip,
+                   Compose compose);
+    bool paintClipGroup(int base, const Surface& surface);
+    void applyAdjustmentLayer(int idx, const Surface& surface);
+    bool adjustNodeLayer(const doc::Node& node, QImage& layer);
+    bool skipAdjustment(int idx) const;
+    void recordFailure(const doc::Node& node, std::string code);
     void drawBody(const doc::Node& node, const NodeOutline& outline, const Surface& surface,
                   const Affine& m, const Mask* clip, BlendMode blend, double opacity);
     bool paintFill(const dp::FillLayer& layer, const doc::Node& node, const Affine& m,
@@ -117,13 +130,15 @@ class Painter {
     void drawTextBody(const doc::Node& node, const NodeOutline& outline, const Surface& surface,
                       const Affine& m, const Mask* clip, BlendMode blend, double opacity,
                       const IntRect& limit);
+    void drawGlass(const GlassEffect& glass, const doc::Node& node, const Surface& layer,
+                   const Affine& m);
     void drawOverlays(const OverlayEffects& o, const doc::Node& node, const NodeOutline& outline,
                       const Surface& layer, const Affine& m);
     void applyMask(const doc::Node& node, const QImage& mask, const Surface& layer,
                    const Affine& m);
     void blurBehind(const NodeOutline& outline, const Affine& m, const Surface& surface,
                     const Mask* clip, double blur);
-    const Mask* clipFor(int idx);
+    const Mask* clipFor(int idx, bool everyFrame = false);
     Mask shapeMaskOfNode(const doc::Node& node, const IntRect& limit);
     bool provablyInside(const doc::Node& node, const doc::Node& frame) const;
     int outermostIsolating(int idx) const;
@@ -139,6 +154,7 @@ class Painter {
     std::unordered_map<std::string, int> ids_;
     std::vector<int> parent_;
     std::vector<char> hidden_, inBoolean_, done_, isolating_;
+    std::vector<char> clippedAdjustments_; // adjustment layers are clipped to this node
     std::unordered_set<int> active_;
     int depth_ = 0;
 
@@ -170,6 +186,7 @@ void Painter::index() {
     inBoolean_.assign(nodes.size(), 0);
     done_.assign(nodes.size(), 0);
     isolating_.assign(nodes.size(), 0);
+    clippedAdjustments_.assign(nodes.size(), 0);
     for (size_t i = 0; i < nodes.size(); ++i)
         ids_.emplace(nodes[i]->id(), int(i));
     for (size_t i = 0; i < nodes.size(); ++i)
@@ -184,6 +201,13 @@ void Painter::index() {
         inBoolean_[i] = doc::isInsideBooleanGroup(doc_, *nodes[i]);
         isolating_[i] = isolates(*nodes[i]);
     }
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (const std::string* base = nodes[i]->clipTo();
+            base && nodes[i]->kind() == doc::NodeKind::Adjustment) {
+            auto it = ids_.find(*base);
+            if (it != ids_.end() && it->second < int(i))
+                clippedAdjustments_[size_t(it->second)] = 1;
+        }
 }
 
 void Painter::setupView() {
@@ -266,6 +290,7 @@ void Painter::paintList(const std::vector<int>& list, const Surface& surface) {
             continue;
         }
         done_[size_t(idx)] = 1;
+        if (clippedAdjustments_[size_t(idx)] && paintClipGroup(idx, surface)) continue;
         paintOne(idx, surface);
     }
 }
@@ -311,12 +336,14 @@ void Painter::paintContainer(int iso, const Surface& surface) {
 }
 
 void Painter::paintOne(int idx, const Surface& surface) {
-    if (skip(idx)) return;
     const doc::Node& n = *doc_.nodes[size_t(idx)];
-    switch (n.kind()) {
-    case doc::NodeKind::Adjustment:
-        ++report_.adjustmentLayersSkipped;
+    // An adjustment layer works on what lies below it, wherever its own box is: not culled.
+    if (n.kind() == doc::NodeKind::Adjustment) {
+        if (!skipAdjustment(idx)) applyAdjustmentLayer(idx, surface);
         return;
+    }
+    if (skip(idx)) return;
+    switch (n.kind()) {
     case doc::NodeKind::Region:
         return; // an annotation for the assistant, not artwork
     case doc::NodeKind::Group:
@@ -328,7 +355,113 @@ void Painter::paintOne(int idx, const Surface& surface) {
     if (o_.paintNodeIds && !o_.paintNodeIds->count(n.id())) return;
     const Mask* clip = clipFor(idx);
     if (clip && clip->empty()) return;
-    paintNode(n, surface, clip, active_.count(idx) > 0);
+    paintNode(n, surface, clip, active_.count(idx) > 0 ? Compose::Container : Compose::Own);
+}
+
+bool Painter::skipAdjustment(int idx) const {
+    const doc::Node& n = *doc_.nodes[size_t(idx)];
+    return o_.bypassAdjustments || hidden_[size_t(idx)] || inBoolean_[size_t(idx)] ||
+           (!o_.hiddenNodeId.empty() && n.id() == o_.hiddenNodeId) ||
+           (o_.paintNodeIds && !o_.paintNodeIds->count(n.id()));
+}
+
+void Painter::recordFailure(const doc::Node& node, std::string code) {
+    report_.adjustmentFailures.push_back({node.id(), std::move(code)});
+}
+
+namespace {
+
+// FNV-1a of the node id: per-layer noise that stays put across repaints.
+uint32_t seedOf(const doc::Node& node) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : node.id())
+        h = (h ^ c) * 16777619u;
+    return h;
+}
+
+} // namespace
+
+// Runs a node's adjustments over its layer; failures are recorded on the node.
+bool Painter::adjustNodeLayer(const doc::Node& node, QImage& layer) {
+    const doc::Json* adjustments = node.get("adjustments");
+    if (!adjustments) return false;
+    if (!adjustments->is_object()) {
+        recordFailure(node, "adjustment-unreadable");
+        return false;
+    }
+    AdjustmentOutcome out = applyAdjustments(layer, *adjustments, {scale_, seedOf(node)});
+    for (const std::string& kind : out.unsupported)
+        recordFailure(node, "adjustment-unsupported:" + kind);
+    return out.applied > 0;
+}
+
+// An adjustment layer: the pixels already painted, within the frames (and clip base) that
+// clip it, are adjusted and blended back with the layer's blend mode and opacity.
+void Painter::applyAdjustmentLayer(int idx, const Surface& surface) {
+    const doc::Node& n = *doc_.nodes[size_t(idx)];
+    const doc::Json* adjustments = n.get("adjustments");
+    if (!adjustments || adjustments->is_null()) return;
+    if (adjustments->is_object() && !doc::hasActiveAdjustments(*adjustments)) return;
+    double opacity = clampFinite(n.number("opacity", 1), 0, 1, 1);
+    if (opacity <= 0) return;
+    const Mask* clip = clipFor(idx, true);
+    IntRect region = clip ? surface.rect().intersected(clip->rect) : surface.rect();
+    if (region.empty()) return;
+    QImage before(region.width, region.height, QImage::Format_ARGB32_Premultiplied);
+    if (before.isNull()) {
+        recordFailure(n, "adjustment-out-of-memory");
+        return;
+    }
+    for (int y = 0; y < region.height; ++y)
+        std::copy_n(surface.row(region.y + y) + region.x, region.width,
+                    reinterpret_cast<uint32_t*>(before.scanLine(y)));
+    QImage after = before.copy();
+    if (after.isNull()) {
+        recordFailure(n, "adjustment-out-of-memory");
+        return;
+    }
+    if (!adjustNodeLayer(n, after)) return;
+    blendBack(before, after, blendModeFromName(n.string("blendMode")), opacity);
+    if (clip) {
+        copyThroughMask(surface, Surface::of(before), region, *clip);
+    } else {
+        for (int y = 0; y < region.height; ++y)
+            std::copy_n(reinterpret_cast<const uint32_t*>(before.constScanLine(y)), region.width,
+                        surface.row(region.y + y) + region.x);
+    }
+    ++report_.adjustmentLayersApplied;
+}
+
+// A node followed by adjustment layers clipped to it: the node and the run of nodes clipped
+// to it are painted into one layer, the adjustments working on that layer only, which is
+// then composited with the node's opacity and blend mode. False when the node paints
+// normally instead.
+bool Painter::paintClipGroup(int base, const Surface& surface) {
+    const doc::Node& b = *doc_.nodes[size_t(base)];
+    if (o_.bypassAdjustments || b.isGroup() || b.kind() == doc::NodeKind::Adjustment ||
+        b.kind() == doc::NodeKind::Region || skip(base) ||
+        (o_.paintNodeIds && !o_.paintNodeIds->count(b.id())) || depth_ >= kMaxLayerDepth)
+        return false;
+    QImage layer(surface.width, surface.height, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return false;
+    layer.fill(0);
+    Surface ls = Surface::of(layer);
+    ++depth_;
+    paintNode(b, ls, nullptr, Compose::Plain);
+    for (size_t j = size_t(base) + 1; j < doc_.nodes.size(); ++j) {
+        const std::string* to = doc_.nodes[j]->clipTo();
+        if (!to || *to != b.id()) break;
+        if (done_[j]) continue;
+        done_[j] = 1;
+        paintOne(int(j), ls);
+    }
+    --depth_;
+    double opacity = clampFinite(b.number("opacity", 1), 0, 1, 1);
+    const Mask* clip = clipFor(base);
+    if (!(clip && clip->empty()))
+        compositeLayer(surface, ls, surface.rect(), blendModeFromName(b.string("blendMode")),
+                       opacity, clip);
+    return true;
 }
 
 bool Painter::provablyInside(const doc::Node& node, const doc::Node& frame) const {
@@ -351,9 +484,9 @@ Mask Painter::shapeMaskOfNode(const doc::Node& node, const IntRect& limit) {
     return rasterizeMask(raster_, outline.path, m, outline.rule, limit);
 }
 
-const Mask* Painter::clipFor(int idx) {
+const Mask* Painter::clipFor(int idx, bool everyFrame) {
     // Which shapes clip this node: the fixed page, frames around it (unless provably
-    // inside), and its clip base.
+    // inside, or with `everyFrame` in any case), and its clip base.
     const doc::Node& node = *doc_.nodes[size_t(idx)];
     std::vector<int> frames;
     int guard = 0;
@@ -361,7 +494,7 @@ const Mask* Painter::clipFor(int idx) {
         const doc::Node& f = *doc_.nodes[size_t(a)];
         const doc::Json* clip = f.get("clipContent");
         bool clips = f.isFrame() && !(clip && clip->is_boolean() && !clip->get<bool>());
-        if (clips && !provablyInside(node, f)) frames.push_back(a);
+        if (clips && (everyFrame || !provablyInside(node, f))) frames.push_back(a);
     }
     int base = -1;
     guard = 0;
@@ -372,7 +505,7 @@ const Mask* Painter::clipFor(int idx) {
         c = doc_.nodes[size_t(base)].get();
     }
     // The page clips only what could reach past a square-cornered page.
-    bool pageClips = hasPageClip_ && !(pageSquare_ && insidePage(node));
+    bool pageClips = hasPageClip_ && (everyFrame || !(pageSquare_ && insidePage(node)));
     if (frames.empty() && base < 0 && !pageClips) return nullptr;
     std::string key;
     for (int f : frames)
@@ -621,7 +754,7 @@ void Painter::drawBody(const doc::Node& node, const NodeOutline& outline, const 
 }
 
 void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mask* clip,
-                        bool isolated) {
+                        Compose compose) {
     Affine m = view_.after(nodeToPage(node));
     if (!m.isFinite()) {
         ++report_.nodesRejected;
@@ -633,16 +766,19 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
         return;
     }
     // An isolated container's opacity and blend apply when its layer is composited.
-    BlendMode blend =
-        isolated ? BlendMode::SourceOver : blendModeFromName(node.string("blendMode"));
-    double opacity = isolated ? 1 : clampFinite(node.number("opacity", 1), 0, 1, 1);
+    bool own = compose == Compose::Own;
+    BlendMode blend = own ? blendModeFromName(node.string("blendMode")) : BlendMode::SourceOver;
+    double opacity = own ? clampFinite(node.number("opacity", 1), 0, 1, 1) : 1;
     if (opacity <= 0) return;
     NodeEffects fx = readNodeEffects(node);
-    if (isolated) fx.layerBlur = 0; // blurred with the whole container
+    if (compose == Compose::Container) fx.layerBlur = 0; // blurred with the whole container
+    const doc::Json* adjustments = o_.bypassAdjustments ? nullptr : node.get("adjustments");
+    bool adjust =
+        adjustments && (!adjustments->is_object() || doc::hasActiveAdjustments(*adjustments));
     QImage maskImage = o_.images && node.has("maskId") ? o_.images->maskOf(node) : QImage();
     if (fx.backgroundBlur > 0 && outline.closed)
         blurBehind(outline, m, surface, clip, fx.backgroundBlur);
-    if (!isCustomBlend(blend) && !fx.any() && maskImage.isNull()) {
+    if (!isCustomBlend(blend) && !fx.any() && maskImage.isNull() && !adjust) {
         drawBody(node, outline, surface, m, clip, blend, opacity);
         return;
     }
@@ -675,6 +811,7 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
     Affine toLayer = Affine::translation(-rect.x, -rect.y).after(m);
     drawBody(node, outline, ls, toLayer, nullptr, BlendMode::SourceOver, 1);
     if (!maskImage.isNull()) applyMask(node, maskImage, ls, toLayer);
+    if (adjust) adjustNodeLayer(node, layer);
     if (fx.layerBlur > 0) gaussianBlur(layer, fx.layerBlur * scale_);
     auto params = [&](const ShadowEffect& s) {
         ShadowParams p;
@@ -690,7 +827,11 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
         if (!inner.isNull())
             compositeLayer(ls, Surface::of(inner), ls.rect(), BlendMode::SourceOver, 1);
     }
+    drawSatin(layer, fx.satin, scale_);
+    drawGlass(fx.glass, node, ls, toLayer);
     drawOverlays(fx.overlay, node, outline, ls, toLayer);
+    drawBevel(layer, fx.bevel, scale_);
+    drawGrain(raster_, layer, toLayer, fx.grain, node.id(), node.width(), node.height());
     for (const ShadowEffect& s : fx.drop) {
         QImage shadow = dropShadow(layer, params(s));
         if (!shadow.isNull())
@@ -698,6 +839,20 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
                            clip);
     }
     compositeLayer(surface, ls, rect, blend, opacity, clip);
+}
+
+// The glass tint over the whole silhouette, then a white highlight fading out halfway
+// across the box from the side `angle` points away from.
+void Painter::drawGlass(const GlassEffect& glass, const doc::Node& node, const Surface& layer,
+                        const Affine& m) {
+    if (glass.tint) overlayAtop(layer, nullptr, glass.tint);
+    if (glass.highlight <= 0) return;
+    dp::GradientFill g;
+    g.type = dp::GradientType::Linear;
+    g.angle = dp::formatAngle(glass.angle);
+    g.stops = {{"#FFFFFF", glass.highlight * 100, 0}, {"#FFFFFF", 0, 50}};
+    GradientShader shader(g, node.width(), node.height(), m.inverted(), 1);
+    overlayAtop(layer, &shader, 0);
 }
 
 void Painter::drawOverlays(const OverlayEffects& o, const doc::Node& node,

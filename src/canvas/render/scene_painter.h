@@ -6,13 +6,23 @@
 // off-screen layer and composited once with their opacity and blend mode. A node with
 // `clipTo` is painted within its base's shape; every node within the shapes of the frames
 // around it that clip content, except where its painted area provably lies inside an
-// axis-aligned, square-cornered frame (the fixed page likewise). Fills (solid, gradients,
-// mesh, texture, image), strokes (dashes, caps, joins, alignment, sides), mask bitmaps,
-// drop shadows, glows, inner shadows and glows, colour and gradient overlays, the outline
-// stroke effect, layer blur and background blur are drawn; blend modes go through the pixel
-// kernels. Not drawn yet (counted in the report where they occur): text, adjustment
-// layers; not drawn at all: satin, bevel, texture grain, noise, width profiles, warp and
-// perspective geometry, and the editing chrome.
+// axis-aligned, square-cornered frame (the fixed page likewise).
+//
+// Adjustment layers adjust the pixels already painted (the container's layer inside an
+// isolated group) within every frame that clips them, blended back with their opacity and
+// blend mode; a node followed by adjustment layers clipped to it is painted with them into
+// its own layer first. Node adjustments and live filters adjust the node's own layer.
+// `bypassAdjustments` leaves all of them out; a layer that cannot be drawn in full is
+// reported and the frame goes on. Filters not drawn (reported as unsupported): twirl,
+// clouds, halftone, zoom blur, denoise, defringe, haze removal, diffuse glow; live filter
+// selection masks are ignored.
+//
+// Fills (solid, gradients, mesh, texture, image), strokes (dashes, caps, joins, alignment,
+// sides), mask bitmaps, text, drop shadows, glows, inner shadows and glows, satin, glass
+// (background blur, tint, highlight), colour and gradient overlays, the outline stroke
+// effect, bevel, texture grain, layer blur and background blur are drawn; blend modes go
+// through the pixel kernels. Not drawn: stroke width profiles, warp and perspective
+// geometry, depth (extrusion), and the editing chrome.
 
 #include "render_options.h"
 
