@@ -12,6 +12,7 @@
 #include "pixel.h"
 #include "shadow.h"
 #include "surface_effects.h"
+#include "tapered_stroke.h"
 
 #include "document/effects/adjustments.h"
 #include "document/geometry.h"
@@ -740,7 +741,7 @@ void Painter::drawBody(const doc::Node& node, const NodeOutline& outline, const 
     }
     for (const Stroke& s : strokes) {
         bool aligned = outline.closed && (s.style.align == "inside" || s.style.align == "outside");
-        Path area = strokeOutline(outline.path, s.style, aligned ? 2 : 1);
+        Path area = strokeArea(outline.path, s.style, aligned ? 2 : 1);
         Mask mask = rasterizeMask(raster_, area, m, FillRule::NonZero, limit);
         if (aligned && s.style.align == "inside") mask = intersectMasks(mask, shape);
         if (aligned && s.style.align == "outside") mask = subtractMask(mask, shape);

@@ -1,0 +1,18 @@
+#pragma once
+// Strokes whose width follows a width profile (`strokeWidthProfile` "taperIn", "taperOut",
+// "taperBoth"): the width at path parameter t (arc length over the whole path's length)
+// is the stroke width times the profile's factor. Joins and ends are round; dashes are not
+// applied to tapered strokes.
+
+#include "path.h"
+
+#include "document/paint/stroke_style.h"
+
+namespace zuv::canvas {
+
+// The area covered by the stroke, for the non-zero rule, in the path's own units;
+// `widthScale` multiplies the width (2 for inside and outside alignment). A uniform
+// profile gives the ordinary stroke outline.
+Path strokeArea(const Path& path, const doc::paint::StrokeStyle& style, double widthScale);
+
+} // namespace zuv::canvas
