@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <cmath>
+
 namespace zuv::canvas {
 
 std::optional<ImageProblem> checkImageSize(long long w, long long h) {
@@ -38,8 +40,10 @@ DecodedBitmap decodeBitmap(std::string_view bytes) {
 QImage downscaleForDisplay(const QImage& image) {
     int longer = std::max(image.width(), image.height());
     if (longer <= kDisplayMaxSide) return image;
-    return image.scaled(image.size().scaled(kDisplayMaxSide, kDisplayMaxSide, Qt::KeepAspectRatio),
-                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double k = double(kDisplayMaxSide) / longer;
+    int w = std::max(1, int(std::lround(image.width() * k)));
+    int h = std::max(1, int(std::lround(image.height() * k)));
+    return image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace zuv::canvas

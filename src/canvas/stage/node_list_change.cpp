@@ -15,6 +15,8 @@ bool samePlaces(const engine::NodeList& before, const engine::NodeList& after,
     for (size_t i = 0; i < after.size(); ++i) {
         if (before[i] == after[i]) continue;
         if (!before[i] || !after[i] || before[i]->id() != after[i]->id()) return false;
+        // Documents rebuilt from records share no node objects; equal records are no change.
+        if (before[i]->json() == after[i]->json()) continue;
         differing.push_back(i);
     }
     return true;

@@ -21,7 +21,8 @@ struct NodeListChange {
 };
 
 // Lists of the same length whose differing positions hold the same ids (the common case
-// of a preview edit) are compared by pointer alone; other lists go through a full diff.
+// of a preview edit) are compared position by position: the same object, or an equal
+// record, is no change. Other lists go through a full diff by object.
 NodeListChange compareNodeLists(const engine::NodeList& before, const engine::NodeList& after);
 
 // The box to redraw for a node on the stage tiles: its visual bounds, text grown by one font

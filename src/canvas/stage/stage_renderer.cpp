@@ -3,6 +3,7 @@
 #include "node_list_change.h"
 
 #include "canvas/render/scene_painter.h"
+#include "engine/index/scene_index.h"
 
 #include <QPainter>
 #include <QRunnable>
@@ -81,22 +82,30 @@ void StageRenderer::changeDocument(std::shared_ptr<const doc::PageDocument> doc,
                                    std::string version, bool preview) {
     if (!doc || (doc == doc_ && version == version_)) return;
     bool fresh = !doc_ || doc_->header != doc->header;
+    auto* scene = dynamic_cast<engine::SceneIndex*>(index_.get());
     if (fresh) {
         index_->update(doc->nodes);
+        if (scene) scene->takeDirtyTiles(viewport_.zoom); // start from a clean slate
         pageProps_ = doc->header.dump();
         dropTiles();
         preview = false;
     } else {
         NodeListChange change = compareNodeLists(doc_->nodes, doc->nodes);
-        if (change.reordered)
+        index_->update(doc->nodes, &change.journal);
+        if (change.reordered) {
             dropTiles();
-        else
+        } else if (scene) {
+            invalidateEngineTiles(*scene);
+            // The engine knows visual bounds only; glyphs may reach past a text box.
+            for (const doc::NodePtr& n : change.touched)
+                if (n->kind() == doc::NodeKind::Text) tiles_.invalidate(tileInvalidationBounds(*n));
+        } else {
             for (const doc::NodePtr& n : change.touched)
                 tiles_.invalidate(tileInvalidationBounds(*n));
+        }
         if (preview)
             for (const doc::NodePtr& n : change.touched)
                 dirty_.push_back(visualRect(*n));
-        index_->update(doc->nodes, &change.journal);
     }
     if (!preview) otherChanged_ = true;
     ++generation_;
@@ -105,6 +114,19 @@ void StageRenderer::changeDocument(std::shared_ptr<const doc::PageDocument> doc,
     visible_.reset(doc_);
     documentChanged_ = true;
     requestRender();
+}
+
+// The engine reports the tiles its changed boxes touched at the bucket of the current zoom
+// (a bucket change reports a reset); each becomes a document rectangle to drop.
+void StageRenderer::invalidateEngineTiles(engine::SceneIndex& scene) {
+    engine::DirtyTiles dt = scene.takeDirtyTiles(viewport_.zoom);
+    if (dt.reset) {
+        dropTiles();
+        return;
+    }
+    for (size_t i = 0; i + 1 < dt.keys.size(); i += 2)
+        tiles_.invalidate(
+            {double(dt.keys[i]) * dt.size, double(dt.keys[i + 1]) * dt.size, dt.size, dt.size});
 }
 
 void StageRenderer::setViewport(const Viewport& viewport) {

@@ -14,6 +14,8 @@
 //   missing tiles are painted on worker threads and the frame draws what it has;
 // - full: everything else.
 // Nodes are looked up through a spatial index, so culled nodes cost the frame nothing.
+// With the scene engine on, its dirty tiles say which stage tiles a change invalidates;
+// otherwise the changed nodes' old and new bounds do. Reordering clears the tiles.
 // The image source, when set, is called from worker threads and must be thread-safe
 // (BitmapCache is).
 
@@ -23,6 +25,10 @@
 #include "visible_document.h"
 
 #include "canvas/render/render_options.h"
+
+namespace zuv::engine {
+class SceneIndex;
+}
 
 #include <QImage>
 #include <QObject>
@@ -135,6 +141,7 @@ class StageRenderer {
                   uint64_t generation, bool refine);
     void scheduleRefine();
     void dropTiles();
+    void invalidateEngineTiles(engine::SceneIndex& scene);
     SnapshotKey snapshotKey() const;
 
     Settings settings_;

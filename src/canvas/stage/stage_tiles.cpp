@@ -12,11 +12,23 @@ void StageTileCache::put(double scale, int column, int row, QImage image) {
     lru_.put(tileKey(scale, column, row), Tile{std::move(image), scale, column, row}, bytes);
 }
 
+namespace {
+
+// Half-open spans [a0, a1) and [b0, b1); an empty span counts as the point it sits on.
+bool spansMeet(double a0, double a1, double b0, double b1) {
+    if (b1 <= b0) return a0 <= b0 && b0 < a1;
+    return a0 < b1 && b0 < a1;
+}
+
+} // namespace
+
 size_t StageTileCache::invalidate(const doc::Rect& rect) {
+    // Only a tile's inner 512 x 512 pixels are ever drawn, so its border does not count.
     return lru_.removeIf([&](const std::string&, const Tile& t) {
-        doc::Rect r = tileDocumentRect(t.scale, t.column, t.row);
-        return r.x <= rect.x + rect.width && rect.x <= r.x + r.width &&
-               r.y <= rect.y + rect.height && rect.y <= r.y + r.height;
+        double side = kStageTileSize / t.scale;
+        double x = t.column * side, y = t.row * side;
+        return spansMeet(x, x + side, rect.x, rect.x + rect.width) &&
+               spansMeet(y, y + side, rect.y, rect.y + rect.height);
     });
 }
 

@@ -20,7 +20,8 @@ class StageTileCache {
     const QImage* get(const std::string& key);
     bool contains(const std::string& key) const { return lru_.contains(key); }
     void put(double scale, int column, int row, QImage image);
-    // Drops the tiles whose document rectangle meets `rect` (document units).
+    // Drops the tiles whose drawn area (the 512 x 512 inside the border, half-open) meets
+    // `rect` (document units, half-open; a zero-width side counts as a line).
     size_t invalidate(const doc::Rect& rect);
     void clear() { lru_.clear(); }
 

@@ -35,7 +35,8 @@ uint32_t crc32(const char* data, int n) {
     return c ^ 0xffffffffu;
 }
 
-// A PNG signature and a valid header chunk declaring w x h, with no pixel data after it.
+// A PNG signature, a valid header chunk declaring w x h and an empty data chunk: the size
+// reads, the pixels do not.
 QByteArray pngHeaderOnly(uint32_t w, uint32_t h) {
     QByteArray b = png(1, 1).left(33); // signature (8) + IHDR chunk (25)
     auto put = [&](int at, uint32_t v) {
@@ -45,6 +46,9 @@ QByteArray pngHeaderOnly(uint32_t w, uint32_t h) {
     put(16, w);
     put(20, h);
     put(29, crc32(b.constData() + 12, 17)); // over the chunk type and data
+    b.append(QByteArray("\0\0\0\0IDAT", 8));
+    b.append(4, '\0');
+    put(b.size() - 4, crc32("IDAT", 4));
     return b;
 }
 

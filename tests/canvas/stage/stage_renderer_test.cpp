@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 
 namespace zuv::canvas {
@@ -20,6 +21,12 @@ doc::Json threeRects(double ax = 10, double ay = 10) {
 StageRenderer::Settings quiet() {
     StageRenderer::Settings s;
     s.frameIntervalMs = 0;
+    return s;
+}
+
+StageRenderer::Settings withEngine(bool engine) {
+    StageRenderer::Settings s = quiet();
+    s.useSceneEngine = engine;
     return s;
 }
 
@@ -40,19 +47,20 @@ TEST_P(PreviewDrag, RepaintsOnlyTheOldAndNewBoundsWithTheFullPaintsPixels) {
     stage.setViewport(v.viewport);
     stage.setDevicePixelRatio(v.dpr);
     stage.setChromeState({.selectedCount = 1});
-    stage.setDocument(shared(pageOf(threeRects(), 400, 300)), "1");
+    auto base = pageOf(threeRects(), 400, 300);
+    stage.setDocument(shared(base), "1");
     stage.paintNow();
     ASSERT_EQ(stage.lastFrame().kind, FrameKind::Full);
 
-    auto moved = pageOf(threeRects(60.5, 20.25), 400, 300);
-    stage.setPreviewDocument(shared(moved), "2");
+    auto moved = edited(base, 0, {{"x", 60.5}, {"y", 20.25}});
+    stage.setPreviewDocument(moved, "2");
     stage.paintNow();
     ASSERT_EQ(stage.lastFrame().kind, FrameKind::Partial);
     auto want = dirtyDeviceRect({{10, 10, 40, 40}, {60.5, 20.25, 40, 40}}, v.viewport, v.dpr,
                                 stage.deviceSize());
     ASSERT_TRUE(want);
     EXPECT_EQ(stage.lastFrame().repainted, want);
-    QImage full = referencePaint(moved, v.viewport, v.dpr, 400, 300);
+    QImage full = referencePaint(*moved, v.viewport, v.dpr, 400, 300);
     EXPECT_EQ(differingPixels(stage.image(), full), 0);
 }
 
@@ -66,16 +74,17 @@ class StageFrames : public ::testing::Test {
         ensureGuiApp();
         stage.setStageSize(400, 300);
         stage.setChromeState({.selectedCount = 1});
-        stage.setDocument(shared(pageOf(threeRects(), 400, 300)), "1");
+        stage.setDocument(shared(base), "1");
         stage.paintNow();
     }
     void drag(double x, double y, double size = 40) {
-        doc::Json nodes = threeRects(x, y);
-        nodes[0]["width"] = size;
-        nodes[0]["height"] = size;
-        stage.setPreviewDocument(shared(pageOf(nodes, 400, 300)), "v" + std::to_string(x));
+        last = edited(base, 0, {{"x", x}, {"y", y}, {"width", size}, {"height", size}});
+        stage.setPreviewDocument(last, "v" + std::to_string(++edits));
         stage.paintNow();
     }
+    doc::PageDocument base = pageOf(threeRects(), 400, 300);
+    std::shared_ptr<const doc::PageDocument> last;
+    int edits = 0;
     StageRenderer stage{quiet()};
 };
 
@@ -105,16 +114,7 @@ TEST_F(StageFrames, AnyOtherChangeSinceTheLastPaintMakesTheDragRepaintFully) {
 TEST_F(StageFrames, ADirtyAreaOfHalfTheStageOrMoreRepaintsFully) {
     drag(0, 0, 300); // 300 x 300 of 400 x 300
     EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
-    EXPECT_EQ(differingPixels(stage.image(), referencePaint(pageOf(
-                                                                [] {
-                                                                    doc::Json n = threeRects(0, 0);
-                                                                    n[0]["width"] = n[0]["height"] =
-                                                                        300;
-                                                                    return n;
-                                                                }(),
-                                                                400, 300),
-                                                            {}, 1, 400, 300)),
-              0);
+    EXPECT_EQ(differingPixels(stage.image(), referencePaint(*last, {}, 1, 400, 300)), 0);
 }
 
 TEST_F(StageFrames, TheStillFrameIsReusedForChromeOnlyChanges) {
@@ -186,7 +186,9 @@ class GatedImages : public ImageSource {
         image_ = QImage(8, 8, QImage::Format_ARGB32_Premultiplied);
         image_.fill(0xff808000u);
     }
-    void open() { open_.set_value(); }
+    void open() {
+        if (!opened_.exchange(true)) open_.set_value();
+    }
     QImage bitmapOf(const doc::Node&) const override {
         ready_.wait();
         return image_;
@@ -195,6 +197,7 @@ class GatedImages : public ImageSource {
 
   private:
     std::promise<void> open_;
+    std::atomic<bool> opened_{false};
     std::shared_future<void> ready_;
     QImage image_;
 };
@@ -214,26 +217,28 @@ doc::Json bigPage() {
     return nodes;
 }
 
-class StageTilesTest : public ::testing::Test {
+class StageTilesTest : public ::testing::TestWithParam<bool> { // scene engine on?
   protected:
     void SetUp() override {
         ensureGuiApp();
         stage.setImages(&images);
         stage.setStageSize(800, 600);
         stage.setViewport({-300, -200, 1});
-        stage.setDocument(shared(pageOf(bigPage(), 1500, 1100)), "1");
+        stage.setDocument(shared(base), "1");
         stage.setCameraMoving(true);
     }
+    void TearDown() override { images.open(); } // a failed test must not leave workers waiting
     void fill() {
         images.open();
         stage.paintNow();
         ASSERT_TRUE(pumpUntil([&] { return stage.tileJobsInFlight() == 0; }));
     }
     GatedImages images;
-    StageRenderer stage{quiet()};
+    doc::PageDocument base = pageOf(bigPage(), 1500, 1100);
+    StageRenderer stage{withEngine(GetParam())};
 };
 
-TEST_F(StageTilesTest, AFrameDrawsTheTilesItHasAndPaintsTheRestOnWorkers) {
+TEST_P(StageTilesTest, AFrameDrawsTheTilesItHasAndPaintsTheRestOnWorkers) {
     stage.paintNow(); // the workers block on the gate; the frame must not
     const StageFrame& f = stage.lastFrame();
     EXPECT_EQ(f.kind, FrameKind::Tiles);
@@ -249,12 +254,11 @@ TEST_F(StageTilesTest, AFrameDrawsTheTilesItHasAndPaintsTheRestOnWorkers) {
     EXPECT_EQ(stage.lastFrame().tilesDrawn, 6);
     EXPECT_EQ(stage.lastFrame().tilesMissing, 0);
     // At scale 1 and a whole-pixel pan the tiles give the pixels of a direct paint.
-    QImage direct =
-        referencePaint(pageOf(bigPage(), 1500, 1100), {-300, -200, 1}, 1, 800, 600, &images);
+    QImage direct = referencePaint(base, {-300, -200, 1}, 1, 800, 600, &images);
     EXPECT_EQ(differingPixels(stage.image(), direct), 0);
 }
 
-TEST_F(StageTilesTest, PanningReusesTilesAndTheScaleStaysFrozen) {
+TEST_P(StageTilesTest, PanningReusesTilesAndTheScaleStaysFrozen) {
     fill();
     stage.setViewport({-340, -200, 1});
     stage.paintNow();
@@ -269,27 +273,25 @@ TEST_F(StageTilesTest, PanningReusesTilesAndTheScaleStaysFrozen) {
     EXPECT_NEAR(stage.lastFrame().tileScale, std::sqrt(2.0), 1e-12);
 }
 
-TEST_F(StageTilesTest, ReorderingNodesClearsTheTiles) {
+TEST_P(StageTilesTest, ReorderingNodesClearsTheTiles) {
     fill();
     ASSERT_EQ(stage.tiles().size(), 6u);
-    doc::Json nodes = bigPage();
-    std::swap(nodes[1], nodes[2]);
-    stage.setDocument(shared(pageOf(nodes, 1500, 1100)), "2");
+    auto swapped = std::make_shared<doc::PageDocument>(base);
+    std::swap(swapped->nodes[1], swapped->nodes[2]);
+    stage.setDocument(swapped, "2");
     EXPECT_EQ(stage.tiles().size(), 0u);
 }
 
-TEST_F(StageTilesTest, AColourChangeInvalidatesOnlyTheTilesUnderTheNode) {
+TEST_P(StageTilesTest, AColourChangeInvalidatesOnlyTheTilesUnderTheNode) {
     fill();
-    doc::Json nodes = bigPage();
-    nodes[1]["fill"] = "#ffff00"; // node a lies in tile (0, 0) only
-    stage.setDocument(shared(pageOf(nodes, 1500, 1100)), "2");
+    stage.setDocument(edited(base, 1, {{"fill", "#ffff00"}}), "2"); // a lies in tile (0, 0)
     EXPECT_EQ(stage.tiles().size(), 5u);
     EXPECT_FALSE(stage.tiles().contains(tileKey(1, 0, 0)));
     EXPECT_TRUE(stage.tiles().contains(tileKey(1, 1, 0)));
     EXPECT_TRUE(stage.tiles().contains(tileKey(1, 2, 1)));
 }
 
-TEST_F(StageTilesTest, AfterMotionTheCurrentViewIsRefinedOneTileAtATime) {
+TEST_P(StageTilesTest, AfterMotionTheCurrentViewIsRefinedOneTileAtATime) {
     images.open();
     stage.setViewport({-300, -200, 2}); // tile scale 2: other tiles than the frozen ones
     stage.setCameraMoving(false);
@@ -302,6 +304,9 @@ TEST_F(StageTilesTest, AfterMotionTheCurrentViewIsRefinedOneTileAtATime) {
         for (int c = range.column0; c <= range.column1; ++c)
             EXPECT_TRUE(stage.tiles().contains(tileKey(2, c, r))) << c << "," << r;
 }
+
+INSTANTIATE_TEST_SUITE_P(Indexes, StageTilesTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SceneEngine" : "Fallback"; });
 
 TEST(StageCulling, TheCutDocumentPaintsWhatTheWholeDocumentPaints) {
     ensureGuiApp();

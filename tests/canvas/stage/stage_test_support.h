@@ -18,6 +18,15 @@ inline std::shared_ptr<const doc::PageDocument> shared(doc::PageDocument page) {
     return std::make_shared<const doc::PageDocument>(std::move(page));
 }
 
+// `base` with node `position` patched, sharing every other node and the page header, as an
+// edit makes it.
+inline std::shared_ptr<const doc::PageDocument> edited(const doc::PageDocument& base,
+                                                       size_t position, const doc::Json& patch) {
+    auto out = std::make_shared<doc::PageDocument>(base);
+    out->nodes[position] = out->nodes[position]->with(patch);
+    return out;
+}
+
 // The plain path: the whole document through the painter, every node tested.
 inline QImage referencePaint(const doc::PageDocument& page, Viewport v, double dpr, int w, int h,
                              const ImageSource* images = nullptr) {
