@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -176,6 +177,30 @@ void BM_FullPaintIndexHook(benchmark::State& state) {
     setVisibleCounter(state, *doc);
 }
 
+// The floor for the stage's full paint: a document holding only the visible nodes. The
+// stage's time above this is what the culled nodes cost.
+void BM_FullPaintVisibleOnly(benchmark::State& state) {
+    auto doc = page(int(state.range(0)));
+    auto index = engine::createSpatialIndex(false);
+    index->update(doc->nodes);
+    double m = 3; // the painter's cull margin and one stage pixel, at zoom 1
+    engine::Box q{-kView.panX - m, -kView.panY - m, -kView.panX + kStageW + m,
+                  -kView.panY + kStageH + m};
+    std::vector<int64_t> positions;
+    for (const engine::IndexItem* item : index->search(q))
+        positions.push_back(item->position);
+    std::sort(positions.begin(), positions.end());
+    doc::PageDocument visible;
+    visible.header = doc->header;
+    for (int64_t p : positions)
+        visible.nodes.push_back(doc->nodes[size_t(p)]);
+    RenderOptions o = options(visible);
+    QImage target(deviceSize(o), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(paintScene(target, o));
+    setVisibleCounter(state, *doc);
+}
+
 StageRenderer::Settings benchSettings() {
     StageRenderer::Settings s;
     s.frameIntervalMs = 0;
@@ -225,13 +250,17 @@ void BM_DirtyRepaintOneMovedNode(benchmark::State& state) {
             double(stage.lastFrame().repainted->width * stage.lastFrame().repainted->height);
 }
 
-// While the camera moves, a pan frame draws cached tiles only.
+// While the camera moves, a pan frame draws cached tiles only; the second argument is the
+// zoom in percent (110: tiles of scale 2^0.25 drawn scaled by 1.1 / 1.19).
 void BM_PanFrameFromTiles(benchmark::State& state) {
     auto doc = page(int(state.range(0)));
     StageRenderer stage(benchSettings());
     setUpStage(stage, doc);
+    Viewport a = kView;
+    a.zoom = double(state.range(1)) / 100;
+    stage.setViewport(a);
     stage.setCameraMoving(true);
-    Viewport a = kView, b = kView;
+    Viewport b = a;
     b.panX -= 137;
     b.panY -= 61;
     for (Viewport v : {a, b}) { // paint every tile both views need first
@@ -254,9 +283,17 @@ void BM_PanFrameFromTiles(benchmark::State& state) {
 
 BENCHMARK(BM_FullPaintPlain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaintIndexHook)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPaintVisibleOnly)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaintStage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirtyRepaintOneMovedNode)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PanFrameFromTiles)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanFrameFromTiles)
+    ->Args({10000, 100})
+    ->Args({10000, 110})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
