@@ -254,15 +254,18 @@ TEST(SceneAdjustments, OneBrokenLayerDoesNotStopTheFrame) {
     doc::Json base = rectNode("base", 0, 0, 40, 30, "#000000");
     doc::Json broken = adjustmentNode("broken", "brightness +50");
     doc::Json good = adjustmentNode("good", {{"invert", {{"enabled", true}}}});
-    doc::Json unsupported =
-        adjustmentNode("partly", {{"twirl", {{"value", 40}}}, {"brightness", {{"value", -50}}}});
+    doc::Json unsupported = adjustmentNode(
+        "partly",
+        {{"brightness", {{"value", -50}}},
+         {"liveFilters",
+          {{{"kind", "blur"}, {"mask", {{"nodeId", "base"}}}, {"params", {{"value", 50}}}}}}});
     doc::Json top = rectNode("top", 0, 0, 10, 10, "#00ff00");
     Rendered r = render(unnormalisedPage({base, broken, good, unsupported, top}));
     ASSERT_EQ(r.report.adjustmentFailures.size(), 2u);
     EXPECT_EQ(r.report.adjustmentFailures[0].nodeId, "broken");
     EXPECT_EQ(r.report.adjustmentFailures[0].code, "adjustment-unreadable");
     EXPECT_EQ(r.report.adjustmentFailures[1].nodeId, "partly");
-    EXPECT_EQ(r.report.adjustmentFailures[1].code, "adjustment-unsupported:twirl");
+    EXPECT_EQ(r.report.adjustmentFailures[1].code, "adjustment-unsupported:mask");
     EXPECT_EQ(r.report.adjustmentLayersApplied, 2);
     EXPECT_TRUE(pixelNear(r.image, 20, 15, 0xff808080u, 1)); // inverted, then halved
     EXPECT_TRUE(pixelNear(r.image, 5, 5, 0xff00ff00u, 0));   // painted after the failures
@@ -343,6 +346,61 @@ TEST(SceneAdjustments, NoiseIsTheSameOnEveryRepaint) {
     for (int x = 0; x < 40; ++x)
         changed += pixelAt(a.image, x, 15) != 0xff808080u;
     EXPECT_GT(changed, 20);
+}
+
+} // namespace
+
+namespace {
+
+// Flat greys, a small step in grey, colour, a hard black square and a ramp: every filter
+// finds something to change in it.
+std::vector<doc::Json> detailedScene() {
+    doc::Json ramp =
+        rectNode("ramp", 0, 22, 40, 8, "linear-gradient(90deg, #000000 0%, #ffffff 100%)");
+    return {rectNode("grey", 0, 0, 20, 22, "#808080"), rectNode("step", 5, 5, 6, 6, "#8c8c8c"),
+            rectNode("red", 12, 12, 6, 6, "#ff0000"), rectNode("black", 24, 8, 10, 10, "#000000"),
+            ramp};
+}
+
+TEST(SceneAdjustments, EveryLiveFilterKindChangesTheImage) {
+    std::vector<doc::Json> nodes = detailedScene();
+    Rendered plain = render(pageOf(doc::Json(nodes)));
+    const char* kinds[] = {"blur",        "sharpen", "clarity",  "highPass",    "motionBlur",
+                           "noise",       "clouds",  "pixelate", "posterize",   "solarize",
+                           "halftone",    "emboss",  "median",   "bloom",       "zoomBlur",
+                           "twirl",       "denoise", "defringe", "hazeRemoval", "diffuseGlow",
+                           "unsharpMask", "sepia",   "vignette"};
+    for (const char* kind : kinds) {
+        std::vector<doc::Json> withFilter = nodes;
+        withFilter.push_back(adjustmentNode(
+            "adj", {{"liveFilters", {{{"kind", kind}, {"params", {{"value", 60}}}}}}}));
+        auto page = pageOf(doc::Json(withFilter));
+        Rendered r = render(page);
+        EXPECT_EQ(r.report.adjustmentLayersApplied, 1) << kind;
+        EXPECT_TRUE(r.report.adjustmentFailures.empty()) << kind;
+        int changed = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                changed += pixelAt(r.image, x, y) != pixelAt(plain.image, x, y);
+        EXPECT_GT(changed, 0) << kind;
+        EXPECT_EQ(render(page).image, r.image) << kind << " differs between repaints";
+    }
+}
+
+TEST(SceneAdjustments, HighPassAndPixelateByTheirDefinitions) {
+    // High pass of a flat colour is mid grey: nothing differs from its blur.
+    Rendered flat =
+        render(pageOf(doc::Json::array({rectNode("c", 0, 0, 40, 30, "#3366cc"),
+                                        adjustmentNode("adj", {{"highPass", {{"value", 50}}}})})));
+    EXPECT_TRUE(pixelNear(flat.image, 20, 15, 0xff7f7f7fu, 1));
+
+    // Pixelate at 60: 14-pixel cells; the cell over x 14..27 is 6 black and 8 white columns.
+    Rendered cells =
+        render(pageOf(doc::Json::array({rectNode("b", 0, 0, 20, 30, "#000000"),
+                                        adjustmentNode("adj", {{"pixelate", {{"value", 60}}}})})));
+    EXPECT_TRUE(pixelNear(cells.image, 15, 5, 0xff929292u, 1));
+    EXPECT_TRUE(pixelNear(cells.image, 3, 5, 0xff000000u, 0));
+    EXPECT_TRUE(pixelNear(cells.image, 30, 5, 0xffffffffu, 0));
 }
 
 } // namespace

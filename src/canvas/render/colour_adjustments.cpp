@@ -533,6 +533,11 @@ AdjustmentOutcome applyAdjustments(QImage& image, const doc::Json& adjustments,
         double strength = std::clamp(doc::liveFilterStrength(f), 0.0, 100.0);
         double opacity = std::clamp(num(f, "opacity", 1), 0.0, 1.0);
         if (!kind || strength <= 0 || opacity <= 0) continue;
+        // Selection masks of live filters are not drawn; the whole layer would be wrong.
+        if (const doc::Json* mask = doc::field(f, "mask"); mask && mask->is_object()) {
+            out.unsupported.emplace_back("mask");
+            continue;
+        }
         QImage filtered = image.copy();
         // Sepia, posterize and solarize are filters too, drawn by their colour kernels.
         auto asColour = colourKernel(*kind, doc::Json{{"value", strength}});

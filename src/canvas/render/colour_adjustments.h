@@ -27,11 +27,11 @@ struct FilterContext {
 
 struct AdjustmentOutcome {
     int applied = 0;                      // entries and live filters drawn
-    std::vector<std::string> unsupported; // active kinds the painter does not draw
+    std::vector<std::string> unsupported; // "mask": a live filter limited by a selection mask
 };
 
 // Applies every active entry of `adjustments` to `image` (Format_ARGB32_Premultiplied) in
-// place. Entries and filters the painter cannot draw are listed, the rest still apply.
+// place. Live filters the painter cannot draw are listed and left out, the rest apply.
 AdjustmentOutcome applyAdjustments(QImage& image, const doc::Json& adjustments,
                                    const FilterContext& context);
 

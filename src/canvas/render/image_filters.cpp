@@ -2,6 +2,7 @@
 
 #include "blur.h"
 #include "pixel.h"
+#include "stylise_filters.h"
 
 #include <algorithm>
 #include <array>
@@ -241,8 +242,8 @@ bool applyFilter(QImage& image, std::string_view kind, const doc::Json& params, 
     if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) return false;
     double s = std::isfinite(strength) ? std::clamp(strength, -100.0, 100.0) : 0;
     double scale = std::isfinite(context.scale) ? std::clamp(context.scale, 1e-3, 64.0) : 1;
-    // Only clarity reads a signed strength; the other filters take 0..100.
-    if (kind != "clarity") s = std::max(0.0, s);
+    // Only clarity and twirl read a signed strength; the other filters take 0..100.
+    if (kind != "clarity" && kind != "twirl") s = std::max(0.0, s);
     double t = s / 100;
     if (kind == "blur") {
         gaussianBlur(image, t * 20 * scale);
@@ -269,6 +270,22 @@ bool applyFilter(QImage& image, std::string_view kind, const doc::Json& params, 
         motionBlur(image, t * 40 * scale, angle);
     } else if (kind == "vignette") {
         vignette(image, t);
+    } else if (kind == "twirl") {
+        twirl(image, t);
+    } else if (kind == "zoomBlur") {
+        zoomBlur(image, t);
+    } else if (kind == "clouds") {
+        clouds(image, t, scale, context.seed);
+    } else if (kind == "halftone") {
+        halftone(image, t, scale);
+    } else if (kind == "diffuseGlow") {
+        diffuseGlow(image, t, scale);
+    } else if (kind == "denoise") {
+        denoise(image, t);
+    } else if (kind == "defringe") {
+        defringe(image, t);
+    } else if (kind == "hazeRemoval") {
+        removeHaze(image, t);
     } else {
         return false;
     }

@@ -64,8 +64,8 @@ struct RenderOptions {
 struct RenderReport {
     // An adjustment layer (or node adjustments) that could not be drawn in full; the rest of
     // the frame is painted regardless. Codes: "adjustment-unreadable" (`adjustments` is not
-    // a record), "adjustment-unsupported:" + kind (an active entry or live filter the
-    // painter does not draw; the others still apply), "adjustment-out-of-memory".
+    // a record), "adjustment-unsupported:mask" (a live filter limited by a selection mask,
+    // left out; the other entries still apply), "adjustment-out-of-memory".
     struct LayerFailure {
         std::string nodeId;
         std::string code;

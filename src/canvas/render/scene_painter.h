@@ -13,16 +13,15 @@
 // blend mode; a node followed by adjustment layers clipped to it is painted with them into
 // its own layer first. Node adjustments and live filters adjust the node's own layer.
 // `bypassAdjustments` leaves all of them out; a layer that cannot be drawn in full is
-// reported and the frame goes on. Filters not drawn (reported as unsupported): twirl,
-// clouds, halftone, zoom blur, denoise, defringe, haze removal, diffuse glow; live filter
-// selection masks are ignored.
+// reported and the frame goes on. Live filters limited by a selection mask are left out
+// (reported).
 //
 // Fills (solid, gradients, mesh, texture, image), strokes (dashes, caps, joins, alignment,
 // sides), mask bitmaps, text, drop shadows, glows, inner shadows and glows, satin, glass
 // (background blur, tint, highlight), colour and gradient overlays, the outline stroke
-// effect, bevel, texture grain, layer blur and background blur are drawn; blend modes go
-// through the pixel kernels. Not drawn: stroke width profiles, warp and perspective
-// geometry, depth (extrusion), and the editing chrome.
+// effect, bevel, texture grain, layer blur and background blur are drawn, and strokes
+// follow their width profiles (tapered strokes are not dashed); blend modes go through
+// the pixel kernels. Not drawn: warp and perspective geometry, and the editing chrome.
 
 #include "render_options.h"
 
