@@ -1,0 +1,90 @@
+#pragma once
+// The element renderer: draws a flattened render scene (render_scene.h) with QPainter onto
+// an OpenGL surface when the platform offers one, else onto a software image. It serves the
+// workspace view (several pages on one camera) and pages whose documents it can draw (see
+// mediaOrMotionReason); everything else stays on the scene painter.
+//
+// Its name and operations follow the renderer role it fills in the editor (initialize,
+// resize, render, inspectTextLayouts, dispose); methods report failures as texts instead
+// of throwing.
+
+#include "render_scene.h"
+
+#include "canvas/render/render_options.h"
+
+#include <QImage>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zuv::canvas {
+
+inline constexpr const char* kRendererAlreadyInitialized = "SkiaRenderer is already initialized";
+inline constexpr const char* kRendererNotInitialized = "SkiaRenderer is not initialized";
+inline constexpr const char* kNoFontCanShape = "No registered CanvasKit font can shape this text.";
+
+struct RenderViewport {
+    double x = 0, y = 0; // pan, stage pixels
+    double zoom = 1;
+    int width = 1024, height = 768; // stage pixels
+    double dpr = 1;
+};
+
+// One text element as the renderer would lay it out.
+struct TextLayoutReport {
+    std::string nodeId;
+    std::string status; // "measured" or "unsupported"
+    std::string reason;
+    std::string text, fontFamily, fontWeight;
+    double availableWidth = 0, availableHeight = 0;
+    double measuredWidth = 0, intrinsicWidth = 0, measuredHeight = 0;
+    int lineCount = 0;
+    bool maxLinesExceeded = false, clipped = false;
+    int missingGlyphs = 0;
+    std::vector<uint32_t> unresolvedCodepoints;
+};
+
+class SkiaRenderer {
+  public:
+    struct Options {
+        bool allowOpenGL = true;
+        const ImageSource* images = nullptr; // pixels of image nodes; may be null
+    };
+    SkiaRenderer();
+    ~SkiaRenderer();
+    SkiaRenderer(const SkiaRenderer&) = delete;
+    SkiaRenderer& operator=(const SkiaRenderer&) = delete;
+
+    // The back end chosen: "opengl" or "software"; `error` set when it cannot start.
+    struct Started {
+        std::string backEnd;
+        std::string error;
+    };
+    Started initialize(const Options& options);
+    std::string backEnd() const;
+    bool ready() const;
+
+    // Backing store round(size x ratio), at least 1 x 1.
+    std::string resize(int width, int height, double devicePixelRatio);
+    // Draws one frame; the result is the last frame's pixels (premultiplied ARGB32).
+    std::string render(const RenderScene& scene, const RenderViewport& viewport);
+    const QImage& frame() const;
+
+    // Reports on the text elements among `elements` (all of them when `ids` is empty).
+    std::vector<TextLayoutReport>
+    inspectTextLayouts(const std::vector<RenderElement>& elements,
+                       const std::vector<std::string>& ids = {}) const;
+
+    void dispose();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The frame's extra room an element needs beyond its bounds (stroke, blur, outer shadows):
+// an ancestor's clip is left out when the bounds grown by it lie inside the ancestor.
+double visualOverflow(const RenderElement& e);
+
+} // namespace zuv::canvas
