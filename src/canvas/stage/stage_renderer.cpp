@@ -186,6 +186,34 @@ void StageRenderer::invalidateArtwork() {
     otherChange();
 }
 
+namespace {
+
+bool showsImage(const doc::Node& n, const std::string& key) {
+    if (n.string("imageId") == key || n.string("src") == key || n.string("maskId") == key)
+        return true;
+    const doc::Json* fills = n.get("fills");
+    if (!fills || !fills->is_array()) return false;
+    for (const doc::Json& f : *fills)
+        if (const std::string* id = doc::stringField(f, "imageId"); id && *id == key) return true;
+    return false;
+}
+
+} // namespace
+
+void StageRenderer::invalidateImage(const std::string& key) {
+    if (!doc_ || key.empty()) return;
+    bool any = false;
+    for (const doc::NodePtr& n : doc_->nodes)
+        if (n && showsImage(*n, key)) {
+            tiles_.invalidate(tileInvalidationBounds(*n));
+            any = true;
+        }
+    if (!any) return;
+    snapshot_ = QImage();
+    ++generation_; // tiles being painted may have drawn without the image
+    otherChange();
+}
+
 void StageRenderer::dropTiles() {
     tiles_.clear();
     ++generation_; // results of tiles being painted are stale too

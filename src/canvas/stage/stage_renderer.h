@@ -97,6 +97,9 @@ class StageRenderer {
 
     // Decoded images or fonts arrived: the snapshot and tiles no longer show the page.
     void invalidateArtwork();
+    // One image key arrived (a bitmap cache's onLoad): drops the snapshot and only the tiles
+    // under nodes that show it (`imageId`, `src`, `maskId` or an image fill's `imageId`).
+    void invalidateImage(const std::string& key);
 
     // Schedules one frame unless one is pending.
     void requestRender();

@@ -1,6 +1,9 @@
 #include "stage_test_support.h"
 
+#include "canvas/stage/bitmap_cache.h"
 #include "canvas/stage/node_list_change.h"
+
+#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -365,6 +368,97 @@ TEST(NodeListChange, FindsReordersAndTouchedNodes) {
     ASSERT_EQ(r.touched.size(), 1u);
     EXPECT_EQ(r.touched[0], a.nodes[1]);
 }
+
+} // namespace
+} // namespace zuv::canvas
+
+namespace zuv::canvas {
+namespace {
+
+using namespace testing;
+
+TEST(StageTileBudget, AViewNeedingMoreTilesThanTheBudgetIsPaintedDirectly) {
+    ensureGuiApp();
+    StageRenderer::Settings s = quiet();
+    s.tileBudgetBytes = 2 * kStageTileBytes; // an 800 x 600 view needs 4 to 6 tiles
+    StageRenderer stage(s);
+    stage.setStageSize(800, 600);
+    auto page = pageOf(threeRects(), 400, 300);
+    stage.setDocument(shared(page), "1");
+    stage.setCameraMoving(true);
+    stage.paintNow();
+    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
+    EXPECT_EQ(stage.tileJobsInFlight(), 0);
+    EXPECT_EQ(differingPixels(stage.image(), referencePaint(page, {}, 1, 800, 600)), 0);
+}
+
+TEST(StageHostileState, BrokenViewportsAndSizesPaintWithoutCrashing) {
+    ensureGuiApp();
+    auto base = pageOf(threeRects(), 400, 300);
+    for (bool moving : {false, true})
+        for (Viewport v : {Viewport{NAN, 0, 1}, Viewport{0, 0, 0}, Viewport{0, 0, -3},
+                           Viewport{INFINITY, -INFINITY, NAN}, Viewport{1e300, 1e300, 1e-300}}) {
+            StageRenderer stage(quiet());
+            stage.setStageSize(-5, 40);
+            stage.setViewport(v);
+            stage.setDocument(shared(base), "1");
+            stage.setCameraMoving(moving);
+            stage.paintNow();
+            stage.setPreviewDocument(edited(base, 0, {{"x", 30}}), "2");
+            stage.paintNow();
+            EXPECT_FALSE(stage.image().isNull());
+            EXPECT_TRUE(pumpUntil([&] { return stage.tileJobsInFlight() == 0; }));
+        }
+}
+
+QByteArray pngBytes(int w, int h, uint32_t colour) {
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Decoding on the bitmap cache's workers, tiles painting on the stage's: the first frames
+// draw without the image, and the frame after it arrives shows it.
+class StageWithBitmapCache : public ::testing::TestWithParam<bool> {}; // camera moving?
+
+TEST_P(StageWithBitmapCache, ShowsAnImageOnceItsDecodeArrives) {
+    ensureGuiApp();
+    auto page = pageOf(doc::Json::array({{{"id", "i"},
+                                          {"kind", "image"},
+                                          {"x", 20},
+                                          {"y", 20},
+                                          {"width", 100},
+                                          {"height", 60},
+                                          {"imageId", "img-a"}},
+                                         rectNode("r", 200, 100, 40, 40, "#0000ff")}),
+                       400, 300);
+    StageRenderer stage(quiet());
+    BitmapCacheOptions o;
+    o.load = [](const std::string&) -> Result<QByteArray> { return pngBytes(10, 6, 0xffcc2200u); };
+    o.onLoad = [&](const std::string& key) { stage.invalidateImage(key); };
+    auto cache = createBitmapCache(o);
+    stage.setImages(cache.get());
+    stage.setStageSize(400, 300);
+    stage.setDocument(shared(page), "1");
+    stage.setCameraMoving(GetParam());
+    stage.paintNow();
+    EXPECT_NE(stage.image().pixel(50, 40), 0xffcc2200u);
+    ASSERT_TRUE(pumpUntil([&] {
+        return cache->contains("img-a") && !stage.framePending() && stage.tileJobsInFlight() == 0 &&
+               stage.lastFrame().tilesMissing == 0;
+    }));
+    stage.paintNow();
+    EXPECT_EQ(stage.image().pixel(50, 40), 0xffcc2200u);
+    EXPECT_EQ(differingPixels(stage.image(), referencePaint(page, {}, 1, 400, 300, cache.get())),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Camera, StageWithBitmapCache, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Moving" : "Still"; });
 
 } // namespace
 } // namespace zuv::canvas
