@@ -13,6 +13,7 @@
 #include "shadow.h"
 #include "surface_effects.h"
 #include "tapered_stroke.h"
+#include "warp_drawing.h"
 
 #include "document/effects/adjustments.h"
 #include "document/geometry.h"
@@ -116,6 +117,9 @@ class Painter {
     void paintNode(const doc::Node& node, const Surface& surface, const Mask* clip,
                    Compose compose);
     bool paintClipGroup(int base, const Surface& surface);
+    void paintWarped(const doc::Node& node, const NodeOutline& outline, const WarpGrid& grid,
+                     const Surface& surface, const Affine& m, const Mask* clip, BlendMode blend,
+                     double opacity, const QImage& maskImage, bool adjust);
     void applyAdjustmentLayer(int idx, const Surface& surface);
     bool adjustNodeLayer(const doc::Node& node, QImage& layer);
     bool skipAdjustment(int idx) const;
@@ -779,6 +783,10 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
     QImage maskImage = o_.images && node.has("maskId") ? o_.images->maskOf(node) : QImage();
     if (fx.backgroundBlur > 0 && outline.closed)
         blurBehind(outline, m, surface, clip, fx.backgroundBlur);
+    if (WarpGrid grid = warpGridOf(node, scale_); !grid.empty()) {
+        paintWarped(node, outline, grid, surface, m, clip, blend, opacity, maskImage, adjust);
+        return;
+    }
     if (!isCustomBlend(blend) && !fx.any() && maskImage.isNull() && !adjust) {
         drawBody(node, outline, surface, m, clip, blend, opacity);
         return;
@@ -840,6 +848,29 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
                            clip);
     }
     compositeLayer(surface, ls, rect, blend, opacity, clip);
+}
+
+// A warped node: painted flat over its box at the drawing scale clamped to 1..4 (mask and
+// adjustments applied), then mapped through its grid. Layer effects are not drawn for it.
+void Painter::paintWarped(const doc::Node& node, const NodeOutline& outline, const WarpGrid& grid,
+                          const Surface& surface, const Affine& m, const Mask* clip,
+                          BlendMode blend, double opacity, const QImage& maskImage, bool adjust) {
+    double ps = std::clamp(scale_, 1.0, 4.0);
+    double w = node.width(), h = node.height();
+    double pw = std::ceil(w * ps), ph = std::ceil(h * ps);
+    if (!(pw >= 1 && ph >= 1) || pw > kMaxDeviceSide || ph > kMaxDeviceSide) {
+        ++report_.nodesRejected;
+        return;
+    }
+    QImage picture(int(pw), int(ph), QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) return;
+    picture.fill(0);
+    Surface flat = Surface::of(picture);
+    Affine toPicture = Affine::scaling(ps, ps);
+    drawBody(node, outline, flat, toPicture, nullptr, BlendMode::SourceOver, 1);
+    if (!maskImage.isNull()) applyMask(node, maskImage, flat, toPicture);
+    if (adjust) adjustNodeLayer(node, picture);
+    drawWarped(raster_, surface, picture, ps, grid, w, h, m, blend, opacity, clip);
 }
 
 // The glass tint over the whole silhouette, then a white highlight fading out halfway
