@@ -120,6 +120,22 @@ TextSize autoSize(const TextStyle& style, const TextLayout& layout) {
     return size;
 }
 
+TextSize measureTextNode(const doc::Node& node, double maxWidth) {
+    TextStyle style = readTextStyle(node);
+    const bool limited = maxWidth > 0 && std::isfinite(maxWidth);
+    auto measurer = makeQtMeasurer(style);
+    if (limited && !style.vertical) {
+        if (style.boxWidth > 0) {
+            style.boxWidth = std::min(style.boxWidth, maxWidth);
+        } else {
+            const TextSize natural = autoSize(style, layoutText(style, *measurer));
+            if (natural.width <= maxWidth) return natural;
+            style.boxWidth = maxWidth;
+        }
+    }
+    return autoSize(style, layoutText(style, *measurer));
+}
+
 void clearTextLayoutCache() {
     std::lock_guard lock(cacheMutex);
     cache().clear();

@@ -38,6 +38,13 @@ struct TextSize {
 // fontSize + letterSpacing each. Stroked text adds the stroke width to both.
 TextSize autoSize(const TextStyle& style, const TextLayout& layout);
 
+// What auto layout asks of a text child: the size the node's text takes when its box may
+// be at most `maxWidth` wide. A node that wraps (boxWidth > 0) reflows at
+// min(boxWidth, maxWidth); an auto-width node keeps its lines unless they pass maxWidth, and
+// then wraps at it. maxWidth <= 0 or not finite means no limit. Vertical text is not
+// reflowed. The same layout (and cache) the painter uses, so measured is drawn.
+TextSize measureTextNode(const doc::Node& node, double maxWidth);
+
 // Drops every cached paragraph break; called whenever a font finishes loading or fails.
 void clearTextLayoutCache();
 // Paragraph breaks held in the cache (for tests and the benchmark).

@@ -1,10 +1,13 @@
 #include "canvas/text/text_layout.h"
 
 #include "fixed_measurer.h"
+#include "gui_app.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+
+#include <cmath>
 
 using namespace zuv::canvas;
 using zuv::canvas::testing::FixedMeasurer;
@@ -189,4 +192,40 @@ TEST(TextLayout, HostileText) {
     QString broken = QString::fromUtf8("ab\xff\xfe cd");
     broken += QChar(0xD800);
     EXPECT_FALSE(layoutText(style(broken, 20), m).lines.empty());
+}
+
+// Auto layout's question: how big is this text child when it may be at most so wide.
+TEST(TextLayout, MeasureTextNodeForAutoLayout) {
+    zuv::canvas::testing::ensureGuiApp();
+    auto node = [](zuv::doc::Json extra) {
+        zuv::doc::Json j = {{"id", "t"},
+                            {"kind", "text"},
+                            {"x", 0},
+                            {"y", 0},
+                            {"width", 10},
+                            {"height", 10},
+                            {"text", "Hello world"},
+                            {"fontSize", 16},
+                            {"lineHeight", 1.5}};
+        for (auto& [k, v] : extra.items())
+            j[k] = v;
+        return zuv::doc::Node::make(j);
+    };
+    const auto autoWidth = node(zuv::doc::Json::object());
+    const TextSize natural = measureTextNode(*autoWidth, 0);
+    EXPECT_GT(natural.width, 40);
+    EXPECT_EQ(natural.height, 24);
+    EXPECT_EQ(measureTextNode(*autoWidth, natural.width + 5).width, natural.width);
+    const TextSize squeezed = measureTextNode(*autoWidth, natural.width * 0.7);
+    EXPECT_EQ(squeezed.height, 48) << "wraps into two lines";
+    EXPECT_LE(squeezed.width, std::ceil(natural.width * 0.7));
+    EXPECT_EQ(measureTextNode(*autoWidth, std::nan("")).width, natural.width);
+
+    const auto boxed = node({{"boxWidth", 400}});
+    EXPECT_EQ(measureTextNode(*boxed, 0).width, 400);
+    EXPECT_EQ(measureTextNode(*boxed, natural.width * 0.7).height, 48);
+
+    const auto vertical = node({{"direction", "vertical"}});
+    const TextSize v = measureTextNode(*vertical, 5);
+    EXPECT_EQ(v.width, 24) << "vertical text is one column per paragraph, never reflowed";
 }
