@@ -404,3 +404,15 @@ TEST(SceneAdjustments, HighPassAndPixelateByTheirDefinitions) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SceneAdjustments, LayerBlendModeMixesTheAdjustedColourWithTheOriginal) {
+    // Multiply of the inverted grey (0x7f) over the grey (0x80): about a quarter.
+    doc::Json adj = adjustmentNode("adj", {{"invert", {{"enabled", true}}}});
+    adj["blendMode"] = "multiply";
+    Rendered r = render(pageOf(doc::Json::array({rectNode("g", 0, 0, 40, 30, "#808080"), adj})));
+    EXPECT_TRUE(pixelNear(r.image, 20, 15, 0xff404040u, 1));
+}
+
+} // namespace

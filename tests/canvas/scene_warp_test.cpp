@@ -2,6 +2,8 @@
 
 #include "scene_test_support.h"
 
+#include <limits>
+
 using namespace zuv;
 using namespace zuv::canvas;
 using namespace zuv::canvas::testing;
@@ -89,6 +91,31 @@ TEST(SceneWarp, CurveMeshBendsTheBox) {
     EXPECT_TRUE(pixelNear(r.image, 20, 1, 0xffffffffu, 2));
     EXPECT_TRUE(pixelNear(r.image, 11, 5, 0xffffffffu, 2));
     EXPECT_TRUE(pixelNear(r.image, 20, 25, 0xffff0000u, 2));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SceneWarp, BrokenGeometryDrawsNothingOrPlainWithoutACrash) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    doc::PageDocument page;
+    page.header = {{"version", 2}, {"width", 40}, {"height", 30}, {"backgroundColor", "#ffffff"}};
+    doc::Json far = square();
+    far["perspectiveCorners"] = corners({{0, 0}, {1e300, 0}, {1, 1e300}, {0, 1}});
+    doc::Json notANumber = square();
+    notANumber["id"] = "n";
+    notANumber["warpMesh"] = {{"cols", 1}, {"rows", 1}, {"points", {{{"x", nan}, {"y", 0}}}}};
+    doc::Json tooFew = square();
+    tooFew["id"] = "f";
+    tooFew["warpMesh"] = mesh(2, 2, 0.1);
+    tooFew["warpMesh"]["cols"] = 1e9;
+    for (const doc::Json& n : {far, notANumber, tooFew})
+        page.nodes.push_back(doc::Node::make(n));
+    Rendered r = render(page);
+    EXPECT_EQ(pixelAt(r.image, 2, 2), 0xffffffffu);
+    // The two broken meshes draw the node plain; the far corners draw nothing.
+    EXPECT_TRUE(pixelNear(r.image, 20, 15, 0xffff0000u, 0));
 }
 
 } // namespace

@@ -144,7 +144,8 @@ void drawWarped(Rasterizer& rasterizer, const Surface& surface, const QImage& pi
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (size_t i = 0; i < device.size(); ++i) {
         device[i] = localToDevice.map({grid.points[i].x * width, grid.points[i].y * height});
-        if (!std::isfinite(device[i].x) || !std::isfinite(device[i].y)) return;
+        // Far beyond any stage: a broken mesh, not a picture (and no safe int bounds).
+        if (!(std::fabs(device[i].x) < 1e7) || !(std::fabs(device[i].y) < 1e7)) return;
         x0 = std::min(x0, device[i].x);
         y0 = std::min(y0, device[i].y);
         x1 = std::max(x1, device[i].x);
