@@ -119,3 +119,17 @@ TEST(SceneWarp, BrokenGeometryDrawsNothingOrPlainWithoutACrash) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SceneWarp, PageQuadPlacesTheCornersOnThePage) {
+    // The older page-space quad: the box's right side is pulled in to x 20 at the bottom.
+    doc::Json n = square();
+    n["perspectiveQuad"] = corners({{10, 5}, {30, 5}, {20, 25}, {10, 25}});
+    Rendered r = render(pageOf(doc::Json::array({n})));
+    EXPECT_TRUE(pixelNear(r.image, 28, 6, 0xffff0000u, 2));
+    EXPECT_TRUE(pixelNear(r.image, 28, 23, 0xffffffffu, 2));
+    EXPECT_TRUE(pixelNear(r.image, 12, 23, 0xffff0000u, 2));
+}
+
+} // namespace

@@ -21,9 +21,9 @@
 // (background blur, tint, highlight), colour and gradient overlays, the outline stroke
 // effect, bevel, texture grain, layer blur and background blur are drawn, and strokes
 // follow their width profiles (tapered strokes are not dashed); blend modes go through
-// the pixel kernels. Warped nodes (perspective corners, warp meshes) are painted flat and
-// mapped through their grid, without their layer effects. Not drawn: `perspectiveQuad`
-// page quads, and the editing chrome.
+// the pixel kernels. Warped nodes (perspective quads and corners, warp meshes) are painted
+// flat and mapped through their grid, without their layer effects. Not drawn: the editing
+// chrome.
 
 #include "render_options.h"
 

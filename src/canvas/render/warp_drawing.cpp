@@ -1,6 +1,7 @@
 #include "warp_drawing.h"
 
 #include "limits.h"
+#include "node_shape.h"
 #include "paint_shader.h"
 #include "pixel.h"
 
@@ -87,13 +88,37 @@ bool triangleMap(const std::array<PointF, 3>& s, const std::array<PointF, 3>& d,
     return out.isFinite();
 }
 
+// The older page-space quad as box fractions; false when unusable.
+bool quadFractions(const doc::Node& node, std::array<PointF, 4>& out) {
+    const doc::Json* quad = node.get("perspectiveQuad");
+    if (!quad || !quad->is_array() || quad->size() != 4) return false;
+    double w = node.width(), h = node.height();
+    Affine toLocal = nodeToPage(node).inverted();
+    if (!(w > 0) || !(h > 0) || !toLocal.isFinite()) return false;
+    for (size_t i = 0; i < 4; ++i) {
+        auto p = pointOf((*quad)[i]);
+        if (!p) return false;
+        PointF local = toLocal.map(*p);
+        out[i] = {local.x / w, local.y / h};
+        if (!std::isfinite(out[i].x) || !std::isfinite(out[i].y)) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 WarpGrid warpGridOf(const doc::Node& node, double drawScale) {
+    const std::array<PointF, 4> unit = {PointF{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    // Like the bounds, the page quad comes first.
+    if (std::array<PointF, 4> q; quadFractions(node, q)) {
+        bool identity = true;
+        for (size_t i = 0; i < 4; ++i)
+            identity &= near(q[i], unit[i]);
+        return identity ? WarpGrid{} : fromCorners(q);
+    }
     if (const doc::Json* corners = node.get("perspectiveCorners");
         corners && corners->is_array() && corners->size() == 4) {
         std::array<PointF, 4> c;
-        const std::array<PointF, 4> unit = {PointF{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         bool ok = true, identity = true;
         for (size_t i = 0; i < 4; ++i) {
             auto p = pointOf((*corners)[i]);

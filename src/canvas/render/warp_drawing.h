@@ -21,7 +21,8 @@ struct WarpGrid {
     bool empty() const { return points.empty(); }
 };
 
-// Perspective corners give a 6 x 6 bilinear grid; a curve mesh (3 x 3 cells, 16 points) is
+// A page-space `perspectiveQuad` (the older form) or perspective corners give a 6 x 6
+// bilinear grid; a curve mesh (3 x 3 cells, 16 points) is
 // evaluated as a bicubic Bezier patch on n x n cells, n = clamp(round(12 S), 12, 48) with
 // S = `drawScale` clamped to 1..8; any other valid mesh is its own grid.
 WarpGrid warpGridOf(const doc::Node& node, double drawScale);
