@@ -133,3 +133,16 @@ TEST(SceneWarp, PageQuadPlacesTheCornersOnThePage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SceneWarp, EffectsInsideTheSilhouetteFollowTheWarp) {
+    doc::Json n = square();
+    n["perspectiveCorners"] = corners({{0, 0}, {1, 0}, {0.75, 1}, {0.25, 1}});
+    n["effects"] = {{"fill", {{"color", "#0000ff"}, {"opacity", 100}}}};
+    Rendered r = render(pageOf(doc::Json::array({n})));
+    EXPECT_TRUE(pixelNear(r.image, 20, 15, 0xff0000ffu, 2)); // the colour overlay, warped
+    EXPECT_TRUE(pixelNear(r.image, 11, 23, 0xffffffffu, 2));
+}
+
+} // namespace

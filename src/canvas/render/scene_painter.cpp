@@ -69,6 +69,17 @@ Path sidesRegion(const doc::Node& node, double strokeWidth) {
     return p;
 }
 
+// A shadow's document values in a layer of `scale` pixels per unit.
+ShadowParams shadowParams(const ShadowEffect& s, double scale) {
+    ShadowParams p;
+    p.offsetX = s.offsetX * scale;
+    p.offsetY = s.offsetY * scale;
+    p.sigma = s.blur / 2 * scale;
+    p.spread = s.spread * scale;
+    p.colour = s.colour;
+    return p;
+}
+
 uint32_t solidColour(std::string_view text, double opacity) {
     auto c = dp::parseColour(text);
     if (!c) return 0;
@@ -135,6 +146,8 @@ class Painter {
     void drawTextBody(const doc::Node& node, const NodeOutline& outline, const Surface& surface,
                       const Affine& m, const Mask* clip, BlendMode blend, double opacity,
                       const IntRect& limit);
+    void drawInnerEffects(const NodeEffects& fx, const doc::Node& node, const NodeOutline& outline,
+                          QImage& layer, const Affine& toLayer, double scale);
     void drawGlass(const GlassEffect& glass, const doc::Node& node, const Surface& layer,
                    const Affine& m);
     void drawOverlays(const OverlayEffects& o, const doc::Node& node, const NodeOutline& outline,
@@ -822,27 +835,9 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
     if (!maskImage.isNull()) applyMask(node, maskImage, ls, toLayer);
     if (adjust) adjustNodeLayer(node, layer);
     if (fx.layerBlur > 0) gaussianBlur(layer, fx.layerBlur * scale_);
-    auto params = [&](const ShadowEffect& s) {
-        ShadowParams p;
-        p.offsetX = s.offsetX * scale_;
-        p.offsetY = s.offsetY * scale_;
-        p.sigma = s.blur / 2 * scale_;
-        p.spread = s.spread * scale_;
-        p.colour = s.colour;
-        return p;
-    };
-    for (const ShadowEffect& s : fx.inner) {
-        QImage inner = innerShadow(layer, params(s));
-        if (!inner.isNull())
-            compositeLayer(ls, Surface::of(inner), ls.rect(), BlendMode::SourceOver, 1);
-    }
-    drawSatin(layer, fx.satin, scale_);
-    drawGlass(fx.glass, node, ls, toLayer);
-    drawOverlays(fx.overlay, node, outline, ls, toLayer);
-    drawBevel(layer, fx.bevel, scale_);
-    drawGrain(raster_, layer, toLayer, fx.grain, node.id(), node.width(), node.height());
+    drawInnerEffects(fx, node, outline, layer, toLayer, scale_);
     for (const ShadowEffect& s : fx.drop) {
-        QImage shadow = dropShadow(layer, params(s));
+        QImage shadow = dropShadow(layer, shadowParams(s, scale_));
         if (!shadow.isNull())
             compositeLayer(surface, Surface::of(shadow), rect, BlendMode::SourceOver, opacity,
                            clip);
@@ -850,8 +845,28 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
     compositeLayer(surface, ls, rect, blend, opacity, clip);
 }
 
-// A warped node: painted flat over its box at the drawing scale clamped to 1..4 (mask and
-// adjustments applied), then mapped through its grid. Layer effects are not drawn for it.
+// Effects inside the silhouette, in their order: inner shadows and glows, satin, glass,
+// gradient and colour overlays, the outline stroke, bevel, texture grain. `scale` is the
+// layer's pixels per document unit.
+void Painter::drawInnerEffects(const NodeEffects& fx, const doc::Node& node,
+                               const NodeOutline& outline, QImage& layer, const Affine& toLayer,
+                               double scale) {
+    Surface ls = Surface::of(layer);
+    for (const ShadowEffect& s : fx.inner) {
+        QImage inner = innerShadow(layer, shadowParams(s, scale));
+        if (!inner.isNull())
+            compositeLayer(ls, Surface::of(inner), ls.rect(), BlendMode::SourceOver, 1);
+    }
+    drawSatin(layer, fx.satin, scale);
+    drawGlass(fx.glass, node, ls, toLayer);
+    drawOverlays(fx.overlay, node, outline, ls, toLayer);
+    drawBevel(layer, fx.bevel, scale);
+    drawGrain(raster_, layer, toLayer, fx.grain, node.id(), node.width(), node.height());
+}
+
+// A warped node: painted flat over its box at the drawing scale clamped to 1..4 (mask,
+// adjustments and the effects inside its silhouette applied), then mapped through its
+// grid. Effects reaching outside the box (shadows, glows, layer blur) are not drawn for it.
 void Painter::paintWarped(const doc::Node& node, const NodeOutline& outline, const WarpGrid& grid,
                           const Surface& surface, const Affine& m, const Mask* clip,
                           BlendMode blend, double opacity, const QImage& maskImage, bool adjust) {
@@ -870,6 +885,7 @@ void Painter::paintWarped(const doc::Node& node, const NodeOutline& outline, con
     drawBody(node, outline, flat, toPicture, nullptr, BlendMode::SourceOver, 1);
     if (!maskImage.isNull()) applyMask(node, maskImage, flat, toPicture);
     if (adjust) adjustNodeLayer(node, picture);
+    drawInnerEffects(readNodeEffects(node), node, outline, picture, toPicture, ps);
     drawWarped(raster_, surface, picture, ps, grid, w, h, m, blend, opacity, clip);
 }
 

@@ -22,8 +22,8 @@
 // effect, bevel, texture grain, layer blur and background blur are drawn, and strokes
 // follow their width profiles (tapered strokes are not dashed); blend modes go through
 // the pixel kernels. Warped nodes (perspective quads and corners, warp meshes) are painted
-// flat and mapped through their grid, without their layer effects. Not drawn: the editing
-// chrome.
+// flat with the effects inside their silhouette and mapped through their grid; their
+// shadows, glows and layer blur are not drawn. Not drawn: the editing chrome.
 
 #include "render_options.h"
 
