@@ -7,6 +7,8 @@
 // time following the visible nodes, not the page's.
 
 #include "canvas/render/scene_painter.h"
+#include "canvas/stage/node_list_change.h"
+#include "canvas/stage/picture_tiles.h"
 #include "canvas/stage/stage_renderer.h"
 
 #include "document/serialise.h"
@@ -281,6 +283,87 @@ void BM_PanFrameFromTiles(benchmark::State& state) {
     state.counters["tiles"] = stage.lastFrame().tilesDrawn;
 }
 
+// A flat page of 10 000 plain rectangles over 4000 x 4000 units (about 1 300 in view); each
+// frame one visible rectangle changes colour.
+std::shared_ptr<const doc::PageDocument> flatPage() {
+    static std::shared_ptr<const doc::PageDocument> p = [] {
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> pos(0, 3950), size(8, 50);
+        std::uniform_int_distribution<int> channel(0, 255);
+        doc::Json nodes = doc::Json::array();
+        for (int i = 0; i < 10000; ++i) {
+            char colour[8];
+            std::snprintf(colour, sizeof colour, "#%02x%02x%02x", channel(rng), channel(rng),
+                          channel(rng));
+            nodes.push_back({{"id", "f" + std::to_string(i)},
+                             {"kind", "rect"},
+                             {"x", pos(rng)},
+                             {"y", pos(rng)},
+                             {"width", size(rng)},
+                             {"height", size(rng)},
+                             {"fill", colour},
+                             {"strokeWidth", 0}});
+        }
+        nodes.push_back({{"id", "changing"},
+                         {"kind", "rect"},
+                         {"x", 1000},
+                         {"y", 600},
+                         {"width", 40},
+                         {"height", 40},
+                         {"fill", "#000000"},
+                         {"strokeWidth", 0}});
+        doc::Json d = {{"version", 2},
+                       {"width", 4000},
+                       {"height", 4000},
+                       {"backgroundColor", "#ffffff"},
+                       {"nodes", std::move(nodes)}};
+        auto r = doc::deserialiseDocument(std::move(d));
+        if (!r.ok()) std::abort();
+        return std::make_shared<const doc::PageDocument>(r.value());
+    }();
+    return p;
+}
+
+const Viewport kFlatView{-200, -100, 1};
+
+// Baseline: the flat page painted directly.
+void BM_FlatPagePlain(benchmark::State& state) {
+    auto doc = flatPage();
+    RenderOptions o = options(*doc);
+    o.viewport = kFlatView;
+    QImage target(deviceSize(o), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(paintScene(target, o));
+}
+
+// The same page from picture tiles: only the tile under the changed rectangle is recorded.
+void BM_FlatPagePictureTiles(benchmark::State& state) {
+    auto base = flatPage();
+    std::shared_ptr<const doc::PageDocument> docs[2] = {
+        base, [&] {
+            auto d = std::make_shared<doc::PageDocument>(*base);
+            d->nodes.back() = d->nodes.back()->with({{"fill", "#ff0000"}});
+            return std::shared_ptr<const doc::PageDocument>(d);
+        }()};
+    engine::SceneIndex index;
+    index.sync(base->nodes);
+    PictureTileCache cache;
+    QImage target(kStageW, kStageH, QImage::Format_ARGB32_Premultiplied);
+    if (!cache.draw(target, index, *base, kFlatView, 1)) state.SkipWithError("not drawn");
+    int frame = 0;
+    for (auto _ : state) {
+        const auto& before = docs[frame % 2];
+        const auto& doc = docs[++frame % 2];
+        NodeListChange change = compareNodeLists(before->nodes, doc->nodes);
+        index.sync(doc->nodes, &change.journal);
+        cache.draw(target, index, *doc, kFlatView, 1);
+    }
+    state.counters["recorded"] = cache.recordedLastFrame();
+    state.counters["tiles"] = cache.drawnLastFrame();
+}
+
+BENCHMARK(BM_FlatPagePlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatPagePictureTiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaintPlain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaintIndexHook)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaintVisibleOnly)

@@ -96,20 +96,16 @@ bool PictureTileCache::draw(QImage& target, engine::SceneIndex& index, const doc
         clear();
         return false;
     }
-    // The page background and clip come from a paint without nodes.
-    doc::PageDocument empty;
-    empty.header = doc.header;
     RenderOptions base;
     base.viewport = v;
     base.dpr = dpr;
     base.stageWidth = int(std::lround(target.width() / dpr));
     base.stageHeight = int(std::lround(target.height() / dpr));
     base.images = images;
-    RenderOptions bg = base;
-    bg.doc = &empty;
-    paintScene(target, bg);
+    // Each tile holds the page background under its nodes, and the tiles partition the
+    // stage: copying them in gives every pixel once.
     QPainter p(&target);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     for (int r = int(r0); r <= int(r1); ++r)
         for (int c = int(c0); c <= int(c1); ++c) {
             // The device pixels a tile owns: whole pixels from the ceiling of its left edge
@@ -133,7 +129,6 @@ bool PictureTileCache::draw(QImage& target, engine::SceneIndex& index, const doc
                         cut.nodes.push_back(item->node);
                 RenderOptions o = base;
                 o.doc = &cut;
-                o.pageBackground = false;
                 o.viewport.panX = v.panX - double(x0) / dpr;
                 o.viewport.panY = v.panY - double(y0) / dpr;
                 QImage img(int(x1 - x0), int(y1 - y0), QImage::Format_ARGB32_Premultiplied);

@@ -29,8 +29,8 @@ class PictureTileCache {
     // clipping, blend modes, blurs, animation or enabled effects.
     static bool qualifies(const doc::PageDocument& doc);
 
-    // Paints the page background, then every visible tile (recording the missing ones) into
-    // `target` (the stage's device size). `index` must be up to date with `doc`. False, with
+    // Paints every visible tile (recording the missing ones: the page background and the
+    // nodes of the engine's draw list for the tile) into `target` (the stage's device size). `index` must be up to date with `doc`. False, with
     // nothing drawn and the cache cleared, when the page does not qualify or the view
     // needs too many tiles.
     bool draw(QImage& target, engine::SceneIndex& index, const doc::PageDocument& doc,

@@ -25,9 +25,7 @@ doc::PageDocument translucentPage() {
     return pageOf(nodes, 2000, 2000, "#f0f0f0");
 }
 
-// Largest difference of any channel. A tile's nodes are composited on transparency and then
-// over the background, so 8-bit rounding may differ from drawing them on the background by a
-// step or two; drawing a translucent node twice at a tile seam would differ by far more.
+// Largest difference of any channel.
 int largestDifference(const QImage& a, const QImage& b) {
     int worst = 0;
     for (int y = 0; y < a.height(); ++y)
@@ -90,11 +88,11 @@ TEST_P(PictureTilesDraw, GivesTheDirectPaintsPixelsAndReusesTiles) {
     PictureTileCache cache;
     ASSERT_TRUE(cache.draw(tiled, index, page, vc.viewport, vc.dpr));
     EXPECT_GT(cache.recordedLastFrame(), 1);
-    EXPECT_LE(largestDifference(direct, tiled), 2);
+    EXPECT_EQ(largestDifference(direct, tiled), 0);
     ASSERT_TRUE(cache.draw(tiled, index, page, vc.viewport, vc.dpr));
     EXPECT_EQ(cache.recordedLastFrame(), 0);
     EXPECT_EQ(cache.drawnLastFrame(), int(cache.size()));
-    EXPECT_LE(largestDifference(direct, tiled), 2);
+    EXPECT_EQ(largestDifference(direct, tiled), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, PictureTilesDraw,
@@ -119,7 +117,7 @@ TEST(PictureTiles, EngineDirtyTilesDropOnlyTheTilesAChangeTouched) {
     index.sync(edited.nodes);
     ASSERT_TRUE(cache.draw(img, index, edited, v, 1));
     EXPECT_EQ(cache.recordedLastFrame(), 1);
-    EXPECT_LE(largestDifference(referencePaint(edited, v, 1, 1200, 1100), img), 2);
+    EXPECT_EQ(largestDifference(referencePaint(edited, v, 1, 1200, 1100), img), 0);
     // Panning by whole pixels keeps the tiles; by half a pixel it cannot.
     ASSERT_TRUE(cache.draw(img, index, edited, {-101, -100, 1}, 1));
     EXPECT_EQ(cache.recordedLastFrame(), 0);
