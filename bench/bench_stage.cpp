@@ -220,9 +220,14 @@ void setUpStage(StageRenderer& stage, std::shared_ptr<const doc::PageDocument> d
 
 // The stage's full paint: only the visible nodes (and what they paint through) reach the
 // painter.
+// The second argument turns the refining of tiles after motion on (1) or off (0): with it
+// on, every frame invalidated here restarts a tile job on a worker, which competes with the
+// frame for the two cores.
 void BM_FullPaintStage(benchmark::State& state) {
     auto doc = page(int(state.range(0)));
-    StageRenderer stage(benchSettings());
+    StageRenderer::Settings settings = benchSettings();
+    settings.refineAfterMotion = state.range(1) != 0;
+    StageRenderer stage(settings);
     setUpStage(stage, doc);
     for (auto _ : state) {
         stage.invalidateArtwork();
@@ -371,7 +376,9 @@ BENCHMARK(BM_FullPaintVisibleOnly)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullPaintStage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPaintStage)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirtyRepaintOneMovedNode)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanFrameFromTiles)
     ->Args({10000, 100})

@@ -30,9 +30,9 @@ class PictureTileCache {
     static bool qualifies(const doc::PageDocument& doc);
 
     // Paints every visible tile (recording the missing ones: the page background and the
-    // nodes of the engine's draw list for the tile) into `target` (the stage's device size). `index` must be up to date with `doc`. False, with
-    // nothing drawn and the cache cleared, when the page does not qualify or the view
-    // needs too many tiles.
+    // nodes of the engine's draw list for the tile) into `target` (the stage's device size).
+    // `index` must be up to date with `doc`. False, with nothing drawn and the cache cleared, when
+    // the page does not qualify or the view needs too many tiles.
     bool draw(QImage& target, engine::SceneIndex& index, const doc::PageDocument& doc,
               const Viewport& viewport, double dpr, const ImageSource* images = nullptr);
 

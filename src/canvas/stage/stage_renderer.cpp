@@ -383,7 +383,7 @@ void StageRenderer::tileDone(std::string key, double scale, int column, int row,
 }
 
 void StageRenderer::scheduleRefine() {
-    if (cameraMoving_ || refining_ || !doc_) return;
+    if (cameraMoving_ || refining_ || !doc_ || !settings_.refineAfterMotion) return;
     if (tileDpr_ != dpr_) {
         dropTiles();
         tileDpr_ = dpr_;

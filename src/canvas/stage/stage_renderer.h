@@ -71,6 +71,8 @@ class StageRenderer {
         size_t tileBudgetBytes = kStageCacheBudget;
         size_t snapshotMaxBytes = kStageCacheBudget;
         int workerThreads = 2;
+        // After motion, paint the current view's missing tiles one at a time on a worker.
+        bool refineAfterMotion = true;
     };
     StageRenderer();
     explicit StageRenderer(Settings settings);
