@@ -32,7 +32,7 @@ float smoothstep(float e0, float e1, float x) {
     float t = clamp01((x - e0) / (e1 - e0));
     return t * t * (3 - 2 * t);
 }
-void each(Rgbf& c, const std::function<float(float)>& f) {
+template <class F> void each(Rgbf& c, F&& f) {
     c.r = f(c.r);
     c.g = f(c.g);
     c.b = f(c.b);
@@ -469,11 +469,20 @@ std::optional<Kernel> colourKernel(std::string_view kind, const doc::Json& e) {
 // Runs the kernels over every pixel with alpha, straight colour in 0..1.
 void runKernels(QImage& image, const std::vector<Kernel>& kernels) {
     if (kernels.empty()) return;
+    // The result depends on the pixel value alone and pages repeat few colours: remember
+    // recent answers in a direct-mapped table.
+    constexpr size_t kCacheSize = 4096;
+    std::vector<std::pair<uint32_t, uint32_t>> cache(kCacheSize, {0, 0}); // 0 maps to 0
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             uint32_t p = row[x], a = p >> 24;
             if (a == 0) continue;
+            auto& slot = cache[((p * 2654435761u) >> 20) & (kCacheSize - 1)];
+            if (slot.first == p) {
+                row[x] = slot.second;
+                continue;
+            }
             float inv = 1.0f / float(a);
             Rgbf c{float((p >> 16) & 255) * inv, float((p >> 8) & 255) * inv, float(p & 255) * inv};
             for (const Kernel& k : kernels) {
@@ -482,6 +491,7 @@ void runKernels(QImage& image, const std::vector<Kernel>& kernels) {
             }
             auto ch = [a](float v) { return uint32_t(std::lround(v * float(a))); };
             row[x] = (a << 24) | (ch(c.r) << 16) | (ch(c.g) << 8) | ch(c.b);
+            slot = {p, row[x]};
         }
     }
 }

@@ -131,23 +131,24 @@ void median(QImage& image, int r) {
     QImage src = image.copy();
     if (src.isNull()) return;
     int w = image.width(), h = image.height();
-    std::vector<uint8_t> win[4];
+    const int n = (2 * r + 1) * (2 * r + 1);
+    std::array<std::array<uint8_t, 49>, 4> win; // r is at most 3
     for (int y = 0; y < h; ++y) {
         uint32_t* d = rowOf(image, y);
         for (int x = 0; x < w; ++x) {
-            for (auto& v : win)
-                v.clear();
-            for (int dy = -r; dy <= r; ++dy)
-                for (int dx = -r; dx <= r; ++dx) {
-                    uint32_t p =
-                        rowOf(src, std::clamp(y + dy, 0, h - 1))[std::clamp(x + dx, 0, w - 1)];
+            int k = 0;
+            for (int dy = -r; dy <= r; ++dy) {
+                const uint32_t* s = rowOf(src, std::clamp(y + dy, 0, h - 1));
+                for (int dx = -r; dx <= r; ++dx, ++k) {
+                    uint32_t p = s[std::clamp(x + dx, 0, w - 1)];
                     for (int i = 0; i < 4; ++i)
-                        win[i].push_back(uint8_t(p >> (8 * i)));
+                        win[size_t(i)][size_t(k)] = uint8_t(p >> (8 * i));
                 }
+            }
             uint32_t out = 0;
             for (int i = 0; i < 4; ++i) {
-                auto mid = win[i].begin() + std::ptrdiff_t(win[i].size() / 2);
-                std::nth_element(win[i].begin(), mid, win[i].end());
+                auto begin = win[size_t(i)].begin(), mid = begin + n / 2;
+                std::nth_element(begin, mid, begin + n);
                 out |= uint32_t(*mid) << (8 * i);
             }
             d[x] = pack(channel(out, 24), channel(out, 16), channel(out, 8), channel(out, 0));

@@ -439,7 +439,11 @@ void Painter::applyAdjustmentLayer(int idx, const Surface& surface) {
         return;
     }
     if (!adjustNodeLayer(n, after)) return;
-    blendBack(before, after, blendModeFromName(n.string("blendMode")), opacity);
+    BlendMode mode = blendModeFromName(n.string("blendMode"));
+    if (mode == BlendMode::SourceOver && opacity >= 1)
+        before = std::move(after); // nothing to mix
+    else
+        blendBack(before, after, mode, opacity);
     if (clip) {
         copyThroughMask(surface, Surface::of(before), region, *clip);
     } else {

@@ -203,6 +203,11 @@ void denoise(QImage& image, double amount) {
     int w = image.width(), h = image.height();
     float t = float(std::clamp(amount, 0.0, 1.0));
     const float sigma = 0.1f; // colour distance at which a neighbour's weight falls to e^-0.5
+    // exp(-d2 / (2 sigma^2)) tabulated over the squared distance 0..3.
+    constexpr int kBins = 1024;
+    std::array<float, kBins + 1> weight;
+    for (int i = 0; i <= kBins; ++i)
+        weight[size_t(i)] = std::exp(-(3.0f * float(i) / kBins) / (2 * sigma * sigma));
     for (int y = 0; y < h; ++y) {
         uint32_t* d = rowOf(image, y);
         for (int x = 0; x < w; ++x) {
@@ -218,7 +223,7 @@ void denoise(QImage& image, double amount) {
                     float dist2 = 0;
                     for (int k = 0; k < 3; ++k)
                         dist2 += (c[size_t(k)] - c0[size_t(k)]) * (c[size_t(k)] - c0[size_t(k)]);
-                    float wgt = std::exp(-dist2 / (2 * sigma * sigma));
+                    float wgt = weight[size_t(std::min(kBins, int(dist2 * (kBins / 3.0f))))];
                     for (int k = 0; k < 3; ++k)
                         sum[size_t(k)] += wgt * c[size_t(k)];
                     total += wgt;
