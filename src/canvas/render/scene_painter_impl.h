@@ -1,0 +1,145 @@
+#pragma once
+// The scene painter's working state for one frame, shared by its source files: the
+// document pass (scene_painter.cpp) and the layer work of adjustments, warps and effects
+// (scene_painter_layers.cpp). Not a public interface.
+
+#include "scene_painter.h"
+
+#include "blur.h"
+#include "canvas/text/text_geometry.h"
+#include "colour_adjustments.h"
+#include "fill.h"
+#include "limits.h"
+#include "mask.h"
+#include "node_effects.h"
+#include "node_shape.h"
+#include "paint_shader.h"
+#include "pixel.h"
+#include "shadow.h"
+#include "surface_effects.h"
+#include "tapered_stroke.h"
+#include "warp_drawing.h"
+
+#include "document/effects/adjustments.h"
+#include "document/geometry.h"
+#include "document/normalise.h"
+#include "document/paint/colour.h"
+#include "document/paint/diamond_fill.h"
+#include "document/paint/fill_layers.h"
+#include "document/paint/gradient.h"
+#include "document/paint/image_fill.h"
+#include "document/paint/stroke_style.h"
+#include "document/queries.h"
+#include "engine/index/visual_bounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace zuv::canvas::painting {
+
+namespace dp = doc::paint;
+
+// A shadow's document values in a layer of `scale` pixels per unit.
+ShadowParams shadowParams(const ShadowEffect& s, double scale);
+// A parsed colour premultiplied with `opacity` (0..1); 0 when it does not parse.
+uint32_t solidColour(std::string_view text, double opacity);
+
+class Painter {
+  public:
+    Painter(QImage& target, const RenderOptions& options)
+        : o_(options), doc_(*options.doc), target_(target) {}
+
+    RenderReport run();
+
+  private:
+    // How a node's own opacity and blend apply: by itself, or (painted into a layer composited
+    // later) not at all, keeping or dropping its layer blur.
+    enum class Compose { Own, Container, Plain };
+
+    struct Stroke {
+        dp::StrokeStyle style;
+        std::string paint;
+        double opacity = 1;
+    };
+
+    void index();
+    void setupView();
+    void paintBackground();
+    void paintList(const std::vector<int>& list, const Surface& surface);
+    void paintContainer(int iso, const Surface& surface);
+    void paintOne(int idx, const Surface& surface);
+    void paintNode(const doc::Node& node, const Surface& surface, const Mask* clip,
+                   Compose compose);
+    bool paintClipGroup(int base, const Surface& surface);
+    void paintWarped(const doc::Node& node, const NodeOutline& outline, const WarpGrid& grid,
+                     const Surface& surface, const Affine& m, const Mask* clip, BlendMode blend,
+                     double opacity, const QImage& maskImage, bool adjust);
+    void applyAdjustmentLayer(int idx, const Surface& surface);
+    bool adjustNodeLayer(const doc::Node& node, QImage& layer);
+    bool skipAdjustment(int idx) const;
+    void recordFailure(const doc::Node& node, std::string code);
+    void drawBody(const doc::Node& node, const NodeOutline& outline, const Surface& surface,
+                  const Affine& m, const Mask* clip, BlendMode blend, double opacity);
+    bool paintFill(const dp::FillLayer& layer, const doc::Node& node, const Affine& m,
+                   const Surface& surface, const Mask& shape, BlendMode mode, double opacity,
+                   const Mask* clip);
+    void paintImageNode(const doc::Node& node, const Affine& m, const Surface& surface,
+                        const Mask& shape, BlendMode mode, double opacity, const Mask* clip);
+    std::vector<Stroke> strokesOf(const doc::Node& node, bool closed) const;
+    void drawTextBody(const doc::Node& node, const NodeOutline& outline, const Surface& surface,
+                      const Affine& m, const Mask* clip, BlendMode blend, double opacity,
+                      const IntRect& limit);
+    void drawInnerEffects(const NodeEffects& fx, const doc::Node& node, const NodeOutline& outline,
+                          QImage& layer, const Affine& toLayer, double scale);
+    void drawGlass(const GlassEffect& glass, const doc::Node& node, const Surface& layer,
+                   const Affine& m);
+    void drawOverlays(const OverlayEffects& o, const doc::Node& node, const NodeOutline& outline,
+                      const Surface& layer, const Affine& m);
+    void applyMask(const doc::Node& node, const QImage& mask, const Surface& layer,
+                   const Affine& m);
+    void blurBehind(const NodeOutline& outline, const Affine& m, const Surface& surface,
+                    const Mask* clip, double blur);
+    const Mask* clipFor(int idx, bool everyFrame = false);
+    Mask shapeMaskOfNode(const doc::Node& node, const IntRect& limit);
+    bool provablyInside(const doc::Node& node, const doc::Node& frame) const;
+    int outermostIsolating(int idx) const;
+    bool isolates(const doc::Node& n) const;
+    bool skip(int idx) const;
+
+    const RenderOptions& o_;
+    const doc::PageDocument& doc_;
+    QImage& target_;
+    RenderReport report_;
+    Rasterizer raster_;
+
+    std::unordered_map<std::string, int> ids_;
+    std::vector<int> parent_;
+    std::vector<char> hidden_, inBoolean_, done_, isolating_;
+    std::vector<char> clippedAdjustments_; // adjustment layers are clipped to this node
+    std::unordered_set<int> active_;
+    int depth_ = 0;
+
+    Affine view_;      // page -> device
+    double scale_ = 1; // device pixels per document unit
+    IntRect stage_;
+    doc::Rect visible_;        // document rectangle in view (culling)
+    std::vector<char> inView_; // by node position, from the spatial index
+    bool useIndex_ = false;
+    Mask pageClip_;
+    bool hasPageClip_ = false;
+    bool pageSquare_ = false; // the page has no corner radius
+
+    bool insidePage(const doc::Node& node) const {
+        engine::Box b = engine::visualBounds(node);
+        double overflow = readNodeEffects(node).reach();
+        return b.minX - overflow >= 0 && b.minY - overflow >= 0 &&
+               b.maxX + overflow <= doc_.width() && b.maxY + overflow <= doc_.height();
+    }
+
+    std::string clipKey_;
+    Mask clipMask_;
+};
+
+} // namespace zuv::canvas::painting
