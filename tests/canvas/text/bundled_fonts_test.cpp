@@ -56,7 +56,7 @@ TEST(BundledFonts, EveryShippedFileIsCompiledIn) {
     EXPECT_EQ(listed, shipped);
     // Every font family ships with its licence.
     for (const QString& file : shipped) {
-        if (file.endsWith(".txt")) continue;
+        if (file.endsWith(".txt") || file.endsWith(".tsv")) continue; // licences, font lists
         const QString family = file.section("-latin", 0, 0);
         EXPECT_TRUE(shipped.contains("OFL-" + family + ".txt")) << file.toStdString();
     }
