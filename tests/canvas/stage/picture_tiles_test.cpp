@@ -26,6 +26,11 @@ doc::PageDocument translucentPage() {
 }
 
 // Largest difference of any channel.
+// A tile paints its nodes relative to its own origin; with a fractional pan the edge
+// coverage of a pixel can round to the neighbouring byte, so "the same pixels" means within
+// one level.
+constexpr int kTileRounding = 1;
+
 int largestDifference(const QImage& a, const QImage& b) {
     int worst = 0;
     for (int y = 0; y < a.height(); ++y)
@@ -88,11 +93,11 @@ TEST_P(PictureTilesDraw, GivesTheDirectPaintsPixelsAndReusesTiles) {
     PictureTileCache cache;
     ASSERT_TRUE(cache.draw(tiled, index, page, vc.viewport, vc.dpr));
     EXPECT_GT(cache.recordedLastFrame(), 1);
-    EXPECT_EQ(largestDifference(direct, tiled), 0);
+    EXPECT_LE(largestDifference(direct, tiled), kTileRounding);
     ASSERT_TRUE(cache.draw(tiled, index, page, vc.viewport, vc.dpr));
     EXPECT_EQ(cache.recordedLastFrame(), 0);
     EXPECT_EQ(cache.drawnLastFrame(), int(cache.size()));
-    EXPECT_EQ(largestDifference(direct, tiled), 0);
+    EXPECT_LE(largestDifference(direct, tiled), kTileRounding);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, PictureTilesDraw,
@@ -117,7 +122,7 @@ TEST(PictureTiles, EngineDirtyTilesDropOnlyTheTilesAChangeTouched) {
     index.sync(edited.nodes);
     ASSERT_TRUE(cache.draw(img, index, edited, v, 1));
     EXPECT_EQ(cache.recordedLastFrame(), 1);
-    EXPECT_EQ(largestDifference(referencePaint(edited, v, 1, 1200, 1100), img), 0);
+    EXPECT_LE(largestDifference(referencePaint(edited, v, 1, 1200, 1100), img), kTileRounding);
     // Panning by whole pixels keeps the tiles; by half a pixel it cannot.
     ASSERT_TRUE(cache.draw(img, index, edited, {-101, -100, 1}, 1));
     EXPECT_EQ(cache.recordedLastFrame(), 0);
