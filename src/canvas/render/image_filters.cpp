@@ -25,9 +25,9 @@ uint32_t pack(int a, int r, int g, int b) {
     return (uint32_t(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
 }
 
-// p + amount (p - blurred p), each colour channel kept within the pixel's alpha: unsharp
-// masking, which serves sharpen, unsharp mask and (with a wide blur) clarity.
-void unsharp(QImage& image, double sigma, double amount) {
+// Rewrites every pixel with alpha from itself and the same pixel of a blurred copy:
+// fn(alpha, channel of the pixel, channel of the blurred pixel) -> new channel.
+template <class Fn> void withBlurred(QImage& image, double sigma, Fn fn) {
     QImage soft = image.copy();
     if (soft.isNull()) return;
     gaussianBlur(soft, sigma);
@@ -37,30 +37,22 @@ void unsharp(QImage& image, double sigma, double amount) {
         for (int x = 0; x < image.width(); ++x) {
             int a = channel(d[x], 24);
             if (a == 0) continue;
-            auto sharp = [&](int shift) {
-                int v = channel(d[x], shift);
-                return int(std::lround(v + amount * (v - channel(s[x], shift))));
-            };
-            d[x] = pack(a, sharp(16), sharp(8), sharp(0));
+            auto c = [&](int shift) { return fn(a, channel(d[x], shift), channel(s[x], shift)); };
+            d[x] = pack(a, c(16), c(8), c(0));
         }
     }
 }
 
+// p + amount (p - blurred p), each colour channel kept within the pixel's alpha: unsharp
+// masking, which serves sharpen, unsharp mask and (with a wide blur) clarity.
+void unsharp(QImage& image, double sigma, double amount) {
+    withBlurred(image, sigma, [amount](int, int v, int soft) {
+        return int(std::lround(v + amount * (v - soft)));
+    });
+}
+
 void highPass(QImage& image, double sigma) {
-    QImage soft = image.copy();
-    if (soft.isNull()) return;
-    gaussianBlur(soft, sigma);
-    for (int y = 0; y < image.height(); ++y) {
-        uint32_t* d = rowOf(image, y);
-        const uint32_t* s = rowOf(soft, y);
-        for (int x = 0; x < image.width(); ++x) {
-            int a = channel(d[x], 24);
-            auto grey = [&](int shift) {
-                return a / 2 + channel(d[x], shift) - channel(s[x], shift);
-            };
-            if (a) d[x] = pack(a, grey(16), grey(8), grey(0));
-        }
-    }
+    withBlurred(image, sigma, [](int a, int v, int soft) { return a / 2 + v - soft; });
 }
 
 // A hash of the pixel position: the same grain on every repaint.

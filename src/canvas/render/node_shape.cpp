@@ -17,11 +17,8 @@ namespace {
 // Booleans may nest; a hostile document should not recurse without end.
 constexpr int kMaxBooleanDepth = 16;
 
-std::array<double, 4> cornerRadiiOf(const doc::Node& node) {
-    const doc::Json* value = node.get("cornerRadii");
-    if (!value || value->is_null()) value = node.get("cornerRadius");
-    doc::CornerRadii r = doc::resolveCornerRadii(value, node.width(), node.height());
-    return {r.tl, r.tr, r.br, r.bl};
+std::array<double, 4> radiiOfNode(const doc::Node& node) {
+    return cornerRadiiOf(node.json(), node.width(), node.height());
 }
 
 std::optional<PointF> pointOf(const doc::Json& v) {
@@ -157,6 +154,13 @@ QPainterPath sourceShape(const doc::Json& s, int depth) {
 
 } // namespace
 
+std::array<double, 4> cornerRadiiOf(const doc::Json& record, double width, double height) {
+    const doc::Json* value = doc::field(record, "cornerRadii");
+    if (!value || value->is_null()) value = doc::field(record, "cornerRadius");
+    doc::CornerRadii r = doc::resolveCornerRadii(value, width, height);
+    return {r.tl, r.tr, r.br, r.bl};
+}
+
 Affine nodeToPage(const doc::Node& node) {
     doc::Point o = doc::localToPage(node, {0, 0});
     doc::Point ux = doc::localToPage(node, {1, 0});
@@ -203,10 +207,10 @@ NodeOutline nodeOutline(const doc::Node& node) {
     case doc::NodeKind::Video:
     case doc::NodeKind::Model3d:
     case doc::NodeKind::CanvasInstance:
-        o.path.addRoundedRect(0, 0, w, h, cornerRadiiOf(node));
+        o.path.addRoundedRect(0, 0, w, h, radiiOfNode(node));
         return o;
     case doc::NodeKind::Group:
-        if (node.isFrame()) o.path.addRoundedRect(0, 0, w, h, cornerRadiiOf(node));
+        if (node.isFrame()) o.path.addRoundedRect(0, 0, w, h, radiiOfNode(node));
         return o;
     case doc::NodeKind::Ellipse:
         o.path.addEllipse(0, 0, w, h);

@@ -15,6 +15,10 @@ namespace zuv::canvas {
 // the document geometry defines them (images do not mirror).
 Affine nodeToPage(const doc::Node& node);
 
+// Resolved corner radii of a record with a box (`cornerRadii`, else `cornerRadius`):
+// top-left, top-right, bottom-right, bottom-left.
+std::array<double, 4> cornerRadiiOf(const doc::Json& record, double width, double height);
+
 struct NodeOutline {
     Path path;
     FillRule rule = FillRule::NonZero;

@@ -25,7 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <optional>
 #include <unordered_map>
 
 namespace zuv::canvas {
@@ -55,23 +55,20 @@ bool hasRadii(const RenderElement& e) {
     return std::any_of(e.cornerRadii.begin(), e.cornerRadii.end(), [](double r) { return r > 0; });
 }
 
-// The element's shape in its own unrotated frame, placed at its bounds.
-QPainterPath shapeOf(const RenderElement& e) {
-    if (!e.source || e.kind == "frame") return roundedBox(e.bounds, e.cornerRadii);
-    QPainterPath local;
-    if (e.source->kind() == doc::NodeKind::Text)
-        local = textGeometry(*e.source).glyphs;
-    else
-        local = nodeOutline(*e.source).path.toQt();
-    if (local.isEmpty() && e.source->kind() != doc::NodeKind::Text)
-        return roundedBox(e.bounds, e.cornerRadii);
-    return local.translated(e.bounds.topLeft());
-}
+// The element's shape in its own unrotated frame, placed at its bounds, and whether it is
+// closed (open paths stroke on their centre line and fill nothing).
+struct ElementGeometry {
+    QPainterPath path;
+    bool closed = true;
+};
 
-bool closedShape(const RenderElement& e) {
-    if (!e.source || e.kind == "frame") return true;
-    if (e.source->kind() == doc::NodeKind::Text) return true;
-    return nodeOutline(*e.source).closed;
+ElementGeometry geometryOf(const RenderElement& e) {
+    if (!e.source || e.kind == "frame") return {roundedBox(e.bounds, e.cornerRadii), true};
+    if (e.source->kind() == doc::NodeKind::Text)
+        return {textGeometry(*e.source).glyphs.translated(e.bounds.topLeft()), true};
+    const NodeOutline outline = nodeOutline(*e.source);
+    if (outline.path.empty()) return {roundedBox(e.bounds, e.cornerRadii), true};
+    return {outline.path.toQt().translated(e.bounds.topLeft()), outline.closed};
 }
 
 QTransform elementTransform(const RenderElement& e) {
@@ -306,11 +303,19 @@ void SkiaRenderer::Impl::draw(QPainter& p, const RenderScene& scene, const Rende
     std::unordered_map<std::string, size_t> byId;
     for (size_t i = 0; i < scene.elements.size(); ++i)
         byId.emplace(scene.elements[i].id, i);
+    // Outlines are built once per frame: an element's own, and again as the clip of each
+    // descendant it clips.
+    std::vector<std::optional<ElementGeometry>> geometry(scene.elements.size());
+    auto geometryAt = [&](size_t i) -> const ElementGeometry& {
+        if (!geometry[i]) geometry[i] = geometryOf(scene.elements[i]);
+        return *geometry[i];
+    };
 
-    for (const RenderElement& e : scene.elements) {
+    for (size_t index = 0; index < scene.elements.size(); ++index) {
+        const RenderElement& e = scene.elements[index];
         if (!e.visible || e.isMask) continue;
         // Clipping ancestors, innermost first; one that provably holds the element is left out.
-        std::vector<const RenderElement*> clips;
+        std::vector<size_t> clips;
         const double overflow = visualOverflow(e);
         const QRectF reach = elementTransform(e).mapRect(e.bounds).adjusted(-overflow, -overflow,
                                                                             overflow, overflow);
@@ -323,19 +328,19 @@ void SkiaRenderer::Impl::draw(QPainter& p, const RenderScene& scene, const Rende
             if (a.clipContent) {
                 const bool boxShaped = a.kind == "frame" || a.shape == "rect";
                 if (a.rotation != 0 || hasRadii(a) || !boxShaped || !a.bounds.contains(reach))
-                    clips.push_back(&a);
+                    clips.push_back(it->second);
             }
             parent = a.parentId;
         }
         p.save();
-        for (const RenderElement* a : clips) {
-            QPainterPath clip = elementTransform(*a).map(shapeOf(*a));
-            p.setClipPath(clip, Qt::IntersectClip);
-        }
+        for (size_t a : clips)
+            p.setClipPath(elementTransform(scene.elements[a]).map(geometryAt(a).path),
+                          Qt::IntersectClip);
         p.setTransform(elementTransform(e), true);
         p.setCompositionMode(compositionOf(e.blendMode));
         p.setOpacity(e.opacity);
-        const QPainterPath shape = shapeOf(e);
+        const QPainterPath& shape = geometryAt(index).path;
+        const bool closed = geometryAt(index).closed;
         for (auto it = e.shadows.rbegin(); it != e.shadows.rend(); ++it)
             if (!it->inset) drawShadow(p, shape, *it);
         const bool text = e.source && e.source->kind() == doc::NodeKind::Text;
@@ -343,7 +348,6 @@ void SkiaRenderer::Impl::draw(QPainter& p, const RenderScene& scene, const Rende
             for (auto it = e.strokes.rbegin(); it != e.strokes.rend(); ++it) {
                 const ElementStroke& s = *it;
                 if (s.width <= 0) continue;
-                const bool closed = closedShape(e);
                 const std::string align = closed ? s.align : "center";
                 p.save();
                 if (align == "inside") {
@@ -362,7 +366,7 @@ void SkiaRenderer::Impl::draw(QPainter& p, const RenderScene& scene, const Rende
         };
         if (text) strokeAll();
         // Fills from the end of the list, so that the first entry ends on top.
-        if (closedShape(e)) {
+        if (closed) {
             p.setPen(Qt::NoPen);
             for (auto it = e.fills.rbegin(); it != e.fills.rend(); ++it) {
                 p.setBrush(brushOf(*it, e.bounds, options.images));
@@ -384,7 +388,7 @@ void SkiaRenderer::Impl::draw(QPainter& p, const RenderScene& scene, const Rende
         if (e.kind == "frame" && e.source && !e.source->parentId()) {
             p.save();
             QFont font;
-            font.setPixelSize(std::max(1, int(std::lround(12.0))));
+            font.setPixelSize(std::max(1, int(std::lround(12 * v.dpr)))); // drawn in device pixels
             font.setWeight(QFont::DemiBold);
             p.setFont(font);
             p.setPen(QColor(e.isComponent || e.readOnly ? "#9747FF" : "#71717A"));
@@ -511,23 +515,24 @@ SkiaRenderer::inspectTextLayouts(const std::vector<RenderElement>& elements,
         // Characters that no face of the stack, nor the system's fallbacks, can draw.
         const QFont font = fontForStyle(style);
         const QString text = QString::fromStdString(e.text);
-        std::set<uint32_t> checked;
+        // Each distinct character is shaped once; repeats reuse the answer.
+        std::unordered_map<uint32_t, bool> missingOf;
         for (uint32_t cp : text.toUcs4()) {
             if (cp == '\n' || cp == '\r' || cp == '\t' || cp == ' ') continue;
-            const bool first = checked.insert(cp).second;
-            if (checked.size() > 4096) break; // a bound on hostile text
-            QTextLayout probe(QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1), font);
-            probe.beginLayout();
-            probe.createLine();
-            probe.endLayout();
-            bool missing = false;
-            for (const QGlyphRun& run : probe.glyphRuns())
-                for (quint32 glyph : run.glyphIndexes())
-                    missing = missing || glyph == 0;
-            if (missing) {
-                ++r.missingGlyphs;
-                if (first) r.unresolvedCodepoints.push_back(cp);
+            auto [it, first] = missingOf.try_emplace(cp, false);
+            if (first) {
+                if (missingOf.size() > 4096) break; // a bound on hostile text
+                QTextLayout probe(QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1),
+                                  font);
+                probe.beginLayout();
+                probe.createLine();
+                probe.endLayout();
+                for (const QGlyphRun& run : probe.glyphRuns())
+                    for (quint32 glyph : run.glyphIndexes())
+                        it->second = it->second || glyph == 0;
+                if (it->second) r.unresolvedCodepoints.push_back(cp);
             }
+            if (it->second) ++r.missingGlyphs;
         }
         out.push_back(std::move(r));
     }

@@ -1,12 +1,11 @@
 #include "render_scene.h"
 
 #include "canvas/render/node_effects.h"
+#include "canvas/render/node_shape.h"
 
 #include "document/geometry.h"
-#include "document/normalise.h"
 #include "document/paint/fill_layers.h"
 #include "document/paint/stroke_style.h"
-#include "document/queries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,22 +17,20 @@ namespace dp = doc::paint;
 
 namespace {
 
-std::string str(const doc::Node& n, std::string_view key, std::string fallback = {}) {
-    const std::string* s = doc::stringField(n.json(), key);
-    return s ? *s : fallback;
-}
+// Ancestor chains are walked at most this deep (a corrupt page may loop).
+constexpr int kMaxAncestors = 256;
 
 std::string shapeOf(const doc::Node& n) {
     switch (n.kind()) {
     case doc::NodeKind::Rect: {
         // Rectangles stand in for triangles, polygons, cards and buttons by their shape field.
-        std::string shape = str(n, "shape", "rect");
+        std::string shape = n.string("shape", "rect");
         return shape.empty() ? "rect" : shape;
     }
     case doc::NodeKind::Ellipse:
         return "ellipse";
     case doc::NodeKind::Path: {
-        std::string tool = str(n, "shape");
+        std::string tool = n.string("shape");
         return tool == "line" || tool == "arrow" ? tool : "path";
     }
     case doc::NodeKind::Text:
@@ -43,13 +40,6 @@ std::string shapeOf(const doc::Node& n) {
     default:
         return "rect";
     }
-}
-
-std::array<double, 4> radiiOf(const doc::Json& record, double w, double h) {
-    const doc::Json* value = doc::field(record, "cornerRadii");
-    if (!value || value->is_null()) value = doc::field(record, "cornerRadius");
-    doc::CornerRadii r = doc::resolveCornerRadii(value, w, h);
-    return {r.tl, r.tr, r.br, r.bl};
 }
 
 void readPaints(RenderElement& e, const doc::Json& record, bool closed) {
@@ -95,7 +85,7 @@ RenderElement pageFrame(const ScenePage& page) {
     e.flipY = doc::isTrue(d.header, "flipV");
     const doc::Json* clip = doc::field(d.header, "clipContent");
     e.clipContent = !(clip && clip->is_boolean() && !clip->get<bool>());
-    e.cornerRadii = radiiOf(d.header, e.bounds.width(), e.bounds.height());
+    e.cornerRadii = cornerRadiiOf(d.header, e.bounds.width(), e.bounds.height());
     const std::string* background = doc::stringField(d.header, "backgroundColor");
     ElementPaint fill;
     fill.color = background ? *background : "#FFFFFF";
@@ -114,6 +104,24 @@ void appendPageElements(RenderScene& scene, const ScenePage& page) {
         scene.elements.push_back(pageFrame(page));
         frameId = scene.elements.back().id;
     }
+    // Hidden by its own `visible` field or by an ancestor's; ancestors are found through an
+    // index so that a deep, large page costs a lookup per level rather than a scan.
+    const doc::NodeIndex index(d);
+    auto hiddenItself = [](const doc::Node& n) {
+        const doc::Json* v = n.get("visible");
+        return v && v->is_boolean() && !v->get<bool>();
+    };
+    auto visible = [&](const doc::Node& n) {
+        if (hiddenItself(n)) return false;
+        const std::string* parent = n.parentId();
+        for (int depth = 0; parent && depth < kMaxAncestors; ++depth) {
+            const doc::Node* p = index.find(*parent);
+            if (!p) break;
+            if (hiddenItself(*p)) return false;
+            parent = p->parentId();
+        }
+        return true;
+    };
     int z = 0;
     for (const doc::NodePtr& node : d.nodes) {
         if (!node) continue;
@@ -127,7 +135,7 @@ void appendPageElements(RenderScene& scene, const ScenePage& page) {
         e.nodeType = std::string(n.kindName());
         e.bounds = QRectF(n.x() + page.offset.x(), n.y() + page.offset.y(),
                           std::max(0.0, n.width()), std::max(0.0, n.height()));
-        e.visible = !n.flag("hidden") && !doc::isHiddenByGroup(d, n);
+        e.visible = visible(n);
         e.opacity = std::clamp(n.number("opacity", 1), 0.0, 1.0);
         e.rotation = n.rotation();
         e.flipX = n.flipH();
@@ -135,7 +143,7 @@ void appendPageElements(RenderScene& scene, const ScenePage& page) {
         e.zIndex = z++;
         const doc::Json* clip = n.get("clipContent");
         e.clipContent = n.isFrame() && !(clip && clip->is_boolean() && !clip->get<bool>());
-        e.cornerRadii = radiiOf(n.json(), n.width(), n.height());
+        e.cornerRadii = cornerRadiiOf(n.json(), n.width(), n.height());
         const bool closed = n.kind() != doc::NodeKind::Path || n.flag("closed");
         readPaints(e, n.json(), closed);
         const NodeEffects fx = readNodeEffects(n);
@@ -145,18 +153,18 @@ void appendPageElements(RenderScene& scene, const ScenePage& page) {
             e.shadows.push_back({s.offsetX, s.offsetY, s.blur, s.spread, s.colour, true});
         e.layerBlur = fx.layerBlur;
         e.backgroundBlur = fx.backgroundBlur;
-        e.blendMode = str(n, "blendMode", "source-over");
+        e.blendMode = n.string("blendMode", "source-over");
         e.isMask = n.flag("isMask") || n.flag("maskBase");
         if (n.kind() == doc::NodeKind::Text) {
-            e.text = str(n, "text");
-            e.textColor = str(n, "fill", "#000000");
-            e.fontFamily = str(n, "fontFamily");
-            e.fontWeight = str(n, "fontWeight", "normal");
+            e.text = n.string("text");
+            e.textColor = n.string("fill", "#000000");
+            e.fontFamily = n.string("fontFamily");
+            e.fontWeight = n.string("fontWeight", "normal");
             e.fontSize = n.number("fontSize", 16);
             e.maxLines = int(std::clamp(n.number("maxLines", 0), 0.0, 1e6));
         }
         if (n.isFrame()) {
-            e.title = str(n, "name", str(n, "title"));
+            e.title = n.string("name", n.string("title"));
             e.isComponent = n.flag("isComponent");
             e.readOnly = n.flag("readOnly");
         }
@@ -180,6 +188,7 @@ std::optional<std::string> mediaOrMotionReason(const doc::PageDocument& d) {
         "exclusion",   "hue",         "saturation", "luminosity"};
     if (const doc::Json* t = doc::field(d.header, "timeline"); t && !t->is_null())
         return "timeline";
+    const doc::NodeIndex index(d);
     for (const doc::NodePtr& node : d.nodes) {
         if (!node) continue;
         const doc::Node& n = *node;
@@ -190,7 +199,7 @@ std::optional<std::string> mediaOrMotionReason(const doc::PageDocument& d) {
                    !(v->is_array() && v->empty());
         };
         std::string why;
-        const std::string blend = str(n, "blendMode", "source-over");
+        const std::string blend = n.string("blendMode", "source-over");
         if (std::find(kNative.begin(), kNative.end(), blend) == kNative.end() && blend != "color")
             why = "blend mode " + blend;
         else if (n.kind() == doc::NodeKind::Video || n.kind() == doc::NodeKind::Model3d ||
@@ -204,7 +213,7 @@ std::optional<std::string> mediaOrMotionReason(const doc::PageDocument& d) {
             why = "warped geometry";
         else if (has("fills"))
             why = "fills list";
-        else if (has("strokeDash") && str(n, "strokeDash") != "solid")
+        else if (has("strokeDash") && n.string("strokeDash") != "solid")
             why = "dashed stroke";
         else if (n.number("layerBlur", 0) > 0 || n.number("backgroundBlur", 0) > 0)
             why = "blur";
@@ -219,7 +228,7 @@ std::optional<std::string> mediaOrMotionReason(const doc::PageDocument& d) {
             if (!fx.drop.empty() || !fx.inner.empty() || fx.overlay.fillColour ||
                 fx.overlay.gradient || fx.overlay.strokeColour)
                 why = "effect";
-            const std::string fill = str(n, "fill");
+            const std::string fill = n.string("fill");
             auto kind = dp::classifyFill(fill);
             if (why.empty() && kind != dp::FillKind::Solid && kind != dp::FillKind::None)
                 why = "fill that is not a plain colour";
@@ -231,8 +240,8 @@ std::optional<std::string> mediaOrMotionReason(const doc::PageDocument& d) {
         if (why.empty()) {
             // Opacity through the ancestors, and membership of a clipping frame.
             const std::string* parent = n.parentId();
-            for (int depth = 0; parent && depth < 256; ++depth) {
-                const doc::Node* p = d.find(*parent);
+            for (int depth = 0; parent && depth < kMaxAncestors; ++depth) {
+                const doc::Node* p = index.find(*parent);
                 if (!p) break;
                 if (p->isFrame()) {
                     const doc::Json* clip = p->get("clipContent");

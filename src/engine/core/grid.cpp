@@ -210,6 +210,18 @@ void Grid::assign(const std::vector<Placed>& slots) {
         cells_[at].entries.resize(size_t(c[0]) + c[1] + c[2] + c[3]);
         cursor[at] = {0, cells_[at].end[0], cells_[at].end[1], cells_[at].end[2]};
     }
+    // Cells placed one by one may have switched the lookup table off on an early sparse
+    // pair; the finished page decides.
+    if (!denseOn_ && map_.size() > 0) {
+        int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+        for (uint32_t at = 0; at < cells_.size(); ++at) {
+            int64_t cx = int32_t(uint32_t(cellKeys_[at] >> 32)),
+                    cy = int32_t(uint32_t(cellKeys_[at]));
+            x0 = std::min(x0, cx), x1 = std::max(x1, cx), y0 = std::min(y0, cy),
+            y1 = std::max(y1, cy);
+        }
+        rebuildDense(x0, y0, x1, y1);
+    }
     // Headroom, so that the first moves after a page opens do not copy the whole pool.
     where_.reserve(cellOf.size() + cellOf.size() / 4 + 4096);
     where_.resize(cellOf.size());
@@ -308,7 +320,8 @@ bool Grid::valid() const {
         if (listed != map_.size()) return false;
         for (uint32_t at = 0; at < cells_.size(); ++at) {
             if (map_.find(cellKeys_[at]) != at) continue;
-            int32_t cx = int32_t(uint32_t(cellKeys_[at] >> 32)), cy = int32_t(uint32_t(cellKeys_[at]));
+            int32_t cx = int32_t(uint32_t(cellKeys_[at] >> 32)),
+                    cy = int32_t(uint32_t(cellKeys_[at]));
             if (cellIndex(cx, cy) != at) return false;
         }
     }

@@ -87,8 +87,9 @@ void TextOverlayEditor::applyStyle() {
     setFont(font);
     document()->setDefaultFont(font);
 
+    const QColor colour = textColour(*node_);
     QPalette p = palette();
-    p.setColor(QPalette::Text, textColour(*node_));
+    p.setColor(QPalette::Text, colour);
     p.setColor(QPalette::Base, Qt::transparent);
     setPalette(p);
 
@@ -105,7 +106,7 @@ void TextOverlayEditor::applyStyle() {
     all.mergeBlockFormat(block);
     QTextCharFormat chars;
     chars.setFont(font);
-    chars.setForeground(textColour(*node_));
+    chars.setForeground(colour);
     all.mergeCharFormat(chars);
     setCurrentCharFormat(chars);
 }

@@ -113,6 +113,37 @@ TEST(RenderScene, PageFrameFirstThenNodesWithTheirRecords) {
     EXPECT_EQ(rs.elements[0].parentId, "");
     EXPECT_EQ(buildRenderScene({{&page, "", "", {}}}).elements[0].id, "frame-page");
     EXPECT_EQ(buildRenderScene({{&page, "x", "", {}}}).elements[0].title, "Canvas");
+
+    // Hidden by its own field, or through a hidden group above it.
+    auto hidden =
+        pageOf({{{"id", "g"},
+                 {"kind", "group"},
+                 {"x", 0},
+                 {"y", 0},
+                 {"width", 10},
+                 {"height", 10},
+                 {"visible", false}},
+                {{"id", "in"},
+                 {"kind", "rect"},
+                 {"parentId", "g"},
+                 {"x", 0},
+                 {"y", 0},
+                 {"width", 5},
+                 {"height", 5}},
+                {{"id", "off"},
+                 {"kind", "rect"},
+                 {"x", 0},
+                 {"y", 0},
+                 {"width", 5},
+                 {"height", 5},
+                 {"visible", false}},
+                {{"id", "on"}, {"kind", "rect"}, {"x", 0}, {"y", 0}, {"width", 5}, {"height", 5}}});
+    RenderScene hs = buildRenderScene({{&hidden, "h", "", {}}});
+    ASSERT_EQ(hs.elements.size(), 5u);
+    EXPECT_FALSE(hs.elements[1].visible);
+    EXPECT_FALSE(hs.elements[2].visible);
+    EXPECT_FALSE(hs.elements[3].visible);
+    EXPECT_TRUE(hs.elements[4].visible);
 }
 
 TEST(RenderScene, MediaAndMotionDocumentsStayOnTheScenePainter) {
