@@ -157,6 +157,7 @@ void SceneEngine::noteKey(uint32_t slot) {
         return;
     }
     meta_[slot].rank = uint32_t(order_.size());
+    identity_ = identity_ && slot == order_.size();
     order_.push_back(slot);
     lastKey_ = key;
 }
@@ -207,10 +208,12 @@ void SceneEngine::rebuildOrder() {
         if (alive_[s]) keys.push_back(sortKey(hot_[s].z, s));
     radixSort(keys, scratch_);
     order_.resize(keys.size());
+    identity_ = true;
     for (size_t i = 0; i < keys.size(); ++i) {
         uint32_t s = uint32_t(keys[i]);
         order_[i] = s;
         meta_[s].rank = uint32_t(i);
+        identity_ = identity_ && s == i;
     }
     lastKey_ = keys.empty() ? 0 : keys.back();
     orderValid_ = true;
@@ -274,6 +277,7 @@ void SceneEngine::runQuery(double x0, double y0, double x1, double y1, bool topO
     rankLimit_ = uint32_t(order_.size());
     topOnly_ = topOnly;
     best_ = -1;
+    kept_ = 0;
     if (!topOnly) {
         size_t words = (size_t(rankLimit_) + 63) / 64;
         if (bits_.size() < words) bits_.resize(words, 0);
@@ -343,19 +347,30 @@ void SceneEngine::runQuery(double x0, double y0, double x1, double y1, bool topO
 }
 
 void SceneEngine::emitInOrder() {
-    // Reading the bitmap clears it for the next query.
-    for (size_t si = 0; si < summary_.size(); ++si) {
-        uint64_t words = summary_[si];
-        if (!words) continue;
-        summary_[si] = 0;
-        for (; words; words &= words - 1) {
-            size_t wi = si * 64 + size_t(std::countr_zero(words));
-            uint64_t bits = bits_[wi];
-            bits_[wi] = 0;
-            for (; bits; bits &= bits - 1)
-                output_.push_back(order_[wi * 64 + size_t(std::countr_zero(bits))]);
+    // Reading the bitmap clears it for the next query. Every result was kept at least
+    // once, so kept_ bounds the count and the loop writes through a plain pointer.
+    output_.resize(kept_);
+    uint32_t* out = output_.data();
+    auto emit = [&](auto slotOf) {
+        for (size_t si = 0; si < summary_.size(); ++si) {
+            uint64_t words = summary_[si];
+            if (!words) continue;
+            summary_[si] = 0;
+            for (; words; words &= words - 1) {
+                size_t wi = si * 64 + size_t(std::countr_zero(words));
+                uint64_t bits = bits_[wi];
+                bits_[wi] = 0;
+                uint32_t base = uint32_t(wi * 64);
+                for (; bits; bits &= bits - 1)
+                    *out++ = slotOf(base + uint32_t(std::countr_zero(bits)));
+            }
         }
-    }
+    };
+    if (identity_)
+        emit([](uint32_t rank) { return rank; });
+    else
+        emit([this](uint32_t rank) { return order_[rank]; });
+    output_.resize(size_t(out - output_.data()));
 }
 
 void SceneEngine::clearMarks() {

@@ -139,6 +139,7 @@ class SceneEngine {
             if (int64_t(rank) > best_) best_ = rank;
             return;
         }
+        ++kept_;
         bits_[rank >> 6] |= uint64_t(1) << (rank & 63);
         summary_[rank >> 12] |= uint64_t(1) << ((rank >> 6) & 63);
     }
@@ -171,6 +172,9 @@ class SceneEngine {
     std::vector<uint32_t> order_;
     uint64_t lastKey_ = 0;
     bool orderValid_ = true;
+    // order_[i] == i throughout (a page loaded bottom to top in slot order): a rank is its
+    // slot, and emitting skips the look-up.
+    bool identity_ = true;
 
     std::vector<float> ops_;
     struct Found {
@@ -182,6 +186,7 @@ class SceneEngine {
     uint32_t rankLimit_ = 0;
     bool topOnly_ = false;
     int64_t best_ = -1;
+    size_t kept_ = 0; // keepRank calls this query: at least the number of results
     std::vector<uint64_t> scratch_;
     std::vector<uint32_t> output_;
     std::vector<float> transforms_;
