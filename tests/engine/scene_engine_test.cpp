@@ -206,7 +206,7 @@ TEST(SceneEngine, PlacesBoxesInCellsOrTheLargeSet) {
     for (const Case& c : cases) {
         Grid grid;
         CellRange r = cellRangeOf(c.minX, c.minY, c.maxX, c.maxY);
-        grid.insert(0, r, outwardBox(c.minX, c.minY, c.maxX, c.maxY), false, 0);
+        grid.insert(0, r, GridBox{c.minX, c.minY, c.maxX, c.maxY}, false, 0);
         EXPECT_EQ(grid.cellCount(), c.cells) << c.maxX;
         EXPECT_EQ(grid.large().size(), c.large ? 1u : 0u) << c.maxX;
         grid.remove(0);
@@ -219,13 +219,13 @@ TEST(SceneEngine, SpentEntryBudgetSendsBoxesToTheLargeSet) {
     Grid grid(100);
     CellRange fourByFour = cellRangeOf(0, 0, 1000, 1000);
     for (uint32_t slot = 0; slot < 7; ++slot)
-        grid.insert(slot, fourByFour, outwardBox(0, 0, 1000, 1000), false, slot);
+        grid.insert(slot, fourByFour, GridBox{0, 0, 1000, 1000}, false, slot);
     EXPECT_EQ(grid.entryCount(), 96u); // six boxes of 16 cells; the seventh would pass 100
     EXPECT_EQ(grid.large(), (std::vector<uint32_t>{6}));
     EXPECT_TRUE(grid.valid());
     grid.remove(0);
     grid.remove(6);
-    grid.insert(6, fourByFour, outwardBox(0, 0, 1000, 1000), false, 6);
+    grid.insert(6, fourByFour, GridBox{0, 0, 1000, 1000}, false, 6);
     EXPECT_TRUE(grid.large().empty());
     EXPECT_EQ(grid.entryCount(), 96u);
     EXPECT_TRUE(grid.valid());

@@ -32,10 +32,6 @@ CellRange cellRangeOf(double minX, double minY, double maxX, double maxY) {
     return r;
 }
 
-FloatBox outwardBox(double minX, double minY, double maxX, double maxY) {
-    return {f32Floor(minX), f32Floor(minY), f32Ceil(maxX), f32Ceil(maxY)};
-}
-
 bool needsExactTest(double minX, double minY, double maxX, double maxY) {
     // Past 2^39 the cell index saturates and no longer bounds the box.
     constexpr double kFar = 549755813888.0;
@@ -126,7 +122,7 @@ void Grid::releaseCell(uint32_t cell) {
 }
 
 void Grid::put(uint32_t cell, uint32_t pos, const CellEntry& e) {
-    cells_[cell].entries[pos] = e;
+    cells_[cell].set(pos, e);
     const Placement& p = placements_[e.slot()];
     int32_t cx = int32_t(uint32_t(cellKeys_[cell] >> 32));
     int32_t cy = int32_t(uint32_t(cellKeys_[cell]));
@@ -135,7 +131,7 @@ void Grid::put(uint32_t cell, uint32_t pos, const CellEntry& e) {
     where_[p.offset + size_t(k)] = {cell, pos};
 }
 
-void Grid::insert(uint32_t slot, const CellRange& range, const FloatBox& box, bool exact,
+void Grid::insert(uint32_t slot, const CellRange& range, const GridBox& box, bool exact,
                   uint32_t rank) {
     if (slot >= placements_.size()) placements_.resize(size_t(slot) + 1);
     size_t count = size_t(cellsIn(range));
@@ -159,14 +155,15 @@ void Grid::insert(uint32_t slot, const CellRange& range, const FloatBox& box, bo
             uint32_t row = cy == range.y0 ? CellEntry::kFirstRow : 0;
             uint32_t at = cellAt(int32_t(cx), int32_t(cy));
             Cell& c = cells_[at];
-            CellEntry e{box, base | column | row, rank};
+            CellEntry e{cellBoxOf(box, int32_t(cx), int32_t(cy)), base | column | row, rank};
             // Append, then walk the hole down to the end of the entry's group: each later
             // group hands its first entry to the hole and grows by one at its start.
-            c.entries.push_back(e);
-            uint32_t hole = uint32_t(c.entries.size() - 1);
+            c.resize(c.size() + 1);
+            c.exact += exact;
+            uint32_t hole = c.size() - 1;
             for (int g = 3; g > e.group(); --g) {
                 uint32_t first = c.begin(g);
-                if (first != hole) put(at, hole, c.entries[first]);
+                if (first != hole) put(at, hole, c.at(first));
                 hole = first;
                 ++c.end[g - 1];
             }
@@ -207,7 +204,7 @@ void Grid::assign(const std::vector<Placed>& slots) {
         cells_[at].end[0] = c[0];
         cells_[at].end[1] = c[0] + c[1];
         cells_[at].end[2] = c[0] + c[1] + c[2];
-        cells_[at].entries.resize(size_t(c[0]) + c[1] + c[2] + c[3]);
+        cells_[at].resize(size_t(c[0]) + c[1] + c[2] + c[3]);
         cursor[at] = {0, cells_[at].end[0], cells_[at].end[1], cells_[at].end[2]};
     }
     // Cells placed one by one may have switched the lookup table off on an early sparse
@@ -233,10 +230,12 @@ void Grid::assign(const std::vector<Placed>& slots) {
             uint32_t column = cx == s.range.x0 ? CellEntry::kFirstColumn : 0;
             for (int64_t cy = s.range.y0; cy <= s.range.y1; ++cy, ++k) {
                 uint32_t row = cy == s.range.y0 ? CellEntry::kFirstRow : 0;
-                CellEntry e{s.box, base | column | row, s.rank};
+                CellEntry e{cellBoxOf(s.box, int32_t(cx), int32_t(cy)), base | column | row,
+                            s.rank};
                 uint32_t at = cellOf[k];
                 uint32_t pos = cursor[at][size_t(e.group())]++;
-                cells_[at].entries[pos] = e;
+                cells_[at].set(pos, e);
+                cells_[at].exact += s.exact;
                 where_[k] = {at, pos};
             }
         }
@@ -258,29 +257,35 @@ void Grid::remove(uint32_t slot) {
         // Walk the hole up to the end: each group from the entry's own gives its last
         // entry to the hole and shrinks by one at its end.
         uint32_t hole = w.pos;
-        for (int g = c.entries[hole].group(); g <= 3; ++g) {
+        c.exact -= (c.tagged[hole] & CellEntry::kExactTest) != 0;
+        for (int g = CellEntry::groupOf(c.tagged[hole]); g <= 3; ++g) {
             uint32_t last = c.finish(g) - 1;
-            if (last != hole) put(w.cell, hole, c.entries[last]);
+            if (last != hole) put(w.cell, hole, c.at(last));
             hole = last;
             if (g < 3) --c.end[g];
         }
-        c.entries.pop_back();
-        if (c.entries.empty()) releaseCell(w.cell);
+        c.resize(c.size() - 1);
+        if (c.empty()) releaseCell(w.cell);
     }
     garbage_ += size_t(count);
     if (garbage_ > 4096 && garbage_ * 2 > where_.size()) compactPlaces();
 }
 
-void Grid::update(uint32_t slot, const FloatBox& box, bool exact, uint32_t rank) {
+void Grid::update(uint32_t slot, const GridBox& box, bool exact, uint32_t rank) {
     if (slot >= placements_.size() || !placements_[slot].placed) return;
     const Placement& p = placements_[slot];
-    int64_t count = cellsIn(p.range);
-    for (int64_t k = 0; k < count; ++k) {
-        Where w = where_[p.offset + size_t(k)];
-        CellEntry& e = cells_[w.cell].entries[w.pos];
-        e.box = box;
-        e.tagged = (e.tagged & ~CellEntry::kExactTest) | (exact ? CellEntry::kExactTest : 0);
-        e.rank = rank;
+    if (p.range.large) return;
+    size_t k = p.offset;
+    for (int64_t cx = p.range.x0; cx <= p.range.x1; ++cx) {
+        for (int64_t cy = p.range.y0; cy <= p.range.y1; ++cy, ++k) {
+            Where w = where_[k];
+            Cell& c = cells_[w.cell];
+            uint32_t& tagged = c.tagged[w.pos];
+            c.exact += uint32_t(exact) - uint32_t((tagged & CellEntry::kExactTest) != 0);
+            tagged = (tagged & ~CellEntry::kExactTest) | (exact ? CellEntry::kExactTest : 0);
+            c.boxes[w.pos] = cellBoxOf(box, int32_t(cx), int32_t(cy));
+            c.ranks[w.pos] = rank;
+        }
     }
 }
 
@@ -303,14 +308,19 @@ bool Grid::valid() const {
     size_t inCells = 0;
     for (uint32_t at = 0; at < cells_.size(); ++at) {
         const Cell& c = cells_[at];
-        if (c.entries.empty()) continue;
+        if (c.ranks.size() != c.size() || c.boxes.size() != c.size()) return false;
+        if (c.empty()) continue;
         if (map_.find(cellKeys_[at]) != at) return false;
+        uint32_t exact = 0;
         for (int g = 0; g < 4; ++g) {
-            if (c.begin(g) > c.finish(g) || c.finish(g) > c.entries.size()) return false;
-            for (uint32_t k = c.begin(g); k < c.finish(g); ++k)
-                if (c.entries[k].group() != g) return false;
+            if (c.begin(g) > c.finish(g) || c.finish(g) > c.size()) return false;
+            for (uint32_t k = c.begin(g); k < c.finish(g); ++k) {
+                if (CellEntry::groupOf(c.tagged[k]) != g) return false;
+                exact += (c.tagged[k] & CellEntry::kExactTest) != 0;
+            }
         }
-        inCells += c.entries.size();
+        if (exact != c.exact) return false;
+        inCells += c.size();
     }
     if (map_.size() + freeCells_.size() != cells_.size()) return false;
     if (denseOn_) {
@@ -339,7 +349,8 @@ bool Grid::valid() const {
             for (int64_t cy = p.range.y0; cy <= p.range.y1; ++cy, ++k) {
                 const Where& w = where_[k];
                 if (cellKeys_[w.cell] != CellMap::key(int32_t(cx), int32_t(cy))) return false;
-                const CellEntry& e = cells_[w.cell].entries.at(w.pos);
+                if (w.pos >= cells_[w.cell].size()) return false;
+                const CellEntry e = cells_[w.cell].at(w.pos);
                 if (e.slot() != slot) return false;
                 if (e.has(CellEntry::kFirstColumn) != (cx == p.range.x0)) return false;
                 if (e.has(CellEntry::kFirstRow) != (cy == p.range.y0)) return false;

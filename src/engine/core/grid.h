@@ -3,14 +3,15 @@
 // whose box range covers it, plus one "large" set for boxes whose range would cover more
 // than 256 cells (or more than 256 columns or rows).
 //
-// A cell entry carries a float copy of the slot's box, so that a query rarely touches the
-// per-slot arrays, and whether the cell is the first column or row of the slot's range, so
-// that a query reports a slot once, from the first cell of the range it overlaps. The grid
-// remembers where each slot's entries are, so a moved box whose cells stay the same is
+// A cell entry carries a 16-bit copy of the slot's box relative to the cell, so that a
+// query rarely touches the per-slot arrays, and whether the cell is the first column or row of the
+// slot's range, so that a query reports a slot once, from the first cell of the range it overlaps.
+// The grid remembers where each slot's entries are, so a moved box whose cells stay the same is
 // rewritten in place.
 
 #include "cell_map.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -20,7 +21,7 @@ namespace zuv::engine {
 
 inline constexpr double kCellSize = 256;
 inline constexpr int64_t kMaxRangeCells = 256;
-// Cell entries over all slots (32 bytes each with their places). A box that would pass the
+// Cell entries over all slots (24 bytes each with their places). A box that would pass the
 // budget goes to the large set instead, which answers the same queries for it, so a page
 // of many huge boxes costs scan time rather than unbounded memory.
 inline constexpr size_t kMaxCellEntries = size_t(1) << 25;
@@ -43,47 +44,91 @@ struct CellRange {
 
 CellRange cellRangeOf(double minX, double minY, double maxX, double maxY);
 
-// A float copy of a box, rounded outward so that it contains the double box: a query can
-// settle most boxes from the copy and reads the double box only when an edge of the query
-// falls within one float step of the copy's.
-struct FloatBox {
-    float minX, minY, maxX, maxY;
+// A box in document units, as the engine keeps it.
+struct GridBox {
+    double minX, minY, maxX, maxY;
 };
-FloatBox outwardBox(double minX, double minY, double maxX, double maxY);
 
+// A box as one cell's entry sees it: each edge's place from the cell's corner in 1/256
+// units, clamped to the cell (0..65535), minimum edges rounded down and maximum edges up.
+// A query rounds its edges through the same functions for the cell it reads, so that
+// comparing the units settles most boxes (the functions are monotonic, hence a strict
+// comparison is exact) and only a tie sends a box to its double test.
+struct CellBox {
+    uint16_t minX, minY, maxX, maxY;
+};
+inline uint16_t clampUnits(double u) {
+    if (!(u > 0)) return 0; // NaN too
+    return u >= 65535 ? 65535 : uint16_t(u);
+}
+inline double cellUnits(double v, int32_t c) {
+    return (v - double(c) * kCellSize) * 256.0;
+}
+inline uint16_t cellFloor(double v, int32_t c) {
+    return clampUnits(std::floor(cellUnits(v, c)));
+}
+inline uint16_t cellCeil(double v, int32_t c) {
+    return clampUnits(std::ceil(cellUnits(v, c)));
+}
+inline CellBox cellBoxOf(const GridBox& b, int32_t cx, int32_t cy) {
+    return {cellFloor(b.minX, cx), cellFloor(b.minY, cy), cellCeil(b.maxX, cx),
+            cellCeil(b.maxY, cy)};
+}
+
+// One entry of a cell, as a value: the cell stores the parts in separate arrays, so that a
+// query reads only the ranks of a cell it covers whole and the unit boxes of the others.
 struct CellEntry {
     static constexpr uint32_t kFirstColumn = 1u << 31;
     static constexpr uint32_t kFirstRow = 1u << 30;
-    // The box has a NaN side or one too far out for the float copy and cell arithmetic:
+    // The box has a NaN side or one too far out for the unit boxes and cell arithmetic:
     // always test the double box.
     static constexpr uint32_t kExactTest = 1u << 29;
     static constexpr uint32_t kSlotMask = kExactTest - 1;
 
-    FloatBox box;
+    CellBox box;
     uint32_t tagged;
     // The slot's place in the engine's bottom-to-top order, kept here so that a query
     // orders what it finds without reading per-slot records.
     uint32_t rank;
 
+    static int groupOf(uint32_t tagged) {
+        return ((tagged & kFirstColumn) ? 0 : 2) + ((tagged & kFirstRow) ? 0 : 1);
+    }
     uint32_t slot() const { return tagged & kSlotMask; }
     bool has(uint32_t flag) const { return (tagged & flag) != 0; }
     // 0: the slot's first column and row, 1: first column only, 2: first row only,
     // 3: neither.
-    int group() const { return (has(kFirstColumn) ? 0 : 2) + (has(kFirstRow) ? 0 : 1); }
+    int group() const { return groupOf(tagged); }
 };
 
 // The entries of one cell, grouped by CellEntry::group() in that order: a query needs only
 // the groups whose slots can start in this cell of its range (the origin group in an
 // interior cell, everything in its first cell).
 struct Cell {
-    std::vector<CellEntry> entries;
-    uint32_t end[3] = {0, 0, 0}; // ends of groups 0, 1, 2; group 3 ends at entries.size()
+    std::vector<uint32_t> tagged;
+    std::vector<uint32_t> ranks;
+    std::vector<CellBox> boxes;
+    uint32_t end[3] = {0, 0, 0}; // ends of groups 0, 1, 2; group 3 ends at size()
+    uint32_t exact = 0;          // entries flagged kExactTest
 
+    uint32_t size() const { return uint32_t(tagged.size()); }
+    bool empty() const { return tagged.empty(); }
     uint32_t begin(int group) const { return group == 0 ? 0 : end[group - 1]; }
-    uint32_t finish(int group) const { return group == 3 ? uint32_t(entries.size()) : end[group]; }
+    uint32_t finish(int group) const { return group == 3 ? size() : end[group]; }
+    CellEntry at(uint32_t k) const { return {boxes[k], tagged[k], ranks[k]}; }
+    void set(uint32_t k, const CellEntry& e) {
+        boxes[k] = e.box;
+        tagged[k] = e.tagged;
+        ranks[k] = e.rank;
+    }
+    void resize(size_t n) {
+        tagged.resize(n);
+        ranks.resize(n);
+        boxes.resize(n);
+    }
 };
 
-// True when a box's float copy and cells cannot stand in for it.
+// True when a box's unit boxes and cells cannot stand in for it.
 bool needsExactTest(double minX, double minY, double maxX, double maxY);
 
 class Grid {
@@ -92,12 +137,12 @@ class Grid {
 
     // Places a slot that is not placed (in the large set when its range is large or the
     // entry budget is spent). `slot` must be below CellEntry::kSlotMask.
-    void insert(uint32_t slot, const CellRange& range, const FloatBox& box, bool exact,
+    void insert(uint32_t slot, const CellRange& range, const GridBox& box, bool exact,
                 uint32_t rank);
     struct Placed {
         uint32_t slot;
         CellRange range;
-        FloatBox box;
+        GridBox box;
         bool exact;
         uint32_t rank;
     };
@@ -107,13 +152,13 @@ class Grid {
     void assign(const std::vector<Placed>& slots);
     // Forgets a slot's placement; nothing when it has none.
     void remove(uint32_t slot);
-    // A new box copy, flag and rank for a slot whose range is unchanged.
-    void update(uint32_t slot, const FloatBox& box, bool exact, uint32_t rank);
+    // A new box, flag and rank for a slot whose range is unchanged.
+    void update(uint32_t slot, const GridBox& box, bool exact, uint32_t rank);
     // Rewrites every entry's rank as `rankOf(slot)` says (after the order was rebuilt).
     template <class RankOf> void refreshRanks(RankOf rankOf) {
         for (Cell& c : cells_)
-            for (CellEntry& e : c.entries)
-                e.rank = rankOf(e.slot());
+            for (uint32_t k = 0; k < c.size(); ++k)
+                c.ranks[k] = rankOf(c.tagged[k] & CellEntry::kSlotMask);
     }
     void clear();
 
@@ -147,7 +192,7 @@ class Grid {
             else if (stage == 2)
                 __builtin_prefetch(&cells_[w.cell]);
             else
-                __builtin_prefetch(cells_[w.cell].entries.data() + w.pos, 1);
+                __builtin_prefetch(cells_[w.cell].boxes.data() + w.pos, 1);
         }
     }
     // Entries of every cell (a slot counts once per cell it covers).

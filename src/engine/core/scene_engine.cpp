@@ -116,7 +116,7 @@ bool SceneEngine::applyOne(const float* fields, std::string& error) {
     if (!wasAlive || keyChanged) noteKey(s);
     if (bulk_) return true;
     CellRange after = placement(box);
-    FloatBox copy = outwardBox(box.minX, box.minY, box.maxX, box.maxY);
+    GridBox copy{box.minX, box.minY, box.maxX, box.maxY};
     bool exact = needsExactTest(box.minX, box.minY, box.maxX, box.maxY);
     if (wasAlive && after == before) {
         grid_.update(s, copy, exact, meta_[s].rank); // same cells: only the copy changes
@@ -133,7 +133,7 @@ void SceneEngine::rebuildGrid() {
     for (uint32_t s = 0; s < alive_.size(); ++s) {
         if (!alive_[s]) continue;
         const Box& b = hot_[s].box;
-        placed.push_back({s, placement(b), outwardBox(b.minX, b.minY, b.maxX, b.maxY),
+        placed.push_back({s, placement(b), GridBox{b.minX, b.minY, b.maxX, b.maxY},
                           needsExactTest(b.minX, b.minY, b.maxX, b.maxY), meta_[s].rank});
     }
     grid_.assign(placed);
@@ -229,24 +229,37 @@ void SceneEngine::nextGeneration() {
 }
 
 void SceneEngine::testRange(const Cell& cell, uint32_t from, uint32_t to, bool whole,
-                            const Query& q) {
-    const CellEntry* e = cell.entries.data();
-    for (uint32_t k = from; k < to; ++k) {
-        uint32_t tagged = e[k].tagged;
-        if (!(tagged & CellEntry::kExactTest) && !q.nan) {
-            // A cell the query covers whole meets every box placed in it.
-            if (whole) {
-                keepRank(e[k].rank);
-                continue;
-            }
-            const FloatBox& b = e[k].box;
-            if (b.minX > q.fx1 || b.maxX < q.fx0 || b.minY > q.fy1 || b.maxY < q.fy0) continue;
-            if (b.minX != q.fx1 && b.maxX != q.fx0 && b.minY != q.fy1 && b.maxY != q.fy0) {
-                keepRank(e[k].rank);
-                continue;
-            }
+                            const Query& q, const CellBox& u) {
+    const uint32_t* rank = cell.ranks.data();
+    const CellBox* b = cell.boxes.data();
+    // Settles an entry from its unit box: strictly apart or strictly overlapping on every
+    // side; a tie takes the double test.
+    auto unitTest = [&](uint32_t k) {
+        if (b[k].minX > u.maxX || b[k].maxX < u.minX || b[k].minY > u.maxY || b[k].maxY < u.minY)
+            return;
+        if (b[k].minX < u.maxX && b[k].maxX > u.minX && b[k].minY < u.maxY && b[k].maxY > u.minY)
+            keepRank(rank[k]);
+        else
+            testBox(cell.tagged[k] & CellEntry::kSlotMask, q);
+    };
+    if (cell.exact == 0 && !q.nan) {
+        // A cell the query covers whole meets every box placed in it: only ranks are read.
+        if (whole) {
+            for (uint32_t k = from; k < to; ++k)
+                keepRank(rank[k]);
+        } else {
+            for (uint32_t k = from; k < to; ++k)
+                unitTest(k);
         }
-        testBox(tagged & CellEntry::kSlotMask, q); // on the double box
+        return;
+    }
+    for (uint32_t k = from; k < to; ++k) {
+        if ((cell.tagged[k] & CellEntry::kExactTest) || q.nan)
+            testBox(cell.tagged[k] & CellEntry::kSlotMask, q);
+        else if (whole)
+            keepRank(rank[k]);
+        else
+            unitTest(k);
     }
 }
 
@@ -257,15 +270,17 @@ void SceneEngine::testCell(const Cell& cell, int32_t cx, int32_t cy, const Query
     bool firstColumn = cx == q.range.x0, firstRow = cy == q.range.y0;
     bool whole = q.x0 <= cx * kCellSize && (cx + 1.0) * kCellSize <= q.x1 &&
                  q.y0 <= cy * kCellSize && (cy + 1.0) * kCellSize <= q.y1;
+    // The query's edges in this cell's units, rounded as the box edges they meet.
+    CellBox u{cellCeil(q.x0, cx), cellCeil(q.y0, cy), cellFloor(q.x1, cx), cellFloor(q.y1, cy)};
     if (firstColumn && firstRow) {
-        testRange(cell, 0, cell.finish(3), whole, q);
+        testRange(cell, 0, cell.finish(3), whole, q, u);
     } else if (firstColumn) {
-        testRange(cell, 0, cell.finish(0), whole, q);
-        testRange(cell, cell.begin(2), cell.finish(2), whole, q);
+        testRange(cell, 0, cell.finish(0), whole, q, u);
+        testRange(cell, cell.begin(2), cell.finish(2), whole, q, u);
     } else if (firstRow) {
-        testRange(cell, 0, cell.finish(1), whole, q);
+        testRange(cell, 0, cell.finish(1), whole, q, u);
     } else {
-        testRange(cell, 0, cell.finish(0), whole, q);
+        testRange(cell, 0, cell.finish(0), whole, q, u);
     }
 }
 
@@ -288,10 +303,6 @@ void SceneEngine::runQuery(double x0, double y0, double x1, double y1, bool topO
             x1,
             y1,
             cellRangeOf(x0, y0, x1, y1),
-            f32Ceil(x0),
-            f32Ceil(y0),
-            f32Floor(x1),
-            f32Floor(y1),
             std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)};
     if (q.range.large) {
         for (uint32_t s = 0; s < alive_.size(); ++s)
@@ -313,11 +324,18 @@ void SceneEngine::runQuery(double x0, double y0, double x1, double y1, bool topO
             // Only the groups testCell will read: in an interior cell of a page of big
             // boxes that is a small share of the entries.
             const Cell& cell = grid_.cellAtIndex(f.cell);
-            auto lines = [&](uint32_t from, uint32_t to) {
-                const char* at = reinterpret_cast<const char*>(cell.entries.data() + from);
-                const char* end = reinterpret_cast<const char*>(cell.entries.data() + to);
+            bool whole = q.x0 <= f.cx * kCellSize && (f.cx + 1.0) * kCellSize <= q.x1 &&
+                         q.y0 <= f.cy * kCellSize && (f.cy + 1.0) * kCellSize <= q.y1;
+            auto span = [](const auto* from, const auto* to) {
+                const char* at = reinterpret_cast<const char*>(from);
+                const char* end = reinterpret_cast<const char*>(to);
                 for (; at < end; at += 64)
                     __builtin_prefetch(at);
+            };
+            auto lines = [&](uint32_t from, uint32_t to) {
+                span(cell.ranks.data() + from, cell.ranks.data() + to);
+                if (!whole) span(cell.boxes.data() + from, cell.boxes.data() + to);
+                if (cell.exact) span(cell.tagged.data() + from, cell.tagged.data() + to);
             };
             bool firstColumn = f.cx == q.range.x0, firstRow = f.cy == q.range.y0;
             if (firstColumn && firstRow) {

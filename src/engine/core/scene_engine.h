@@ -105,9 +105,6 @@ class SceneEngine {
     struct Query {
         double x0, y0, x1, y1;
         CellRange range;
-        // The query edges as the float copies see them: the smallest float >= each
-        // minimum edge and the largest float <= each maximum edge.
-        float fx0, fy0, fx1, fy1;
         bool nan; // matches nothing; every box then takes the double test
     };
 
@@ -151,7 +148,8 @@ class SceneEngine {
     void test(uint32_t slot, const Query& q) {
         if (firstVisit(slot)) testBox(slot, q);
     }
-    void testRange(const Cell& cell, uint32_t from, uint32_t to, bool whole, const Query& q);
+    void testRange(const Cell& cell, uint32_t from, uint32_t to, bool whole, const Query& q,
+                   const CellBox& units);
     void testCell(const Cell& cell, int32_t cx, int32_t cy, const Query& q);
     void emitInOrder();
     void clearMarks();
