@@ -244,7 +244,19 @@ void SceneEngine::testRange(const Cell& cell, uint32_t from, uint32_t to, bool w
     };
     if (cell.exact == 0 && !q.nan) {
         // A cell the query covers whole meets every box placed in it: only ranks are read.
-        if (whole) {
+        if (whole && !topOnly_) {
+            // The hot loop of a viewport: bitmap pointers in registers, one count.
+            uint64_t* bits = bits_.data();
+            uint64_t* summary = summary_.data();
+            uint32_t limit = rankLimit_;
+            for (uint32_t k = from; k < to; ++k) {
+                uint32_t r = rank[k];
+                if (r >= limit) continue;
+                bits[r >> 6] |= uint64_t(1) << (r & 63);
+                summary[r >> 12] |= uint64_t(1) << ((r >> 6) & 63);
+            }
+            kept_ += to - from;
+        } else if (whole) {
             for (uint32_t k = from; k < to; ++k)
                 keepRank(rank[k]);
         } else {
@@ -364,31 +376,49 @@ void SceneEngine::runQuery(double x0, double y0, double x1, double y1, bool topO
         output_.push_back(order_[size_t(best_)]);
 }
 
+namespace {
+// Without a popcount instruction in the baseline, std::popcount is a library call.
+uint32_t bitCount(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return uint32_t((x * 0x0101010101010101ULL) >> 56);
+}
+} // namespace
+
 void SceneEngine::emitInOrder() {
     // Reading the bitmap clears it for the next query. Every result was kept at least
-    // once, so kept_ bounds the count and the loop writes through a plain pointer.
-    output_.resize(kept_);
+    // once, so kept_ bounds the count. A word's bits are written four at a time whatever
+    // its count (past the last bit the pointer stops and the next write replaces the
+    // spare): sparse words then cost no mispredicted loop exit per result.
+    output_.resize(kept_ + 4);
     uint32_t* out = output_.data();
-    auto emit = [&](auto slotOf) {
-        for (size_t si = 0; si < summary_.size(); ++si) {
-            uint64_t words = summary_[si];
-            if (!words) continue;
-            summary_[si] = 0;
-            for (; words; words &= words - 1) {
-                size_t wi = si * 64 + size_t(std::countr_zero(words));
-                uint64_t bits = bits_[wi];
-                bits_[wi] = 0;
-                uint32_t base = uint32_t(wi * 64);
-                for (; bits; bits &= bits - 1)
-                    *out++ = slotOf(base + uint32_t(std::countr_zero(bits)));
-            }
+    for (size_t si = 0; si < summary_.size(); ++si) {
+        uint64_t words = summary_[si];
+        if (!words) continue;
+        summary_[si] = 0;
+        for (; words; words &= words - 1) {
+            size_t wi = si * 64 + size_t(std::countr_zero(words));
+            uint64_t bits = bits_[wi];
+            bits_[wi] = 0;
+            uint32_t base = uint32_t(wi * 64);
+            uint32_t* stop = out + bitCount(bits);
+            do {
+                for (int k = 0; k < 4; ++k) {
+                    out[k] = base + uint32_t(std::countr_zero(bits));
+                    bits &= bits - 1;
+                }
+                out += 4;
+            } while (out < stop);
+            out = stop;
         }
-    };
-    if (identity_)
-        emit([](uint32_t rank) { return rank; });
-    else
-        emit([this](uint32_t rank) { return order_[rank]; });
-    output_.resize(size_t(out - output_.data()));
+    }
+    size_t n = size_t(out - output_.data());
+    output_.resize(n);
+    // Ranks to slots in a loop of independent loads, unless they are the same.
+    if (!identity_)
+        for (uint32_t& r : output_)
+            r = order_[r];
 }
 
 void SceneEngine::clearMarks() {
