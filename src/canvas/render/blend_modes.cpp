@@ -176,10 +176,19 @@ void solidOverCoverage(uint32_t* dst, uint32_t colour, const uint8_t* cov, int c
     const __m128i zero = _mm_setzero_si128();
     const __m128i col16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
     const __m128i full = _mm_set1_epi16(255);
+    // Shapes' insides arrive here as full coverage between their outline pixels.
+    const __m128i ia16 = _mm_set1_epi16(short(255 - alphaOf(colour)));
     for (; i + 4 <= count; i += 4) {
         uint32_t c4;
         __builtin_memcpy(&c4, cov + i, 4);
         if (c4 == 0) continue;
+        if (c4 == 0xffffffffu) {
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            __m128i lo = _mm_add_epi16(col16, mul255x16(_mm_unpacklo_epi8(d, zero), ia16));
+            __m128i hi = _mm_add_epi16(col16, mul255x16(_mm_unpackhi_epi8(d, zero), ia16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+            continue;
+        }
         __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c4)), zero); // c0..c3 as 16 bit
         c = _mm_unpacklo_epi16(c, c);                                    // c0 c0 c1 c1 ...
         __m128i cLo = _mm_unpacklo_epi32(c, c);                          // c0 x4, c1 x4

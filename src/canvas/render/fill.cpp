@@ -1,5 +1,7 @@
 #include "fill.h"
 
+#include "round_shape_coverage.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -86,6 +88,17 @@ void fillPath(Rasterizer& rasterizer, const Surface& surface, const Path& path,
     double x0, y0, x1, y1;
     if (deviceRectOf(path, toDevice, x0, y0, x1, y1)) {
         fillDeviceRect(surface, x0, y0, x1, y1, colour, mode, area);
+        return;
+    }
+    if (DeviceRoundShape round; deviceRoundShapeOf(path, toDevice, round)) {
+        RowScratch& buf = rasterizer.rowScratch();
+        if (mode == BlendMode::SourceOver) {
+            SolidOverSink sink{surface, colour};
+            roundShapeCoverage(round, area, sink, buf);
+        } else {
+            SolidSink sink{surface, colour, mode};
+            roundShapeCoverage(round, area, sink, buf);
+        }
         return;
     }
     rasterizer.reset(area);

@@ -21,7 +21,7 @@ struct SolidOverSink {
     }
     void span(int y, int x, int n, const uint8_t* c) {
         uint32_t* d = surface.row(y) + x;
-        if (n >= 8) {
+        if (n >= 4) {
             blendSolidSpan(BlendMode::SourceOver, d, colour, c, n, x, y);
             return;
         }

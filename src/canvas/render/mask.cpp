@@ -1,6 +1,7 @@
 #include "mask.h"
 
 #include "pixel.h"
+#include "round_shape_coverage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,15 @@ Mask rasterizeMask(Rasterizer& rasterizer, const Path& path, const Affine& toDev
                    const IntRect& limit) {
     Mask out;
     if (limit.empty()) return out;
+    if (DeviceRoundShape round; deviceRoundShapeOf(path, toDevice, round)) {
+        IntRect r = roundShapeBounds(round, limit);
+        if (r.empty()) return out;
+        out.rect = r;
+        out.data.assign(size_t(r.width) * size_t(r.height), 0);
+        MaskSink sink{out.data.data(), r.width, r.x, r.y};
+        roundShapeCoverage(round, r, sink, rasterizer.rowScratch());
+        return out;
+    }
     rasterizer.reset(limit);
     rasterizer.addPath(path, toDevice);
     IntRect r = rasterizer.bounds().intersected(limit);

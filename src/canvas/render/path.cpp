@@ -35,17 +35,20 @@ bool Affine::isFinite() const {
 }
 
 void Path::moveTo(double x, double y) {
+    hint_ = {};
     verbs_.push_back(Verb::Move);
     points_.push_back({x, y});
 }
 
 void Path::lineTo(double x, double y) {
+    hint_ = {};
     if (verbs_.empty()) return moveTo(x, y);
     verbs_.push_back(Verb::Line);
     points_.push_back({x, y});
 }
 
 void Path::quadTo(double cx, double cy, double x, double y) {
+    hint_ = {};
     if (verbs_.empty()) moveTo(cx, cy);
     verbs_.push_back(Verb::Quad);
     points_.push_back({cx, cy});
@@ -53,6 +56,7 @@ void Path::quadTo(double cx, double cy, double x, double y) {
 }
 
 void Path::cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) {
+    hint_ = {};
     if (verbs_.empty()) moveTo(c1x, c1y);
     verbs_.push_back(Verb::Cubic);
     points_.push_back({c1x, c1y});
@@ -61,6 +65,7 @@ void Path::cubicTo(double c1x, double c1y, double c2x, double c2y, double x, dou
 }
 
 void Path::close() {
+    hint_ = {};
     if (!verbs_.empty() && verbs_.back() != Verb::Close) verbs_.push_back(Verb::Close);
 }
 
@@ -74,6 +79,7 @@ void Path::addRect(double x, double y, double w, double h) {
 
 void Path::addRoundedRect(double x, double y, double w, double h, const std::array<double, 4>& r) {
     if (r[0] <= 0 && r[1] <= 0 && r[2] <= 0 && r[3] <= 0) return addRect(x, y, w, h);
+    const bool wasEmpty = verbs_.empty();
     const double k = 1 - kKappa;
     double tl = std::max(0.0, r[0]), tr = std::max(0.0, r[1]), br = std::max(0.0, r[2]),
            bl = std::max(0.0, r[3]);
@@ -87,9 +93,11 @@ void Path::addRoundedRect(double x, double y, double w, double h, const std::arr
     lineTo(x, y + tl);
     if (tl > 0) cubicTo(x, y + tl * k, x + tl * k, y, x + tl, y);
     close();
+    if (wasEmpty) hint_ = {ShapeHint::Kind::RoundedRect, x, y, w, h, {tl, tr, br, bl}};
 }
 
 void Path::addEllipse(double x, double y, double w, double h) {
+    const bool wasEmpty = verbs_.empty();
     double rx = w / 2, ry = h / 2, cx = x + rx, cy = y + ry;
     double kx = rx * kKappa, ky = ry * kKappa;
     moveTo(cx + rx, cy);
@@ -98,9 +106,11 @@ void Path::addEllipse(double x, double y, double w, double h) {
     cubicTo(cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
     cubicTo(cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
     close();
+    if (wasEmpty) hint_ = {ShapeHint::Kind::Ellipse, x, y, w, h, {}};
 }
 
 void Path::addPath(const Path& other) {
+    hint_ = verbs_.empty() ? other.hint_ : ShapeHint{};
     verbs_.insert(verbs_.end(), other.verbs_.begin(), other.verbs_.end());
     points_.insert(points_.end(), other.points_.begin(), other.points_.end());
 }

@@ -37,6 +37,16 @@ struct Affine {
 
 enum class FillRule : uint8_t { NonZero, EvenOdd };
 
+// What a path is when it is one ellipse or one rounded box and nothing else, so that the
+// fill can cover it analytically instead of flattening its curves. Radii as addRoundedRect
+// takes them (top-left, top-right, bottom-right, bottom-left).
+struct ShapeHint {
+    enum class Kind : uint8_t { None, Ellipse, RoundedRect };
+    Kind kind = Kind::None;
+    double x = 0, y = 0, w = 0, h = 0;
+    std::array<double, 4> r{};
+};
+
 class Path {
   public:
     enum class Verb : uint8_t { Move, Line, Quad, Cubic, Close };
@@ -44,6 +54,7 @@ class Path {
     void clear() {
         verbs_.clear();
         points_.clear();
+        hint_ = {};
     }
     bool empty() const { return verbs_.empty(); }
 
@@ -62,6 +73,8 @@ class Path {
 
     const std::vector<Verb>& verbs() const { return verbs_; }
     const std::vector<PointF>& points() const { return points_; }
+    // Set by addEllipse / addRoundedRect on an empty path; any further change clears it.
+    const ShapeHint& hint() const { return hint_; }
 
     static Path fromQt(const QPainterPath& path);
     QPainterPath toQt() const;
@@ -69,6 +82,7 @@ class Path {
   private:
     std::vector<Verb> verbs_;
     std::vector<PointF> points_;
+    ShapeHint hint_;
 };
 
 // Calls line(p0, p1) for every straight piece of the flattened, mapped path, closing each

@@ -25,6 +25,12 @@ struct IntRect {
     bool operator==(const IntRect&) const = default;
 };
 
+// Per-column accumulators for one row, reused between shapes.
+struct RowScratch {
+    std::vector<double> widths;
+    std::vector<uint8_t> bytes;
+};
+
 class Rasterizer {
   public:
     // Starts a shape clipped to `clip` (device pixels); edges outside it still count for
@@ -41,6 +47,10 @@ class Rasterizer {
     template <class Sink> void sweep(FillRule rule, Sink& sink);
 
     static constexpr int kPrefetchRows = 4;
+
+    // Scratch of coverage sources other than the sweep, kept with the rasterizer that
+    // callers already reuse between shapes.
+    RowScratch& rowScratch() { return rowScratch_; }
 
   private:
     struct Cell {
@@ -59,6 +69,7 @@ class Rasterizer {
     int minRow_ = 0, maxRow_ = -1, minCol_ = 0, maxCol_ = -1;
     int lastRow_ = -1, lastX_ = -1, lastCell_ = -1; // consecutive pieces often share a cell
     std::vector<uint8_t> spanBuffer_;
+    RowScratch rowScratch_;
 };
 
 inline uint8_t coverageByte(float winding, FillRule rule) {

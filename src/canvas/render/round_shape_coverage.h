@@ -1,0 +1,289 @@
+#pragma once
+// Coverage of an axis-aligned ellipse or rounded box without the general rasterizer.
+//
+// Each row splits into the columns the outline crosses and an inner run that the shape
+// covers for the row's whole height. The inner run is one constant run; a pixel the outline
+// crosses takes its coverage from the distance of its centre to the outline, estimated as
+// f / |grad f| of the ellipse's implicit function (the usual analytic antialiasing of round
+// shapes: exact on straight sides, within a few levels of the exact area on arcs wider than
+// kMinRoundRadius). Flattening the curves and sorting cells per edge cost several times the
+// fill itself for the small shapes most pages are made of; this costs one square root per
+// row and one per outline pixel.
+//
+// Smaller radii, rotations and overlapping corners go to the rasterizer, which is exact.
+
+#include "path.h"
+#include "rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace zuv::canvas {
+
+inline constexpr double kMinRoundRadius = 1.5;
+
+// An ellipse (when `ellipse`) or a box with elliptic corners, in device pixels.
+struct DeviceRoundShape {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool ellipse = false;
+    double rx[4]{}, ry[4]{}; // corners top-left, top-right, bottom-right, bottom-left
+};
+
+// The device shape of `path` under `m` when the path is one ellipse or rounded box and `m`
+// keeps axes (scale and translation only); false otherwise.
+bool deviceRoundShapeOf(const Path& path, const Affine& m, DeviceRoundShape& out);
+
+// The pixels the shape can touch, within `clip`.
+IntRect roundShapeBounds(const DeviceRoundShape& s, const IntRect& clip);
+
+namespace round_detail {
+
+// Branch-free: outline pixels come in unpredictable runs of one to three.
+inline uint8_t coverageOfDistance(float d) {
+    float c = 0.5f - d;
+    c = c > 0.f ? c : 0.f; // NaN -> 0
+    c = c < 1.f ? c : 1.f;
+    return uint8_t(int(c * 255.f + 0.5f));
+}
+
+// Signed distance estimate from (px, py) to the ellipse centred (cx, cy) whose semi-axes
+// are given as inverse squares; negative inside.
+inline float ellipseDistance(float dx, float dy, float ia2, float ib2) {
+    float f = dx * dx * ia2 + dy * dy * ib2 - 1.f;
+    float gx = dx * ia2, gy = dy * ib2;
+    float g2 = gx * gx + gy * gy;
+    g2 = g2 > 1e-30f ? g2 : 1e-30f; // the centre: far inside
+    return f * 0.5f / std::sqrt(g2);
+}
+
+// Column arithmetic on values already clamped to the clip (never negative).
+struct Columns {
+    double lo, hi;
+    int floorAt(double x) const { return int(std::clamp(x, lo, hi)); }
+    int ceilAt(double x) const {
+        double c = std::clamp(x, lo, hi);
+        int i = int(c);
+        return double(i) < c ? i + 1 : i;
+    }
+};
+
+// Coverage of n pixels of one row into out[0 .. n) (out has three bytes of slack): pixel i
+// has its centre at offset (dx0 + i, dy) from the ellipse's centre. Outline pixels come in
+// unpredictable runs of one to four, so the work is branch-free and in vectors; the square
+// root is the reciprocal estimate (12 bits, far below one level of coverage).
+inline void arcCoverage(float dx0, float dy, float ia2, float ib2, int n, uint8_t* out) {
+#ifdef __SSE2__
+    const __m128 vIa2 = _mm_set1_ps(ia2);
+    const __m128 vYY = _mm_set1_ps(dy * dy * ib2 - 1.f), vGy2 = _mm_set1_ps(dy * ib2 * dy * ib2);
+    const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f);
+    const __m128 tiny = _mm_set1_ps(1e-30f), scale = _mm_set1_ps(255.f);
+    const __m128 lanes = _mm_set_ps(3.f, 2.f, 1.f, 0.f);
+    for (int i = 0; i < n; i += 4) {
+        __m128 dx = _mm_add_ps(_mm_set1_ps(dx0 + float(i)), lanes);
+        __m128 gx = _mm_mul_ps(dx, vIa2);
+        __m128 f = _mm_add_ps(_mm_mul_ps(gx, dx), vYY);
+        __m128 g2 = _mm_max_ps(_mm_add_ps(_mm_mul_ps(gx, gx), vGy2), tiny);
+        __m128 d = _mm_mul_ps(_mm_mul_ps(f, half), _mm_rsqrt_ps(g2));
+        __m128 c = _mm_min_ps(_mm_max_ps(_mm_sub_ps(half, d), zero), one);
+        __m128i b = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, scale), half));
+        b = _mm_packs_epi32(b, b);
+        b = _mm_packus_epi16(b, b);
+        int32_t four = _mm_cvtsi128_si32(b);
+        __builtin_memcpy(out + i, &four, 4);
+    }
+#else
+    for (int i = 0; i < n; ++i)
+        out[i] = coverageOfDistance(ellipseDistance(dx0 + float(i), dy, ia2, ib2));
+#endif
+}
+
+// Emits row [o0, o1): pixels [o0, i0) and [i1, o1) computed by zone(c0, n, out), the run
+// [i0, i1) at `inner` (everything through `zone` when there is no run).
+template <class Sink, class ZoneFn>
+inline void emitRow(Sink& sink, uint8_t* buf, int row, int o0, int i0, int i1, int o1,
+                    uint8_t inner, ZoneFn&& zone) {
+    if (i1 <= i0 || inner == 0) {
+        zone(o0, o1 - o0, buf);
+    } else {
+        // One span for the row: a call per row instead of three, and the sink's vector
+        // loop blends the outline pixels too.
+        if (i0 > o0) zone(o0, i0 - o0, buf);
+        std::memset(buf + (i0 - o0), inner, size_t(i1 - i0));
+        if (o1 > i1) zone(i1, o1 - i1, buf + (i1 - o0));
+    }
+    sink.span(row, o0, o1 - o0, buf);
+}
+
+} // namespace round_detail
+
+// Calls sink.run / sink.span / sink.prefetch as Rasterizer::sweep does, for the shape
+// within `clip`, left to right and top to bottom.
+template <class Sink>
+void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& sink,
+                        RowScratch& scratch) {
+    using namespace round_detail;
+    const IntRect area = roundShapeBounds(s, clip);
+    if (area.empty()) return;
+    if (scratch.bytes.size() < size_t(area.width) + 4) scratch.bytes.resize(size_t(area.width) + 4);
+    uint8_t* buf = scratch.bytes.data();
+    const Columns col{double(area.x), double(area.right())};
+    const int rowEnd = area.bottom(), lastCol = area.right() - 1;
+    const int kAhead = Rasterizer::kPrefetchRows;
+    for (int y = area.y; y < area.y + kAhead && y < rowEnd; ++y)
+        sink.prefetch(y, area.x, lastCol);
+
+    if (s.ellipse) {
+        const double cx = (s.x0 + s.x1) * 0.5, cy = (s.y0 + s.y1) * 0.5;
+        const double a = (s.x1 - s.x0) * 0.5, b = (s.y1 - s.y0) * 0.5, ib = 1 / b;
+        const float ia2 = float(1 / (a * a)), ib2 = float(1 / (b * b));
+        auto halfWidth = [&](double t) {
+            double v = (t - cy) * ib, q = 1 - v * v;
+            return q > 0 ? a * std::sqrt(q) : 0.0;
+        };
+        // Half widths at every row boundary first: independent square roots pipeline,
+        // where one per row inside the row loop would stall each row on its latency.
+        const int rows = rowEnd - area.y;
+        if (scratch.widths.size() < size_t(rows) + 1) scratch.widths.resize(size_t(rows) + 1);
+        double* widths = scratch.widths.data();
+        int k = 0;
+#ifdef __SSE2__
+        const __m128d vCy = _mm_set1_pd(cy), vIb = _mm_set1_pd(ib), vA = _mm_set1_pd(a);
+        const __m128d vY0 = _mm_set1_pd(s.y0), vY1 = _mm_set1_pd(s.y1);
+        const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd();
+        for (; k + 2 <= rows + 1; k += 2) {
+            __m128d t = _mm_set_pd(double(area.y + k + 1), double(area.y + k));
+            t = _mm_min_pd(_mm_max_pd(t, vY0), vY1);
+            __m128d v = _mm_mul_pd(_mm_sub_pd(t, vCy), vIb);
+            __m128d q = _mm_max_pd(_mm_sub_pd(one, _mm_mul_pd(v, v)), zero);
+            _mm_storeu_pd(widths + k, _mm_mul_pd(vA, _mm_sqrt_pd(q)));
+        }
+#endif
+        for (; k <= rows; ++k)
+            widths[k] = halfWidth(std::clamp(double(area.y + k), s.y0, s.y1));
+        for (int row = area.y; row < rowEnd; ++row) {
+            if (row + kAhead < rowEnd) sink.prefetch(row + kAhead, area.x, lastCol);
+            const double yt = std::max(double(row), s.y0), yb = std::min(double(row + 1), s.y1);
+            const double hTop = widths[row - area.y], hBottom = widths[row - area.y + 1];
+            const double hMax = (yt <= cy && cy <= yb) ? a : std::max(hTop, hBottom);
+            const bool fullHeight = row >= s.y0 && row + 1 <= s.y1;
+            const double hMin = fullHeight ? std::min(hTop, hBottom) : 0;
+            const int o0 = col.floorAt(cx - hMax), o1 = col.ceilAt(cx + hMax);
+            if (o1 <= o0) continue;
+            const int i0 = std::clamp(col.ceilAt(cx - hMin), o0, o1);
+            const int i1 = std::clamp(col.floorAt(cx + hMin), i0, o1);
+            const float dy = float(row + 0.5 - cy);
+            emitRow(sink, buf, row, o0, i0, i1, o1, fullHeight ? 255 : 0,
+                    [&](int c0, int n, uint8_t* out) {
+                        arcCoverage(float(c0 + 0.5 - cx), dy, ia2, ib2, n, out);
+                    });
+        }
+        return;
+    }
+
+    // Rounded box. Corner k's ellipse is centred (ex[k], ey[k]) with semi-axes rx, ry.
+    const double X0 = s.x0, Y0 = s.y0, X1 = s.x1, Y1 = s.y1;
+    const double ex[4] = {X0 + s.rx[0], X1 - s.rx[1], X1 - s.rx[2], X0 + s.rx[3]};
+    const double ey[4] = {Y0 + s.ry[0], Y0 + s.ry[1], Y1 - s.ry[2], Y1 - s.ry[3]};
+    float ia2[4], ib2[4];
+    bool round[4];
+    for (int k = 0; k < 4; ++k) {
+        round[k] = s.rx[k] > 0 && s.ry[k] > 0;
+        ia2[k] = round[k] ? float(1 / (s.rx[k] * s.rx[k])) : 0.f;
+        ib2[k] = round[k] ? float(1 / (s.ry[k] * s.ry[k])) : 0.f;
+    }
+    // How far corner k pulls its side in at height t (0 outside the corner's rows).
+    auto inset = [&](int k, double t) {
+        if (!round[k] || (k < 2 ? t >= ey[k] : t <= ey[k])) return 0.0;
+        double v = (t - ey[k]) / s.ry[k], q = 1 - v * v;
+        return s.rx[k] * (1 - (q > 0 ? std::sqrt(q) : 0.0));
+    };
+    const double topCorners = std::max(ey[0], ey[1]), bottomCorners = std::min(ey[2], ey[3]);
+    // A pixel of the box's edge columns off the corners: its share of the row's height.
+    auto sideCoverage = [&](int c, double v) -> uint8_t {
+        double h = std::min(double(c + 1), X1) - std::max(double(c), X0);
+        return h > 0 ? uint8_t(std::min(h, 1.0) * v * 255 + 0.5) : 0;
+    };
+    for (int row = area.y; row < rowEnd; ++row) {
+        if (row + kAhead < rowEnd) sink.prefetch(row + kAhead, area.x, lastCol);
+        const double yt = std::max(double(row), Y0), yb = std::min(double(row + 1), Y1);
+        const double v = yb - yt;
+        if (!(v > 0)) continue;
+        const uint8_t inner = uint8_t(v * 255 + 0.5);
+        if (yt >= topCorners && yb <= bottomCorners) {
+            // Between the corners: a row of a plain box.
+            const int o0 = col.floorAt(X0), o1 = col.ceilAt(X1);
+            if (o1 <= o0) continue;
+            const int i0 = std::clamp(col.ceilAt(X0), o0, o1);
+            const int i1 = std::clamp(col.floorAt(X1), i0, o1);
+            emitRow(sink, buf, row, o0, i0, i1, o1, inner, [&](int c0, int n, uint8_t* out) {
+                for (int i = 0; i < n; ++i)
+                    out[i] = sideCoverage(c0 + i, v);
+            });
+            continue;
+        }
+        // Insets are monotonic within a corner, so their extremes over the row are at its
+        // top and bottom; the side is straight where the row reaches between the corners.
+        auto sideInsets = [&](int top, int bottom, double& least, double& most) {
+            double at = std::max(inset(top, yt), inset(bottom, yt));
+            double ab = std::max(inset(top, yb), inset(bottom, yb));
+            bool straight = yt <= ey[bottom] && yb >= ey[top];
+            least = straight ? 0 : std::min(at, ab);
+            most = std::max(at, ab);
+        };
+        double lLeast, lMost, rLeast, rMost;
+        sideInsets(0, 3, lLeast, lMost);
+        sideInsets(1, 2, rLeast, rMost);
+        const int o0 = col.floorAt(X0 + lLeast), o1 = col.ceilAt(X1 - rLeast);
+        if (o1 <= o0) continue;
+        const int i0 = std::clamp(col.ceilAt(X0 + lMost), o0, o1);
+        const int i1 = std::clamp(col.floorAt(X1 - rMost), i0, o1);
+        // The corner (if any) each side of this row lies on follows from the row alone;
+        // columns past the corner's centre are on the straight side.
+        const double py = row + 0.5;
+        const int leftCorner = py < ey[0] && round[0] ? 0 : (py > ey[3] && round[3] ? 3 : -1);
+        const int rightCorner = py < ey[1] && round[1] ? 1 : (py > ey[2] && round[2] ? 2 : -1);
+        emitRow(sink, buf, row, o0, i0, i1, o1, inner, [&](int c0, int n, uint8_t* out) {
+            // A zone left of the run belongs to the left side; one right of it, or a row
+            // with no run, may hold both sides' corners.
+            const double mid = (X0 + X1) * 0.5;
+            auto straight = [&](int i) { return sideCoverage(c0 + i, v); };
+            int split = std::clamp(int(std::clamp(mid, double(c0), double(c0 + n))) - c0, 0, n);
+            if (leftCorner >= 0 && split > 0) {
+                const int k = leftCorner;
+                // Mirrored so that "past the centre" reads as a larger offset.
+                uint8_t tmp[8];
+                for (int i = 0; i < split; i += 4) {
+                    int m = std::min(4, split - i);
+                    float dx0 = float(ex[k] - (c0 + i + 0.5));
+                    // Pixels c0+i .. c0+i+m-1 have offsets dx0, dx0-1, ...: walk them in
+                    // reverse so that the offsets increase.
+                    arcCoverage(dx0 - float(m - 1), float(py - ey[k]), ia2[k], ib2[k], m, tmp);
+                    for (int j = 0; j < m; ++j) {
+                        double px = c0 + i + j + 0.5;
+                        out[i + j] = px < ex[k] ? tmp[m - 1 - j] : straight(i + j);
+                    }
+                }
+            } else {
+                for (int i = 0; i < split; ++i)
+                    out[i] = straight(i);
+            }
+            if (rightCorner >= 0 && split < n) {
+                const int k = rightCorner;
+                arcCoverage(float(c0 + split + 0.5 - ex[k]), float(py - ey[k]), ia2[k], ib2[k],
+                            n - split, out + split);
+                for (int i = split; i < n; ++i)
+                    if (c0 + i + 0.5 <= ex[k]) out[i] = straight(i);
+            } else {
+                for (int i = split; i < n; ++i)
+                    out[i] = straight(i);
+            }
+        });
+    }
+}
+
+} // namespace zuv::canvas
