@@ -5,10 +5,12 @@
 // covers for the row's whole height. The inner run is one constant run; a pixel the outline
 // crosses takes its coverage from the distance of its centre to the outline, estimated as
 // f / |grad f| of the ellipse's implicit function (the usual analytic antialiasing of round
-// shapes: exact on straight sides, within a few levels of the exact area on arcs wider than
-// kMinRoundRadius). Flattening the curves and sorting cells per edge cost several times the
-// fill itself for the small shapes most pages are made of; this costs one square root per
-// row and one per outline pixel.
+// shapes: exact on straight sides, within 20 of 255 levels of the exact area per pixel on
+// arcs wider than kMinRoundRadius, and the errors cancel over the outline). Flattening the
+// curves and sorting cells per edge cost several times the fill itself for the small shapes
+// most pages are made of; this costs one square root per row, computed for all rows at
+// once, and a vector estimate per four outline pixels. The whole row then goes to the sink
+// as one span.
 //
 // Smaller radii, rotations and overlapping corners go to the rasterizer, which is exact.
 
