@@ -198,12 +198,26 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
         ia2[k] = round[k] ? float(1 / (s.rx[k] * s.rx[k])) : 0.f;
         ib2[k] = round[k] ? float(1 / (s.ry[k] * s.ry[k])) : 0.f;
     }
+    double iry[4];
+    for (int k = 0; k < 4; ++k)
+        iry[k] = round[k] ? 1 / s.ry[k] : 0;
     // How far corner k pulls its side in at height t (0 outside the corner's rows).
     auto inset = [&](int k, double t) {
         if (!round[k] || (k < 2 ? t >= ey[k] : t <= ey[k])) return 0.0;
-        double v = (t - ey[k]) / s.ry[k], q = 1 - v * v;
+        double v = (t - ey[k]) * iry[k], q = 1 - v * v;
         return s.rx[k] * (1 - (q > 0 ? std::sqrt(q) : 0.0));
     };
+    // Both sides' insets at every row boundary first (independent square roots pipeline;
+    // each is needed by the rows above and below it).
+    const int rows = rowEnd - area.y;
+    if (scratch.widths.size() < 2 * size_t(rows + 1)) scratch.widths.resize(2 * size_t(rows + 1));
+    double* leftInset = scratch.widths.data();
+    double* rightInset = leftInset + (rows + 1);
+    for (int k = 0; k <= rows; ++k) {
+        const double t = std::clamp(double(area.y + k), Y0, Y1);
+        leftInset[k] = std::max(inset(0, t), inset(3, t));
+        rightInset[k] = std::max(inset(1, t), inset(2, t));
+    }
     const double topCorners = std::max(ey[0], ey[1]), bottomCorners = std::min(ey[2], ey[3]);
     // A pixel of the box's edge columns off the corners: its share of the row's height.
     auto sideCoverage = [&](int c, double v) -> uint8_t {
@@ -230,16 +244,17 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
         }
         // Insets are monotonic within a corner, so their extremes over the row are at its
         // top and bottom; the side is straight where the row reaches between the corners.
-        auto sideInsets = [&](int top, int bottom, double& least, double& most) {
-            double at = std::max(inset(top, yt), inset(bottom, yt));
-            double ab = std::max(inset(top, yb), inset(bottom, yb));
+        const int at = row - area.y;
+        auto sideInsets = [&](const double* insets, int top, int bottom, double& least,
+                              double& most) {
+            double a = insets[at], b = insets[at + 1];
             bool straight = yt <= ey[bottom] && yb >= ey[top];
-            least = straight ? 0 : std::min(at, ab);
-            most = std::max(at, ab);
+            least = straight ? 0 : std::min(a, b);
+            most = std::max(a, b);
         };
         double lLeast, lMost, rLeast, rMost;
-        sideInsets(0, 3, lLeast, lMost);
-        sideInsets(1, 2, rLeast, rMost);
+        sideInsets(leftInset, 0, 3, lLeast, lMost);
+        sideInsets(rightInset, 1, 2, rLeast, rMost);
         const int o0 = col.floorAt(X0 + lLeast), o1 = col.ceilAt(X1 - rLeast);
         if (o1 <= o0) continue;
         const int i0 = std::clamp(col.ceilAt(X0 + lMost), o0, o1);
@@ -255,21 +270,13 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
             const double mid = (X0 + X1) * 0.5;
             auto straight = [&](int i) { return sideCoverage(c0 + i, v); };
             int split = std::clamp(int(std::clamp(mid, double(c0), double(c0 + n))) - c0, 0, n);
+            // Arc pixels in vectors; the few past the corner's centre (on the straight
+            // side) are set afterwards.
             if (leftCorner >= 0 && split > 0) {
                 const int k = leftCorner;
-                // Mirrored so that "past the centre" reads as a larger offset.
-                uint8_t tmp[8];
-                for (int i = 0; i < split; i += 4) {
-                    int m = std::min(4, split - i);
-                    float dx0 = float(ex[k] - (c0 + i + 0.5));
-                    // Pixels c0+i .. c0+i+m-1 have offsets dx0, dx0-1, ...: walk them in
-                    // reverse so that the offsets increase.
-                    arcCoverage(dx0 - float(m - 1), float(py - ey[k]), ia2[k], ib2[k], m, tmp);
-                    for (int j = 0; j < m; ++j) {
-                        double px = c0 + i + j + 0.5;
-                        out[i + j] = px < ex[k] ? tmp[m - 1 - j] : straight(i + j);
-                    }
-                }
+                arcCoverage(float(c0 + 0.5 - ex[k]), float(py - ey[k]), ia2[k], ib2[k], split, out);
+                for (int i = split - 1; i >= 0 && c0 + i + 0.5 >= ex[k]; --i)
+                    out[i] = straight(i);
             } else {
                 for (int i = 0; i < split; ++i)
                     out[i] = straight(i);
@@ -278,8 +285,8 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
                 const int k = rightCorner;
                 arcCoverage(float(c0 + split + 0.5 - ex[k]), float(py - ey[k]), ia2[k], ib2[k],
                             n - split, out + split);
-                for (int i = split; i < n; ++i)
-                    if (c0 + i + 0.5 <= ex[k]) out[i] = straight(i);
+                for (int i = split; i < n && c0 + i + 0.5 <= ex[k]; ++i)
+                    out[i] = straight(i);
             } else {
                 for (int i = split; i < n; ++i)
                     out[i] = straight(i);
