@@ -106,7 +106,19 @@ void StageRenderer::changeDocument(std::shared_ptr<const doc::PageDocument> doc,
         if (preview)
             for (const doc::NodePtr& n : change.touched)
                 dirty_.push_back(visualRect(*n));
+        if (preview) {
+            // touched holds the old and new versions of a changed node.
+            std::string id;
+            bool single = !change.touched.empty();
+            for (const doc::NodePtr& n : change.touched) {
+                if (id.empty()) id = n->id();
+                single &= n->id() == id;
+            }
+            changedId_ = single ? id : std::string();
+        }
     }
+    previewEdit_ = preview;
+    if (!preview) changedId_.clear();
     if (!preview) otherChanged_ = true;
     ++generation_;
     doc_ = std::move(doc);
@@ -299,6 +311,75 @@ bool StageRenderer::paintPartial(StageFrame& frame) {
     return true;
 }
 
+void StageRenderer::paintLayer(QImage& into, const std::unordered_set<std::string>& ids,
+                               bool background) {
+    RenderOptions o = baseOptions();
+    o.paintNodeIds = ids;
+    o.pageBackground = background;
+    o.spatialIndex = index_.get();
+    paintScene(into, o);
+}
+
+bool StageRenderer::paintSplit(StageFrame& frame) {
+    if (!previewEdit_ || !doc_) return false;
+    const std::string& id = chromeState_.selectedCount == 1 && !chromeState_.selectedId.empty()
+                                ? chromeState_.selectedId
+                                : changedId_;
+    if (id.empty() || chromeState_.selectedCount > 1) return false;
+    size_t position = doc_->nodes.size();
+    for (size_t i = 0; i < doc_->nodes.size(); ++i)
+        if (doc_->nodes[i]->id() == id) position = i;
+    if (position == doc_->nodes.size() || !isSimpleRectangleDocument(*doc_, true)) return false;
+    QSize dev = deviceSize();
+    EditSplitKey key{
+        id,          position,     dpr_,       viewport_.panX, viewport_.panY, viewport_.zoom,
+        dev.width(), dev.height(), pageProps_, checkerboard_};
+    if (!split_.matches(key, *doc_)) {
+        split_.clear();
+        std::unordered_set<std::string> below, above;
+        for (size_t i = 0; i < doc_->nodes.size(); ++i)
+            if (i != position) (i < position ? below : above).insert(doc_->nodes[i]->id());
+        QImage lower(dev, QImage::Format_ARGB32_Premultiplied),
+            upper(dev, QImage::Format_ARGB32_Premultiplied);
+        if (lower.isNull() || upper.isNull()) return false;
+        paintLayer(lower, below, true);
+        paintLayer(upper, above, false);
+        QImage base = lower.copy();
+        {
+            QPainter p(&base);
+            p.drawImage(0, 0, upper);
+        }
+        split_ = {
+            key, nodesBesides(*doc_, position), std::move(lower), std::move(upper), std::move(base),
+            true};
+    }
+    // The stored composite everywhere, recomposed only over the node's box.
+    artwork_ = split_.base.copy();
+    const doc::Node& node = *doc_->nodes[position];
+    std::optional<IntRect> box = dirtyDeviceRect({visualRect(node)}, viewport_, dpr_, dev);
+    if (box && !box->empty()) {
+        QImage part(box->width, box->height, QImage::Format_ARGB32_Premultiplied);
+        RenderOptions o = baseOptions();
+        o.paintNodeIds = std::unordered_set<std::string>{id};
+        o.pageBackground = false;
+        o.viewport.panX -= box->x / dpr_;
+        o.viewport.panY -= box->y / dpr_;
+        paintScene(part, o);
+        QPainter p(&artwork_);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPoint(box->x, box->y), split_.lower,
+                    QRect(box->x, box->y, box->width, box->height));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(QPoint(box->x, box->y), part);
+        p.drawImage(QPoint(box->x, box->y), split_.upper,
+                    QRect(box->x, box->y, box->width, box->height));
+    }
+    frame.kind = FrameKind::Split;
+    frame.repainted = box;
+    snapshot_ = QImage();
+    return true;
+}
+
 void StageRenderer::paintTiles(StageFrame& frame) {
     if (tileDpr_ != dpr_) {
         dropTiles();
@@ -413,7 +494,7 @@ void StageRenderer::paintFrame(bool readback) {
         artwork_.fill(0);
     } else if (cameraMoving_) {
         paintTiles(frame);
-    } else if (!paintPartial(frame)) {
+    } else if (!paintPartial(frame) && !paintSplit(frame)) {
         if (!documentChanged_ && !snapshot_.isNull() && snapshotKey_ == snapshotKey() &&
             snapshot_.size() == dev) {
             artwork_ = snapshot_;
@@ -427,6 +508,8 @@ void StageRenderer::paintFrame(bool readback) {
         RenderOptions o = baseOptions();
         chrome_(composed_, o);
     }
+    // The split's layers live only while the edit goes on.
+    if (frame.kind != FrameKind::Split && frame.kind != FrameKind::Partial) split_.clear();
     otherChanged_ = false;
     documentChanged_ = false;
     dirty_.clear();

@@ -12,6 +12,9 @@
 //   reused (never for stages above 48 MiB);
 // - tiles: while the camera moves, tiles at a scale frozen for the motion are drawn scaled;
 //   missing tiles are painted on worker threads and the frame draws what it has;
+// - split: a preview edit of one node (the selected one, else the single changed one) on a
+//   page of opaque plain rectangles that cannot repaint partially: stored layers of the
+//   nodes below and above it, with the node painted between them (edit_split.h);
 // - full: everything else.
 // Nodes are looked up through a spatial index, so culled nodes cost the frame nothing.
 // With the scene engine on, its dirty tiles say which stage tiles a change invalidates;
@@ -19,6 +22,7 @@
 // The image source, when set, is called from worker threads and must be thread-safe
 // (BitmapCache is).
 
+#include "edit_split.h"
 #include "render_cache.h"
 #include "stage_geometry.h"
 #include "stage_tiles.h"
@@ -44,7 +48,7 @@ class SceneIndex;
 
 namespace zuv::canvas {
 
-enum class FrameKind { None, Full, Partial, Snapshot, Tiles };
+enum class FrameKind { None, Full, Partial, Snapshot, Tiles, Split };
 
 struct StageFrame {
     FrameKind kind = FrameKind::None;
@@ -57,6 +61,8 @@ struct StageFrame {
 // Editing chrome state that decides whether a preview edit may repaint partially.
 struct ChromeState {
     int selectedCount = 0;
+    std::string selectedId = {}; // with one node selected
+
     bool marquee = false, textDraft = false, hoveredNode = false;
     bool mixedLayerMode = false;
     bool selectToolActive = true;
@@ -120,6 +126,7 @@ class StageRenderer {
     StageTileCache& tiles() { return tiles_; }
     RenderCache& renderCache() { return renderCache_; }
     bool hasSnapshot() const { return !snapshot_.isNull(); }
+    const EditSplit& editSplit() const { return split_; }
     int tileJobsInFlight() const { return int(inFlight_.size()); }
     QSize deviceSize() const;
     engine::SpatialIndex& spatialIndex() { return *index_; }
@@ -139,6 +146,8 @@ class StageRenderer {
     RenderOptions baseOptions() const;
     void paintFull(StageFrame& frame);
     bool paintPartial(StageFrame& frame);
+    bool paintSplit(StageFrame& frame);
+    void paintLayer(QImage& into, const std::unordered_set<std::string>& ids, bool background);
     void paintRect(const IntRect& rect, QImage& into);
     void paintTiles(StageFrame& frame);
     void scheduleTile(double scale, int column, int row, bool refine);
@@ -173,6 +182,10 @@ class StageRenderer {
     bool otherChanged_ = true;
     bool documentChanged_ = true;
     std::vector<doc::Rect> dirty_;
+    // The current document came from a preview edit; the one node it changed, if one.
+    bool previewEdit_ = false;
+    std::string changedId_;
+    EditSplit split_;
 
     QImage artwork_, composed_, snapshot_;
     SnapshotKey snapshotKey_;

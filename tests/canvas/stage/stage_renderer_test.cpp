@@ -98,26 +98,133 @@ TEST_F(StageFrames, TwoSelectedNodesRepaintFully) {
     EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
 }
 
-TEST_F(StageFrames, AnyOtherChangeSinceTheLastPaintMakesTheDragRepaintFully) {
+// Frames that may not repaint partially; on this page of opaque plain rectangles the edit
+// split takes them (a full repaint otherwise, see below).
+TEST_F(StageFrames, AnyOtherChangeSinceTheLastPaintMakesTheDragRepaintWhole) {
     stage.setViewport({1, 0, 1});
     drag(60, 20);
-    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
+    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Split);
     // The next drag frame, with nothing else changed, is partial again.
     drag(70, 20);
     EXPECT_EQ(stage.lastFrame().kind, FrameKind::Partial);
+    double x = 80;
     for (ChromeState busy : {ChromeState{.marquee = true}, ChromeState{.hoveredNode = true},
                              ChromeState{.selectToolActive = false}}) {
         stage.setChromeState(busy);
         stage.paintNow();
-        drag(80, 20);
-        EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
+        drag(x += 10, 20);
+        EXPECT_EQ(stage.lastFrame().kind, FrameKind::Split);
     }
 }
 
-TEST_F(StageFrames, ADirtyAreaOfHalfTheStageOrMoreRepaintsFully) {
+TEST_F(StageFrames, ADirtyAreaOfHalfTheStageOrMoreIsNotRepaintedPartially) {
     drag(0, 0, 300); // 300 x 300 of 400 x 300
-    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
+    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Split);
     EXPECT_EQ(differingPixels(stage.image(), referencePaint(*last, {}, 1, 400, 300)), 0);
+}
+
+int largestChannelDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int sh = 0; sh < 32; sh += 8)
+                worst = std::max(worst, std::abs(int((p >> sh) & 255) - int((q >> sh) & 255)));
+        }
+    return worst;
+}
+
+class EditSplitFrames : public ::testing::TestWithParam<View> {
+  protected:
+    void SetUp() override { ensureGuiApp(); }
+};
+
+// A big node dragged over others on a page of opaque rectangles: layers below and above it
+// are painted once and reused while only that node changes; every frame shows what a full
+// paint shows (within a level of rounding where the upper layer's edges are composited).
+TEST_P(EditSplitFrames, LayersAreReusedAndFramesMatchTheFullPaint) {
+    View v = GetParam();
+    StageRenderer stage(quiet());
+    stage.setStageSize(400, 300);
+    stage.setViewport(v.viewport);
+    stage.setDevicePixelRatio(v.dpr);
+    stage.setChromeState({.selectedCount = 1, .selectedId = "b"});
+    auto base = pageOf(doc::Json::array({rectNode("a", 10.5, 10, 120, 90, "#ff0000"),
+                                         rectNode("b", 0, 0, 300, 260, "#0000ff"),
+                                         rectNode("c", 150.25, 80.5, 60, 60, "#00aa00")}),
+                       400, 300);
+    stage.setDocument(shared(base), "1");
+    stage.paintNow();
+    qint64 lowerKey = 0;
+    for (int step = 0; step < 3; ++step) {
+        auto moved = edited(base, 1, {{"x", 20.5 + step * 13.25}, {"y", 5.75 * step}});
+        stage.setPreviewDocument(moved, "p" + std::to_string(step));
+        stage.paintNow();
+        ASSERT_EQ(stage.lastFrame().kind, FrameKind::Split) << step;
+        ASSERT_TRUE(stage.editSplit().valid);
+        if (step == 0) lowerKey = stage.editSplit().lower.cacheKey();
+        EXPECT_EQ(stage.editSplit().lower.cacheKey(), lowerKey) << "layers repainted";
+        QImage full = referencePaint(*moved, v.viewport, v.dpr, 400, 300);
+        EXPECT_LE(largestChannelDifference(stage.image(), full), 1) << step;
+    }
+    // A camera change repaints the layers; committing the edit ends the split.
+    Viewport panned = v.viewport;
+    panned.panX += 7;
+    stage.setViewport(panned);
+    auto moved = edited(base, 1, {{"x", 90}});
+    stage.setPreviewDocument(moved, "p9");
+    stage.paintNow();
+    ASSERT_EQ(stage.lastFrame().kind, FrameKind::Split);
+    EXPECT_NE(stage.editSplit().lower.cacheKey(), lowerKey);
+    EXPECT_LE(
+        largestChannelDifference(stage.image(), referencePaint(*moved, panned, v.dpr, 400, 300)),
+        1);
+    stage.setDocument(moved, "committed");
+    stage.paintNow();
+    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
+    EXPECT_FALSE(stage.editSplit().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, EditSplitFrames,
+                         ::testing::Values(View{{0, 0, 1}, 1}, View{{-13, 7, 1.25}, 2}));
+
+TEST(EditSplit, OnlyPagesOfOpaquePlainRectanglesSplit) {
+    ensureGuiApp();
+    auto nodes = [](const doc::Json& patch) {
+        doc::Json b = rectNode("b", 0, 0, 300, 260, "#0000ff");
+        b.update(patch);
+        return doc::Json::array({rectNode("a", 10, 10, 40, 40, "#ff0000"), b});
+    };
+    struct Case {
+        const char* name;
+        doc::Json patch;
+        bool splits;
+    } cases[] = {
+        {"plain", doc::Json::object(), true},
+        {"translucent", {{"opacity", 0.5}}, false},
+        {"rotated", {{"rotation", 10}}, false},
+        {"rounded", {{"cornerRadius", 4}}, false},
+        {"stroked", {{"stroke", "#000000"}}, false},
+        {"shadowed", {{"effects", doc::Json::array({{{"type", "drop-shadow"}}})}}, false},
+        {"gradient", {{"fill", "linear-gradient(90deg, #000000 0%, #ffffff 100%)"}}, false},
+        {"blended", {{"blendMode", "multiply"}}, false},
+    };
+    for (const Case& c : cases) {
+        StageRenderer stage(quiet());
+        stage.setStageSize(400, 300);
+        stage.setChromeState({.selectedCount = 1});
+        auto base = pageOf(nodes(c.patch), 400, 300);
+        stage.setDocument(shared(base), "1");
+        stage.paintNow();
+        auto moved = edited(base, 1, {{"x", 40}});
+        stage.setPreviewDocument(moved, "2");
+        stage.paintNow();
+        EXPECT_EQ(stage.lastFrame().kind == FrameKind::Split, c.splits) << c.name;
+        EXPECT_LE(largestChannelDifference(stage.image(), referencePaint(*moved, {}, 1, 400, 300)),
+                  1)
+            << c.name;
+    }
 }
 
 TEST_F(StageFrames, TheStillFrameIsReusedForChromeOnlyChanges) {
