@@ -367,7 +367,42 @@ void BM_FlatPagePictureTiles(benchmark::State& state) {
     state.counters["tiles"] = cache.drawnLastFrame();
 }
 
+// A big node dragged over the flat page: too large a dirty area for a partial repaint. With
+// one node selected the stage keeps the layers below and above it (the edit split); with
+// two selected it repaints every frame in full (the baseline).
+void flatPageDrag(benchmark::State& state, int selected, FrameKind expected) {
+    auto base = flatPage();
+    auto at = [&](double x) {
+        auto d = std::make_shared<doc::PageDocument>(*base);
+        d->nodes.back() =
+            d->nodes.back()->with({{"x", x}, {"y", 100}, {"width", 1400}, {"height", 900}});
+        return std::shared_ptr<const doc::PageDocument>(d);
+    };
+    std::shared_ptr<const doc::PageDocument> docs[2] = {at(300), at(340)};
+    StageRenderer stage(benchSettings());
+    stage.setStageSize(kStageW, kStageH);
+    stage.setViewport(kFlatView);
+    stage.setChromeState({.selectedCount = selected});
+    stage.setDocument(docs[0], "0");
+    stage.paintNow();
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        stage.setPreviewDocument(docs[frame % 2], std::to_string(frame));
+        stage.paintNow();
+        if (stage.lastFrame().kind != expected) state.SkipWithError("unexpected frame kind");
+    }
+}
+void BM_FlatPageDragFull(benchmark::State& state) {
+    flatPageDrag(state, 2, FrameKind::Full);
+}
+void BM_FlatPageDragEditSplit(benchmark::State& state) {
+    flatPageDrag(state, 1, FrameKind::Split);
+}
+
 BENCHMARK(BM_FlatPagePlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatPageDragFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatPageDragEditSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatPagePictureTiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaintPlain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaintIndexHook)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -5,10 +5,12 @@
 // edited node, upper layer. Only the edited node's device box is recomposed per frame; the
 // rest of the stage is the stored composite of the two layers.
 
+#include "canvas/render/rasterizer.h"
 #include "document/document.h"
 
 #include <QImage>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@ struct EditSplit {
     std::vector<doc::NodePtr> others; // every node but the edited one, by identity
     QImage lower, upper, base;        // base = upper over lower
     bool valid = false;
+    std::optional<IntRect> lastBox; // the node's device box in the last split frame
 
     // The layers still show the page for this key and node list.
     bool matches(const EditSplitKey& k, const doc::PageDocument& page) const;

@@ -311,12 +311,18 @@ bool StageRenderer::paintPartial(StageFrame& frame) {
     return true;
 }
 
-void StageRenderer::paintLayer(QImage& into, const std::unordered_set<std::string>& ids,
-                               bool background) {
+void StageRenderer::paintLayer(QImage& into, std::vector<doc::NodePtr> nodes, bool background,
+                               const IntRect& rect) {
+    // A page of top-level plain rectangles: a list of some of its nodes is a page of its own,
+    // and the painter then indexes only those.
+    doc::PageDocument part;
+    part.header = doc_->header;
+    part.nodes = std::move(nodes);
     RenderOptions o = baseOptions();
-    o.paintNodeIds = ids;
+    o.doc = &part;
     o.pageBackground = background;
-    o.spatialIndex = index_.get();
+    o.viewport.panX -= rect.x / dpr_;
+    o.viewport.panY -= rect.y / dpr_;
     paintScene(into, o);
 }
 
@@ -331,19 +337,19 @@ bool StageRenderer::paintSplit(StageFrame& frame) {
         if (doc_->nodes[i]->id() == id) position = i;
     if (position == doc_->nodes.size() || !isSimpleRectangleDocument(*doc_, true)) return false;
     QSize dev = deviceSize();
+    const IntRect stage{0, 0, dev.width(), dev.height()};
     EditSplitKey key{
         id,          position,     dpr_,       viewport_.panX, viewport_.panY, viewport_.zoom,
         dev.width(), dev.height(), pageProps_, checkerboard_};
-    if (!split_.matches(key, *doc_)) {
+    bool fresh = !split_.matches(key, *doc_);
+    if (fresh) {
         split_.clear();
-        std::unordered_set<std::string> below, above;
-        for (size_t i = 0; i < doc_->nodes.size(); ++i)
-            if (i != position) (i < position ? below : above).insert(doc_->nodes[i]->id());
         QImage lower(dev, QImage::Format_ARGB32_Premultiplied),
             upper(dev, QImage::Format_ARGB32_Premultiplied);
         if (lower.isNull() || upper.isNull()) return false;
-        paintLayer(lower, below, true);
-        paintLayer(upper, above, false);
+        const auto& all = doc_->nodes;
+        paintLayer(lower, {all.begin(), all.begin() + long(position)}, true, stage);
+        paintLayer(upper, {all.begin() + long(position) + 1, all.end()}, false, stage);
         QImage base = lower.copy();
         {
             QPainter p(&base);
@@ -353,27 +359,31 @@ bool StageRenderer::paintSplit(StageFrame& frame) {
             key, nodesBesides(*doc_, position), std::move(lower), std::move(upper), std::move(base),
             true};
     }
-    // The stored composite everywhere, recomposed only over the node's box.
-    artwork_ = split_.base.copy();
-    const doc::Node& node = *doc_->nodes[position];
-    std::optional<IntRect> box = dirtyDeviceRect({visualRect(node)}, viewport_, dpr_, dev);
-    if (box && !box->empty()) {
-        QImage part(box->width, box->height, QImage::Format_ARGB32_Premultiplied);
-        RenderOptions o = baseOptions();
-        o.paintNodeIds = std::unordered_set<std::string>{id};
-        o.pageBackground = false;
-        o.viewport.panX -= box->x / dpr_;
-        o.viewport.panY -= box->y / dpr_;
-        paintScene(part, o);
+    // The stored composite everywhere (restored only where the node was last frame), then
+    // lower layer, node and upper layer recomposed over the node's box.
+    if (fresh || last_.kind != FrameKind::Split || artwork_.size() != dev) {
+        artwork_ = split_.base.copy();
+    } else if (split_.lastBox) {
+        const IntRect& r = *split_.lastBox;
         QPainter p(&artwork_);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPoint(box->x, box->y), split_.lower,
-                    QRect(box->x, box->y, box->width, box->height));
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.drawImage(QPoint(box->x, box->y), part);
-        p.drawImage(QPoint(box->x, box->y), split_.upper,
-                    QRect(box->x, box->y, box->width, box->height));
+        p.drawImage(QPoint(r.x, r.y), split_.base, QRect(r.x, r.y, r.width, r.height));
     }
+    const doc::NodePtr& node = doc_->nodes[position];
+    std::optional<IntRect> box = dirtyDeviceRect({visualRect(*node)}, viewport_, dpr_, dev);
+    if (box && !box->empty()) {
+        QImage part(box->width, box->height, QImage::Format_ARGB32_Premultiplied);
+        if (part.isNull()) return false;
+        paintLayer(part, {node}, false, *box);
+        QPainter p(&artwork_);
+        const QRect r(box->x, box->y, box->width, box->height);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(r.topLeft(), split_.lower, r);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(r.topLeft(), part);
+        p.drawImage(r.topLeft(), split_.upper, r);
+    }
+    split_.lastBox = box;
     frame.kind = FrameKind::Split;
     frame.repainted = box;
     snapshot_ = QImage();

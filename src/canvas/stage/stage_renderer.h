@@ -147,7 +147,9 @@ class StageRenderer {
     void paintFull(StageFrame& frame);
     bool paintPartial(StageFrame& frame);
     bool paintSplit(StageFrame& frame);
-    void paintLayer(QImage& into, const std::unordered_set<std::string>& ids, bool background);
+    // Paints `nodes` of the current page (a page of plain rectangles) over device `rect`.
+    void paintLayer(QImage& into, std::vector<doc::NodePtr> nodes, bool background,
+                    const IntRect& rect);
     void paintRect(const IntRect& rect, QImage& into);
     void paintTiles(StageFrame& frame);
     void scheduleTile(double scale, int column, int row, bool refine);
