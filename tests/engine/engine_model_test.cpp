@@ -159,7 +159,7 @@ TEST(EngineModel, RandomStreamsMatchThePlainRules) {
             }
             ASSERT_TRUE(scene.apply(ops).ok());
             model.apply(ops);
-            ASSERT_TRUE(scene.engine().grid().valid()) << "seed " << seed << " step " << step;
+            ASSERT_TRUE(scene.engine().gridsValid()) << "seed " << seed << " step " << step;
             for (int k = 0; k < 4; ++k) {
                 auto [x0, y0, x1, y1] = r.rect();
                 ASSERT_EQ(scene.query(x0, y0, x1, y1), model.query(x0, y0, x1, y1))

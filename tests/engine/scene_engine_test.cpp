@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace zuv::engine {
 namespace {
@@ -180,11 +182,148 @@ TEST(SceneEngine, GenerationWrapClearsTheSeenMarks) {
     EXPECT_EQ(scene.query(0, 0, 600, 600), before);
 }
 
+// Boxes of at most kMaxFineCells fine cells stay in the fine grid; bigger ones take the
+// coarse grid's cells; either way a query over all their cells reports them once.
 TEST(SceneEngine, SlotsSpanningSeveralCellsAreReportedOnce) {
+    struct Case {
+        double maxX, maxY;
+        size_t fineCells, coarseCells;
+    };
+    const Case cases[] = {
+        {300, 300, 4, 0},   // 2 x 2 fine cells
+        {1000, 200, 4, 0},  // 4 x 1 fine: the limit
+        {1100, 200, 0, 3},  // 5 x 1 fine: past it; 3 x 1 coarse
+        {1000, 1000, 0, 4}, // 4 x 4 fine; 2 x 2 coarse
+    };
+    for (const Case& c : cases) {
+        WasmScene scene;
+        ASSERT_TRUE(scene.apply(op(1, 0, 0, 0, float(c.maxX), float(c.maxY), 0)).ok());
+        EXPECT_EQ(scene.engine().grid().cellCount(), c.fineCells) << c.maxX;
+        EXPECT_EQ(scene.engine().coarseGrid().cellCount(), c.coarseCells) << c.maxX;
+        EXPECT_TRUE(scene.engine().gridsValid()) << c.maxX;
+        EXPECT_EQ(scene.query(0, 0, c.maxX, c.maxY), (std::vector<uint32_t>{0})) << c.maxX;
+        EXPECT_EQ(scene.query(c.maxX, c.maxY, c.maxX, c.maxY), (std::vector<uint32_t>{0}))
+            << c.maxX;
+        EXPECT_EQ(scene.hitTest(c.maxX / 2, c.maxY / 2), 0) << c.maxX;
+    }
+}
+
+// Cell entries compare edges in 1/256 (fine) or 1/128 (coarse) units: edges closer than
+// one unit tie there and must be settled on the double box, on both sides of the box.
+TEST(SceneEngine, EdgesWithinOneCellUnitAreSettledExactly) {
+    const double minX = 10 + 1.0 / 512;
+    struct Case {
+        double x0, x1;
+        bool meets;
+    };
+    for (double width : {100.0, 2000.0}) { // fine grid, coarse grid
+        const double maxX = minX + width;
+        const Case cases[] = {
+            {0, 10 + 1.0 / 1024, false},
+            {0, 10 + 3.0 / 1024, true},
+            {0, minX, true},
+            {maxX + 1.0 / 1024, maxX + 50, false},
+            {maxX - 1.0 / 1024, maxX + 50, true},
+            {maxX, maxX + 50, true},
+        };
+        WasmScene scene;
+        ASSERT_TRUE(scene.apply(op(1, 0, float(minX), 0, float(maxX), 5, 0)).ok());
+        ASSERT_EQ(scene.engine().coarseGrid().cellCount() > 0, width > 1000);
+        for (const Case& c : cases) {
+            auto want = c.meets ? std::vector<uint32_t>{0} : std::vector<uint32_t>{};
+            EXPECT_EQ(scene.query(c.x0, 1, c.x1, 2), want) << width << " " << c.x0 << " " << c.x1;
+            double x = c.x0 == 0 ? c.x1 : c.x0;
+            EXPECT_EQ(scene.hitTest(x, 2), c.meets ? 0 : -1) << width << " " << x;
+        }
+    }
+}
+
+// A box goes to the fine grid, the coarse grid or the large set as its size says, and
+// moves between them when it is set again.
+TEST(SceneEngine, BoxesMoveBetweenTheFineGridTheCoarseGridAndTheLargeSet) {
+    struct Step {
+        float maxX, maxY;
+        size_t fine, coarse, large;
+    };
+    const Step steps[] = {
+        {100, 100, 1, 0, 0}, {2000, 100, 0, 4, 0}, {5000, 5000, 0, 100, 0},
+        {1e6f, 10, 0, 0, 1}, {300, 10, 2, 0, 0},   {5000, 5000, 0, 100, 0},
+    };
     WasmScene scene;
-    ASSERT_TRUE(scene.apply(op(1, 0, 0, 0, 1000, 1000, 0)).ok()); // 4 x 4 cells
-    EXPECT_EQ(scene.engine().grid().cellCount(), 16u);
-    EXPECT_EQ(scene.query(0, 0, 1000, 1000), (std::vector<uint32_t>{0}));
+    for (const Step& st : steps) {
+        ASSERT_TRUE(scene.apply(op(1, 0, 0, 0, st.maxX, st.maxY, 0)).ok());
+        EXPECT_EQ(scene.engine().grid().cellCount(), st.fine) << st.maxX;
+        EXPECT_EQ(scene.engine().coarseGrid().cellCount(), st.coarse) << st.maxX;
+        EXPECT_EQ(scene.engine().grid().large().size(), st.large) << st.maxX;
+        EXPECT_TRUE(scene.engine().gridsValid()) << st.maxX;
+        EXPECT_EQ(scene.query(st.maxX / 2, st.maxY / 2, st.maxX, st.maxY),
+                  (std::vector<uint32_t>{0}))
+            << st.maxX;
+        EXPECT_TRUE(scene.query(st.maxX + 1, 0, st.maxX + 2, 1).empty()) << st.maxX;
+        ASSERT_TRUE(scene.apply(op(2, 0, 700, 0)).ok()); // there and back by translation
+        ASSERT_TRUE(scene.apply(op(2, 0, -700, 0)).ok());
+        EXPECT_TRUE(scene.engine().gridsValid()) << st.maxX;
+    }
+    ASSERT_TRUE(scene.apply(op(0, 0)).ok());
+    EXPECT_EQ(scene.engine().coarseGrid().cellCount(), 0u);
+    EXPECT_TRUE(scene.engine().gridsValid());
+}
+
+// Crowded cells (the batched tests of long entry runs) against a plain scan, with the
+// paint order equal to the slot order and shuffled, after a load and after moves.
+TEST(SceneEngine, CrowdedCellsAnswerAsAPlainScan) {
+    for (bool shuffled : {false, true}) {
+        std::mt19937 rng(shuffled ? 7 : 3);
+        auto uniform = [&](double lo, double hi) {
+            return std::uniform_real_distribution<double>(lo, hi)(rng);
+        };
+        struct Slot {
+            float minX, minY, maxX, maxY, z;
+        };
+        std::vector<Slot> slots;
+        std::vector<float> buffer;
+        for (uint32_t s = 0; s < 3000; ++s) {
+            float x = float(uniform(0, 1500)), y = float(uniform(0, 1500));
+            // Mostly boxes within a cell or two; some of them big enough for coarse cells.
+            float w = float(s % 5 == 0 ? uniform(300, 1400) : uniform(1, 60));
+            float h = float(s % 5 == 0 ? uniform(300, 1000) : uniform(1, 60));
+            float z = shuffled ? float(int(uniform(0, 50))) : float(s);
+            slots.push_back({x, y, x + w, y + h, z});
+            test::appendOp(buffer, op(1, float(s), x, y, x + w, y + h, z));
+        }
+        WasmScene scene;
+        ASSERT_TRUE(scene.apply(buffer).ok());
+        auto expected = [&](double x0, double y0, double x1, double y1) {
+            std::vector<uint32_t> out;
+            for (uint32_t s = 0; s < slots.size(); ++s) {
+                const Slot& b = slots[s];
+                if (b.minX <= x1 && b.maxX >= x0 && b.minY <= y1 && b.maxY >= y0) out.push_back(s);
+            }
+            std::stable_sort(out.begin(), out.end(),
+                             [&](uint32_t a, uint32_t b) { return slots[a].z < slots[b].z; });
+            return out;
+        };
+        for (int round = 0; round < 2; ++round) {
+            for (int k = 0; k < 60; ++k) {
+                double x0 = uniform(-100, 1600), y0 = uniform(-100, 1600);
+                double x1 = x0 + uniform(0, 700), y1 = y0 + uniform(0, 700);
+                ASSERT_EQ(scene.query(x0, y0, x1, y1), expected(x0, y0, x1, y1))
+                    << shuffled << " " << round << " " << x0 << "," << y0 << " " << x1 << "," << y1;
+                std::vector<uint32_t> at = expected(x0, y0, x0, y0);
+                ASSERT_EQ(scene.hitTest(x0, y0), at.empty() ? -1 : int64_t(at.back()));
+            }
+            // Move a third of the slots (most stay in their cells) and ask again.
+            std::vector<float> moves;
+            for (uint32_t s = 0; s < slots.size(); s += 3) {
+                float dx = float(uniform(-40, 40)), dy = float(uniform(-40, 40));
+                Slot& b = slots[s];
+                b = {b.minX + dx, b.minY + dy, b.maxX + dx, b.maxY + dy, b.z};
+                test::appendOp(moves, op(1, float(s), b.minX, b.minY, b.maxX, b.maxY, b.z));
+            }
+            ASSERT_TRUE(scene.apply(moves).ok());
+            ASSERT_TRUE(scene.engine().gridsValid());
+        }
+    }
 }
 
 TEST(SceneEngine, PlacesBoxesInCellsOrTheLargeSet) {
@@ -254,7 +393,7 @@ TEST(SceneEngine, CellLookupFollowsThePageAsItGrowsAndSpreads) {
     WasmScene scene;
     std::vector<uint32_t> all;
     auto check = [&](const char* step) {
-        EXPECT_TRUE(scene.engine().grid().valid()) << step;
+        EXPECT_TRUE(scene.engine().gridsValid()) << step;
         for (uint32_t s : all) {
             SlotState st = scene.engine().slot(s);
             EXPECT_EQ(scene.hitTest((st.minX + st.maxX) / 2, (st.minY + st.maxY) / 2), int64_t(s))

@@ -17,12 +17,12 @@ int32_t saturatingFloorDiv(double v, double size) {
     return static_cast<int32_t>(q);
 }
 
-CellRange cellRangeOf(double minX, double minY, double maxX, double maxY) {
+CellRange cellRangeOf(double minX, double minY, double maxX, double maxY, double cellSize) {
     CellRange r;
-    r.x0 = saturatingFloorDiv(minX, kCellSize);
-    r.y0 = saturatingFloorDiv(minY, kCellSize);
-    r.x1 = saturatingFloorDiv(maxX, kCellSize);
-    r.y1 = saturatingFloorDiv(maxY, kCellSize);
+    r.x0 = saturatingFloorDiv(minX, cellSize);
+    r.y0 = saturatingFloorDiv(minY, cellSize);
+    r.x1 = saturatingFloorDiv(maxX, cellSize);
+    r.y1 = saturatingFloorDiv(maxY, cellSize);
     int64_t cols = int64_t(r.x1) - r.x0 + 1;
     int64_t rows = int64_t(r.y1) - r.y0 + 1;
     if (cols > kMaxRangeCells || rows > kMaxRangeCells)
@@ -155,7 +155,8 @@ void Grid::insert(uint32_t slot, const CellRange& range, const GridBox& box, boo
             uint32_t row = cy == range.y0 ? CellEntry::kFirstRow : 0;
             uint32_t at = cellAt(int32_t(cx), int32_t(cy));
             Cell& c = cells_[at];
-            CellEntry e{cellBoxOf(box, int32_t(cx), int32_t(cy)), base | column | row, rank};
+            CellEntry e{cellBoxOf(box, int32_t(cx), int32_t(cy), cellSize_), base | column | row,
+                        rank};
             // Append, then walk the hole down to the end of the entry's group: each later
             // group hands its first entry to the hole and grows by one at its start.
             c.resize(c.size() + 1);
@@ -230,8 +231,8 @@ void Grid::assign(const std::vector<Placed>& slots) {
             uint32_t column = cx == s.range.x0 ? CellEntry::kFirstColumn : 0;
             for (int64_t cy = s.range.y0; cy <= s.range.y1; ++cy, ++k) {
                 uint32_t row = cy == s.range.y0 ? CellEntry::kFirstRow : 0;
-                CellEntry e{cellBoxOf(s.box, int32_t(cx), int32_t(cy)), base | column | row,
-                            s.rank};
+                CellEntry e{cellBoxOf(s.box, int32_t(cx), int32_t(cy), cellSize_),
+                            base | column | row, s.rank};
                 uint32_t at = cellOf[k];
                 uint32_t pos = cursor[at][size_t(e.group())]++;
                 cells_[at].set(pos, e);
@@ -283,7 +284,7 @@ void Grid::update(uint32_t slot, const GridBox& box, bool exact, uint32_t rank) 
             uint32_t& tagged = c.tagged[w.pos];
             c.exact += uint32_t(exact) - uint32_t((tagged & CellEntry::kExactTest) != 0);
             tagged = (tagged & ~CellEntry::kExactTest) | (exact ? CellEntry::kExactTest : 0);
-            c.boxes[w.pos] = cellBoxOf(box, int32_t(cx), int32_t(cy));
+            c.boxes[w.pos] = cellBoxOf(box, int32_t(cx), int32_t(cy), cellSize_);
             c.ranks[w.pos] = rank;
         }
     }
@@ -362,7 +363,7 @@ bool Grid::valid() const {
 }
 
 void Grid::clear() {
-    *this = Grid{maxEntries_};
+    *this = Grid{maxEntries_, cellSize_};
 }
 
 void Grid::insertLarge(uint32_t slot) {

@@ -42,7 +42,8 @@ struct CellRange {
     }
 };
 
-CellRange cellRangeOf(double minX, double minY, double maxX, double maxY);
+CellRange cellRangeOf(double minX, double minY, double maxX, double maxY,
+                      double cellSize = kCellSize);
 
 // A box in document units, as the engine keeps it.
 struct GridBox {
@@ -61,18 +62,19 @@ inline uint16_t clampUnits(double u) {
     if (!(u > 0)) return 0; // NaN too
     return u >= 65535 ? 65535 : uint16_t(u);
 }
-inline double cellUnits(double v, int32_t c) {
-    return (v - double(c) * kCellSize) * 256.0;
+// Cell sizes are powers of two, so the scale is exact.
+inline double cellUnits(double v, int32_t c, double cellSize) {
+    return (v - double(c) * cellSize) * (65536.0 / cellSize);
 }
-inline uint16_t cellFloor(double v, int32_t c) {
-    return clampUnits(std::floor(cellUnits(v, c)));
+inline uint16_t cellFloor(double v, int32_t c, double cellSize = kCellSize) {
+    return clampUnits(std::floor(cellUnits(v, c, cellSize)));
 }
-inline uint16_t cellCeil(double v, int32_t c) {
-    return clampUnits(std::ceil(cellUnits(v, c)));
+inline uint16_t cellCeil(double v, int32_t c, double cellSize = kCellSize) {
+    return clampUnits(std::ceil(cellUnits(v, c, cellSize)));
 }
-inline CellBox cellBoxOf(const GridBox& b, int32_t cx, int32_t cy) {
-    return {cellFloor(b.minX, cx), cellFloor(b.minY, cy), cellCeil(b.maxX, cx),
-            cellCeil(b.maxY, cy)};
+inline CellBox cellBoxOf(const GridBox& b, int32_t cx, int32_t cy, double cellSize = kCellSize) {
+    return {cellFloor(b.minX, cx, cellSize), cellFloor(b.minY, cy, cellSize),
+            cellCeil(b.maxX, cx, cellSize), cellCeil(b.maxY, cy, cellSize)};
 }
 
 // One entry of a cell, as a value: the cell stores the parts in separate arrays, so that a
@@ -133,7 +135,14 @@ bool needsExactTest(double minX, double minY, double maxX, double maxY);
 
 class Grid {
   public:
-    explicit Grid(size_t maxEntries = kMaxCellEntries) : maxEntries_(maxEntries) {}
+    // `cellSize` is a power of two; ranges given to insert are in cells of that size.
+    explicit Grid(size_t maxEntries = kMaxCellEntries, double cellSize = kCellSize)
+        : maxEntries_(maxEntries), cellSize_(cellSize) {}
+    double cellSize() const { return cellSize_; }
+    // The slot has a place here (in cells or the large set).
+    bool holds(uint32_t slot) const {
+        return slot < placements_.size() && placements_[slot].placed;
+    }
 
     // Places a slot that is not placed (in the large set when its range is large or the
     // entry budget is spent). `slot` must be below CellEntry::kSlotMask.
@@ -223,6 +232,7 @@ class Grid {
     void removeLarge(uint32_t slot);
 
     size_t maxEntries_;
+    double cellSize_;
     std::vector<Placement> placements_; // by slot
     // Per placed slot, one Where per cell of its range in column-major order, from the
     // slot's offset. Removed slots leave garbage that compactPlaces reclaims.

@@ -37,6 +37,7 @@ ApplyReport SceneEngine::apply(size_t count) {
             if (slot >= alive_.size()) return;
             if (stage == 0) __builtin_prefetch(&hot_[slot], 1);
             grid_.prefetch(slot, stage);
+            coarse_.prefetch(slot, stage);
         };
         for (; report.applied < count; ++report.applied) {
             size_t i = report.applied;
@@ -49,6 +50,7 @@ ApplyReport SceneEngine::apply(size_t count) {
         report.error = kOutOfMemory;
         // The grid may be half updated: rebuild it from the slots before it answers again.
         grid_.clear();
+        coarse_.clear();
         gridStale_ = true;
     }
     bulk_ = false;
@@ -78,10 +80,10 @@ bool SceneEngine::applyOne(const float* fields, std::string& error) {
     uint32_t s = op.slot;
     Box& box = hot_[s].box;
     bool wasAlive = alive_[s] != 0;
-    CellRange before;
+    Spot before;
     if (wasAlive) {
         markDirty(box);
-        before = placement(box);
+        before = spotOf(box);
     }
     bool keyChanged = false;
     if (translate) {
@@ -106,7 +108,7 @@ bool SceneEngine::applyOne(const float* fields, std::string& error) {
     }
     if (!alive_[s]) {
         if (wasAlive) {
-            if (!bulk_) grid_.remove(s);
+            if (!bulk_) gridOf(before).remove(s);
             --aliveCount_;
         }
         return true;
@@ -115,29 +117,57 @@ bool SceneEngine::applyOne(const float* fields, std::string& error) {
     if (!wasAlive) ++aliveCount_;
     if (!wasAlive || keyChanged) noteKey(s);
     if (bulk_) return true;
-    CellRange after = placement(box);
+    Spot after = spotOf(box);
     GridBox copy{box.minX, box.minY, box.maxX, box.maxY};
     bool exact = needsExactTest(box.minX, box.minY, box.maxX, box.maxY);
     if (wasAlive && after == before) {
-        grid_.update(s, copy, exact, meta_[s].rank); // same cells: only the copy changes
+        gridOf(after).update(s, copy, exact, meta_[s].rank); // same cells: only the copy changes
     } else {
-        grid_.remove(s);
-        grid_.insert(s, after, copy, exact, meta_[s].rank);
+        if (wasAlive) gridOf(before).remove(s);
+        gridOf(after).insert(s, after.range, copy, exact, meta_[s].rank);
     }
     return true;
 }
 
+SceneEngine::Spot SceneEngine::spotOf(const Box& b) {
+    CellRange fine = cellRangeOf(b.minX, b.minY, b.maxX, b.maxY);
+    if (!fine.large &&
+        (fine.empty() ||
+         (int64_t(fine.x1) - fine.x0 + 1) * (int64_t(fine.y1) - fine.y0 + 1) <= kMaxFineCells))
+        return {fine, false};
+    // An empty or large coarse range stays with the fine grid, whose rule (no cell, or the
+    // large set) then answers as it always has.
+    CellRange coarse = cellRangeOf(b.minX, b.minY, b.maxX, b.maxY, kCoarseCellSize);
+    if (coarse.large || coarse.empty()) return {fine, false};
+    return {coarse, true};
+}
+
 void SceneEngine::rebuildGrid() {
-    std::vector<Grid::Placed> placed;
-    placed.reserve(aliveCount_);
+    std::vector<Grid::Placed> fine, coarse;
+    fine.reserve(aliveCount_);
     for (uint32_t s = 0; s < alive_.size(); ++s) {
         if (!alive_[s]) continue;
         const Box& b = hot_[s].box;
-        placed.push_back({s, placement(b), GridBox{b.minX, b.minY, b.maxX, b.maxY},
-                          needsExactTest(b.minX, b.minY, b.maxX, b.maxY), meta_[s].rank});
+        Spot spot = spotOf(b);
+        (spot.coarse ? coarse : fine)
+            .push_back({s, spot.range, GridBox{b.minX, b.minY, b.maxX, b.maxY},
+                        needsExactTest(b.minX, b.minY, b.maxX, b.maxY), meta_[s].rank});
     }
-    grid_.assign(placed);
+    grid_.assign(fine);
+    coarse_.assign(coarse);
     gridStale_ = false;
+}
+
+bool SceneEngine::gridsValid() const {
+    if (!grid_.valid() || !coarse_.valid()) return false;
+    if (gridStale_) return true; // rebuilt before the next answer
+    for (uint32_t s = 0; s < alive_.size(); ++s) {
+        bool alive = alive_[s] != 0;
+        bool fine = grid_.holds(s), coarse = coarse_.holds(s);
+        if (alive ? fine == coarse : fine || coarse) return false;
+        if (alive && coarse != spotOf(hot_[s].box).coarse) return false;
+    }
+    return true;
 }
 
 uint64_t SceneEngine::sortKey(float z, uint32_t slot) {
@@ -218,6 +248,7 @@ void SceneEngine::rebuildOrder() {
     lastKey_ = keys.empty() ? 0 : keys.back();
     orderValid_ = true;
     grid_.refreshRanks([this](uint32_t s) { return meta_[s].rank; });
+    coarse_.refreshRanks([this](uint32_t s) { return meta_[s].rank; });
 }
 
 void SceneEngine::nextGeneration() {
@@ -259,9 +290,34 @@ void SceneEngine::testRange(const Cell& cell, uint32_t from, uint32_t to, bool w
         } else if (whole) {
             for (uint32_t k = from; k < to; ++k)
                 keepRank(rank[k]);
-        } else {
+        } else if (to - from < 32) {
             for (uint32_t k = from; k < to; ++k)
                 unitTest(k);
+        } else {
+            // Without branches on the outcome, which is a coin toss in a cell the query
+            // edge crosses: the positions that surely meet and the ties are gathered in
+            // chunks, then kept or double tested.
+            constexpr uint32_t kChunk = 256;
+            uint32_t hits[kChunk], ties[kChunk];
+            for (uint32_t at = from; at < to; at += kChunk) {
+                uint32_t end = std::min(to, at + kChunk);
+                uint32_t nh = 0, nt = 0;
+                for (uint32_t k = at; k < end; ++k) {
+                    const CellBox& e = b[k];
+                    uint32_t apart = uint32_t(e.minX > u.maxX) | uint32_t(e.maxX < u.minX) |
+                                     uint32_t(e.minY > u.maxY) | uint32_t(e.maxY < u.minY);
+                    uint32_t inside = uint32_t(e.minX < u.maxX) & uint32_t(e.maxX > u.minX) &
+                                      uint32_t(e.minY < u.maxY) & uint32_t(e.maxY > u.minY);
+                    hits[nh] = k;
+                    nh += inside;
+                    ties[nt] = k;
+                    nt += (apart | inside) ^ 1u;
+                }
+                for (uint32_t i = 0; i < nh; ++i)
+                    keepRank(rank[hits[i]]);
+                for (uint32_t i = 0; i < nt; ++i)
+                    testBox(cell.tagged[ties[i]] & CellEntry::kSlotMask, q);
+            }
         }
         return;
     }
@@ -275,15 +331,17 @@ void SceneEngine::testRange(const Cell& cell, uint32_t from, uint32_t to, bool w
     }
 }
 
-void SceneEngine::testCell(const Cell& cell, int32_t cx, int32_t cy, const Query& q) {
+void SceneEngine::testCell(const Cell& cell, int32_t cx, int32_t cy, const Query& q,
+                           const CellRange& range, double size) {
     // A slot is reported from the first cell of its range that the query range covers -
     // the cell where the seen mark would first stop it - so each cell reads only the
     // groups of entries whose slots may start there.
-    bool firstColumn = cx == q.range.x0, firstRow = cy == q.range.y0;
-    bool whole = q.x0 <= cx * kCellSize && (cx + 1.0) * kCellSize <= q.x1 &&
-                 q.y0 <= cy * kCellSize && (cy + 1.0) * kCellSize <= q.y1;
+    bool firstColumn = cx == range.x0, firstRow = cy == range.y0;
+    bool whole = q.x0 <= cx * size && (cx + 1.0) * size <= q.x1 && q.y0 <= cy * size &&
+                 (cy + 1.0) * size <= q.y1;
     // The query's edges in this cell's units, rounded as the box edges they meet.
-    CellBox u{cellCeil(q.x0, cx), cellCeil(q.y0, cy), cellFloor(q.x1, cx), cellFloor(q.y1, cy)};
+    CellBox u{cellCeil(q.x0, cx, size), cellCeil(q.y0, cy, size), cellFloor(q.x1, cx, size),
+              cellFloor(q.y1, cy, size)};
     if (firstColumn && firstRow) {
         testRange(cell, 0, cell.finish(3), whole, q, u);
     } else if (firstColumn) {
@@ -293,6 +351,58 @@ void SceneEngine::testCell(const Cell& cell, int32_t cx, int32_t cy, const Query
         testRange(cell, 0, cell.finish(1), whole, q, u);
     } else {
         testRange(cell, 0, cell.finish(0), whole, q, u);
+    }
+}
+
+void SceneEngine::scanGrid(const Grid& grid, const Query& q, const CellRange& range) {
+    if (grid.cellCount() == 0 || range.empty()) return;
+    const double size = grid.cellSize();
+    // Look up every cell and fetch the cell records, then read the cells while the
+    // entries of the cells a few steps ahead are being fetched: the misses overlap
+    // each other and the testing.
+    found_.clear();
+    for (int64_t cx = range.x0; cx <= range.x1; ++cx) {
+        for (int64_t cy = range.y0; cy <= range.y1; ++cy) {
+            uint32_t at = grid.cellIndex(int32_t(cx), int32_t(cy));
+            if (at == CellMap::kNone) continue;
+            __builtin_prefetch(&grid.cellAtIndex(at));
+            found_.push_back({at, int32_t(cx), int32_t(cy)});
+        }
+    }
+    auto fetch = [&](const Found& f) {
+        // Only the groups testCell will read: in an interior cell of a page of big
+        // boxes that is a small share of the entries.
+        const Cell& cell = grid.cellAtIndex(f.cell);
+        bool whole = q.x0 <= f.cx * size && (f.cx + 1.0) * size <= q.x1 && q.y0 <= f.cy * size &&
+                     (f.cy + 1.0) * size <= q.y1;
+        auto span = [](const auto* from, const auto* to) {
+            const char* at = reinterpret_cast<const char*>(from);
+            const char* end = reinterpret_cast<const char*>(to);
+            for (; at < end; at += 64)
+                __builtin_prefetch(at);
+        };
+        auto lines = [&](uint32_t from, uint32_t to) {
+            span(cell.ranks.data() + from, cell.ranks.data() + to);
+            if (!whole) span(cell.boxes.data() + from, cell.boxes.data() + to);
+            if (cell.exact) span(cell.tagged.data() + from, cell.tagged.data() + to);
+        };
+        bool firstColumn = f.cx == range.x0, firstRow = f.cy == range.y0;
+        if (firstColumn && firstRow) {
+            lines(0, cell.finish(3));
+        } else if (firstColumn) {
+            lines(0, cell.finish(0));
+            lines(cell.begin(2), cell.finish(2));
+        } else {
+            lines(0, cell.finish(firstRow ? 1 : 0));
+        }
+    };
+    constexpr size_t kAhead = 4;
+    for (size_t i = 0; i < std::min(kAhead, found_.size()); ++i)
+        fetch(found_[i]);
+    for (size_t i = 0; i < found_.size(); ++i) {
+        if (i + kAhead < found_.size()) fetch(found_[i + kAhead]);
+        const Found& f = found_[i];
+        testCell(grid.cellAtIndex(f.cell), f.cx, f.cy, q, range, size);
     }
 }
 
@@ -320,53 +430,8 @@ void SceneEngine::runQuery(double x0, double y0, double x1, double y1, bool topO
         for (uint32_t s = 0; s < alive_.size(); ++s)
             if (alive_[s]) test(s, q);
     } else {
-        // Look up every cell and fetch the cell records, then read the cells while the
-        // entries of the cells a few steps ahead are being fetched: the misses overlap
-        // each other and the testing.
-        found_.clear();
-        for (int64_t cx = q.range.x0; cx <= q.range.x1; ++cx) {
-            for (int64_t cy = q.range.y0; cy <= q.range.y1; ++cy) {
-                uint32_t at = grid_.cellIndex(int32_t(cx), int32_t(cy));
-                if (at == CellMap::kNone) continue;
-                __builtin_prefetch(&grid_.cellAtIndex(at));
-                found_.push_back({at, int32_t(cx), int32_t(cy)});
-            }
-        }
-        auto fetch = [&](const Found& f) {
-            // Only the groups testCell will read: in an interior cell of a page of big
-            // boxes that is a small share of the entries.
-            const Cell& cell = grid_.cellAtIndex(f.cell);
-            bool whole = q.x0 <= f.cx * kCellSize && (f.cx + 1.0) * kCellSize <= q.x1 &&
-                         q.y0 <= f.cy * kCellSize && (f.cy + 1.0) * kCellSize <= q.y1;
-            auto span = [](const auto* from, const auto* to) {
-                const char* at = reinterpret_cast<const char*>(from);
-                const char* end = reinterpret_cast<const char*>(to);
-                for (; at < end; at += 64)
-                    __builtin_prefetch(at);
-            };
-            auto lines = [&](uint32_t from, uint32_t to) {
-                span(cell.ranks.data() + from, cell.ranks.data() + to);
-                if (!whole) span(cell.boxes.data() + from, cell.boxes.data() + to);
-                if (cell.exact) span(cell.tagged.data() + from, cell.tagged.data() + to);
-            };
-            bool firstColumn = f.cx == q.range.x0, firstRow = f.cy == q.range.y0;
-            if (firstColumn && firstRow) {
-                lines(0, cell.finish(3));
-            } else if (firstColumn) {
-                lines(0, cell.finish(0));
-                lines(cell.begin(2), cell.finish(2));
-            } else {
-                lines(0, cell.finish(firstRow ? 1 : 0));
-            }
-        };
-        constexpr size_t kAhead = 4;
-        for (size_t i = 0; i < std::min(kAhead, found_.size()); ++i)
-            fetch(found_[i]);
-        for (size_t i = 0; i < found_.size(); ++i) {
-            if (i + kAhead < found_.size()) fetch(found_[i + kAhead]);
-            const Found& f = found_[i];
-            testCell(grid_.cellAtIndex(f.cell), f.cx, f.cy, q);
-        }
+        scanGrid(grid_, q, q.range);
+        scanGrid(coarse_, q, cellRangeOf(x0, y0, x1, y1, kCoarseCellSize));
         for (uint32_t s : grid_.large())
             test(s, q);
     }

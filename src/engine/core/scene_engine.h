@@ -39,6 +39,11 @@ namespace zuv::engine {
 inline constexpr uint32_t kMaxSlots = 1u << 21;
 static_assert(kMaxSlots <= CellEntry::kSlotMask, "slots must fit beside the cell entry flags");
 
+// Boxes that would cover more than kMaxFineCells fine cells go to a second grid of
+// 1024-unit cells, where a page-sized box takes a few entries instead of dozens.
+inline constexpr double kCoarseCellSize = 512;
+inline constexpr int64_t kMaxFineCells = 4;
+
 inline constexpr const char* kSlotOutOfRange = "scene-slot-out-of-range";
 inline constexpr const char* kOpBufferOverrun = "scene-op-buffer-overrun";
 inline constexpr const char* kOutOfMemory = "scene-out-of-memory";
@@ -83,6 +88,10 @@ class SceneEngine {
     SlotState slot(uint32_t slot) const;
     const DirtyState& dirty() const { return dirty_; }
     const Grid& grid() const { return grid_; }
+    const Grid& coarseGrid() const { return coarse_; }
+    // Both grids valid, every live slot in exactly one of them (the one its box calls
+    // for) and no dead slot in either.
+    bool gridsValid() const;
     uint32_t queryGeneration() const { return generation_; }
     // Lets a test drive the counter to its wrap.
     void setQueryGenerationForTesting(uint32_t g) { generation_ = g; }
@@ -110,10 +119,20 @@ class SceneEngine {
 
     static constexpr size_t kBulkOps = 4096;
     bool applyOne(const float* fields, std::string& error);
+    // Where a slot's box lives: the fine grid (small boxes, empty and large ranges) or the
+    // coarse one (boxes that would cover more than kMaxFineCells fine cells), and its
+    // range in that grid's cells.
+    struct Spot {
+        CellRange range;
+        bool coarse = false;
+        bool operator==(const Spot& o) const { return coarse == o.coarse && range == o.range; }
+    };
+    static Spot spotOf(const Box& b);
+    Grid& gridOf(const Spot& spot) { return spot.coarse ? coarse_ : grid_; }
+    void scanGrid(const Grid& grid, const Query& q, const CellRange& range);
     void rebuildGrid();
     void grow(size_t count);
     void markDirty(const Box& b) { dirty_.mark(b.minX, b.minY, b.maxX, b.maxY); }
-    static CellRange placement(const Box& b) { return cellRangeOf(b.minX, b.minY, b.maxX, b.maxY); }
     static uint64_t sortKey(float z, uint32_t slot);
     void noteKey(uint32_t slot);
     void rebuildOrder();
@@ -150,7 +169,8 @@ class SceneEngine {
     }
     void testRange(const Cell& cell, uint32_t from, uint32_t to, bool whole, const Query& q,
                    const CellBox& units);
-    void testCell(const Cell& cell, int32_t cx, int32_t cy, const Query& q);
+    void testCell(const Cell& cell, int32_t cx, int32_t cy, const Query& q, const CellRange& range,
+                  double size);
     void emitInOrder();
     void clearMarks();
 
@@ -161,7 +181,9 @@ class SceneEngine {
     size_t aliveCount_ = 0;
     bool bulk_ = false;      // inside a batch that rebuilds the grid at its end
     bool gridStale_ = false; // memory ran out mid-update; rebuild before the next answer
-    Grid grid_;
+    // Fine cells (with the large set) and coarse cells share the entry budget.
+    Grid grid_{kMaxCellEntries - kMaxCellEntries / 4};
+    Grid coarse_{kMaxCellEntries / 4, kCoarseCellSize};
     DirtyState dirty_;
     uint32_t generation_ = 0;
 
