@@ -109,6 +109,10 @@ TEST(HostileInput, InvertedBoxesFollowThePlacementRule) {
     EXPECT_EQ(scene.engine().grid().cellCount(), 0u);
     EXPECT_TRUE(scene.query(0, 0, 20, 20).empty());
     EXPECT_EQ(everything(scene), (std::vector<uint32_t>{0}));
+    // Past the box limit (20 x 20 cells) but read cell by cell: the same answer.
+    ASSERT_TRUE(scene.apply(op(1, 1, 1000, 1000, 1010, 1010, 1)).ok());
+    EXPECT_EQ(scene.query(-10, -10, 5000, 5000), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(scene.query(100, -10, 5000, 5000), (std::vector<uint32_t>{1}));
 }
 
 TEST(HostileInput, HugeTranslationsStayDefined) {

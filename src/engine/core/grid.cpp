@@ -146,6 +146,7 @@ void Grid::insert(uint32_t slot, const CellRange& range, const GridBox& box, boo
         insertLarge(slot);
         return;
     }
+    if (count == 0) addTo(unplaced_, unplacedIndex_, slot);
     p.offset = uint32_t(where_.size());
     where_.resize(where_.size() + count);
     uint32_t base = slot | (exact ? CellEntry::kExactTest : 0);
@@ -188,6 +189,7 @@ void Grid::assign(const std::vector<Placed>& slots) {
             insertLarge(s.slot);
             continue;
         }
+        if (s.range.empty()) addTo(unplaced_, unplacedIndex_, s.slot);
         p.offset = uint32_t(cellOf.size());
         for (int64_t cx = s.range.x0; cx <= s.range.x1; ++cx) {
             for (int64_t cy = s.range.y0; cy <= s.range.y1; ++cy) {
@@ -252,6 +254,7 @@ void Grid::remove(uint32_t slot) {
         return;
     }
     int64_t count = cellsIn(p.range);
+    if (count == 0) removeFrom(unplaced_, unplacedIndex_, slot);
     for (int64_t k = 0; k < count; ++k) {
         Where w = where_[p.offset + size_t(k)];
         Cell& c = cells_[w.cell];
@@ -336,7 +339,7 @@ bool Grid::valid() const {
             if (cellIndex(cx, cy) != at) return false;
         }
     }
-    size_t placedEntries = 0;
+    size_t placedEntries = 0, unplaced = 0;
     for (uint32_t slot = 0; slot < placements_.size(); ++slot) {
         const Placement& p = placements_[slot];
         if (!p.placed) continue;
@@ -344,6 +347,11 @@ bool Grid::valid() const {
             auto it = largeIndex_.find(slot);
             if (it == largeIndex_.end() || large_[it->second] != slot) return false;
             continue;
+        }
+        if (p.range.empty()) {
+            auto it = unplacedIndex_.find(slot);
+            if (it == unplacedIndex_.end() || unplaced_[it->second] != slot) return false;
+            ++unplaced;
         }
         size_t k = p.offset;
         for (int64_t cx = p.range.x0; cx <= p.range.x1; ++cx) {
@@ -359,29 +367,40 @@ bool Grid::valid() const {
             }
         }
     }
-    return placedEntries == inCells && large_.size() == largeIndex_.size();
+    return placedEntries == inCells && large_.size() == largeIndex_.size() &&
+           unplaced == unplaced_.size() && unplaced_.size() == unplacedIndex_.size();
 }
 
 void Grid::clear() {
     *this = Grid{maxEntries_, cellSize_};
 }
 
+void Grid::addTo(std::vector<uint32_t>& list, std::unordered_map<uint32_t, uint32_t>& index,
+                 uint32_t slot) {
+    if (!index.emplace(slot, uint32_t(list.size())).second) return;
+    list.push_back(slot);
+}
+
+void Grid::removeFrom(std::vector<uint32_t>& list, std::unordered_map<uint32_t, uint32_t>& index,
+                      uint32_t slot) {
+    auto it = index.find(slot);
+    if (it == index.end()) return;
+    uint32_t pos = it->second;
+    index.erase(it);
+    uint32_t last = list.back();
+    list.pop_back();
+    if (last != slot) {
+        list[pos] = last;
+        index[last] = pos;
+    }
+}
+
 void Grid::insertLarge(uint32_t slot) {
-    if (!largeIndex_.emplace(slot, uint32_t(large_.size())).second) return;
-    large_.push_back(slot);
+    addTo(large_, largeIndex_, slot);
 }
 
 void Grid::removeLarge(uint32_t slot) {
-    auto it = largeIndex_.find(slot);
-    if (it == largeIndex_.end()) return;
-    uint32_t pos = it->second;
-    largeIndex_.erase(it);
-    uint32_t last = large_.back();
-    large_.pop_back();
-    if (last != slot) {
-        large_[pos] = last;
-        largeIndex_[last] = pos;
-    }
+    removeFrom(large_, largeIndex_, slot);
 }
 
 } // namespace zuv::engine

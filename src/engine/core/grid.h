@@ -185,6 +185,9 @@ class Grid {
     }
     const Cell& cellAtIndex(uint32_t at) const { return cells_[at]; }
     const std::vector<uint32_t>& large() const { return large_; }
+    // Slots whose range is inverted across cells: in no cell, yet a query too big for
+    // its cells to be read one by one tests them (as it tests every slot).
+    const std::vector<uint32_t>& unplaced() const { return unplaced_; }
     size_t cellCount() const { return map_.size(); }
 
     // Cache warming for a batch that will move `slot`: each stage reads what the previous
@@ -228,6 +231,10 @@ class Grid {
     // Puts `e` at `pos` of `cell` and records it in its slot's places.
     void put(uint32_t cell, uint32_t pos, const CellEntry& e);
     void compactPlaces();
+    static void addTo(std::vector<uint32_t>& list, std::unordered_map<uint32_t, uint32_t>& index,
+                      uint32_t slot);
+    static void removeFrom(std::vector<uint32_t>& list,
+                           std::unordered_map<uint32_t, uint32_t>& index, uint32_t slot);
     void insertLarge(uint32_t slot);
     void removeLarge(uint32_t slot);
 
@@ -258,6 +265,8 @@ class Grid {
     // Position of a slot in large_, so that removal does not scan (a hostile page can
     // make every box large).
     std::unordered_map<uint32_t, uint32_t> largeIndex_;
+    std::vector<uint32_t> unplaced_;
+    std::unordered_map<uint32_t, uint32_t> unplacedIndex_;
 };
 
 } // namespace zuv::engine

@@ -426,14 +426,32 @@ void SceneEngine::runQuery(double x0, double y0, double x1, double y1, bool topO
             y1,
             cellRangeOf(x0, y0, x1, y1),
             std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)};
+    // A query past the box limit (a viewport over a big page) still reads cells while
+    // they are few against the cells there are; it then also tests the slots in no cell,
+    // as the scan of every slot would.
+    auto readable = [](CellRange r, const Grid& g) {
+        r.large = false;
+        int64_t cols = int64_t(r.x1) - r.x0 + 1, rows = int64_t(r.y1) - r.y0 + 1;
+        int64_t limit = 4 * int64_t(g.cellCount()) + 4096;
+        return cols <= limit && rows <= limit && cols * rows <= limit ? r : CellRange{};
+    };
+    CellRange fine = q.range, coarse = cellRangeOf(x0, y0, x1, y1, kCoarseCellSize);
     if (q.range.large) {
+        fine = readable(q.range, grid_);
+        coarse = readable(coarse, coarse_);
+    }
+    bool scanAll = q.range.large && (fine.empty() || coarse.empty());
+    if (scanAll) {
         for (uint32_t s = 0; s < alive_.size(); ++s)
             if (alive_[s]) test(s, q);
     } else {
-        scanGrid(grid_, q, q.range);
-        scanGrid(coarse_, q, cellRangeOf(x0, y0, x1, y1, kCoarseCellSize));
+        scanGrid(grid_, q, fine);
+        scanGrid(coarse_, q, coarse);
         for (uint32_t s : grid_.large())
             test(s, q);
+        if (q.range.large)
+            for (uint32_t s : grid_.unplaced())
+                test(s, q);
     }
     if (!topOnly)
         emitInOrder();
