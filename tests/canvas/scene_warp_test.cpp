@@ -146,3 +146,36 @@ TEST(SceneWarp, EffectsInsideTheSilhouetteFollowTheWarp) {
 }
 
 } // namespace
+
+namespace {
+
+// A hard shadow 12 units to the right of a trapezoid (bottom narrowed to its middle half):
+// it follows the warped outline, not the node's box, and the layer blur softens the warped
+// edge.
+TEST(SceneWarp, ShadowsAndLayerBlurFollowTheWarpedSilhouette) {
+    doc::Json n = square(); // 10..30 x 5..25
+    n["perspectiveCorners"] = corners({{0, 0}, {1, 0}, {0.75, 1}, {0.25, 1}});
+    n["effects"] = {{"shadow",
+                     {{"enabled", true},
+                      {"color", "#000000"},
+                      {"blur", 0},
+                      {"offsetX", 12},
+                      {"offsetY", 0},
+                      {"opacity", 100}}}};
+    Rendered r = render(pageOf(doc::Json::array({n}), 60, 30));
+    EXPECT_TRUE(pixelNear(r.image, 40, 6, 0xff000000u, 2));  // beside the full-width top
+    EXPECT_TRUE(pixelNear(r.image, 36, 23, 0xff000000u, 2)); // bottom: 15+12..25+12
+    EXPECT_TRUE(pixelNear(r.image, 40, 23, 0xffffffffu, 2)); // where the box's shadow would be
+    EXPECT_TRUE(pixelNear(r.image, 20, 15, 0xffff0000u, 2)); // the node over its shadow
+
+    doc::Json blurred = square();
+    blurred["perspectiveCorners"] = n["perspectiveCorners"];
+    blurred["layerBlur"] = 3;
+    Rendered b = render(pageOf(doc::Json::array({blurred}), 60, 30));
+    uint32_t edge = pixelAt(b.image, 14, 20); // outside the trapezoid's slanted side
+    EXPECT_NE(edge, 0xffffffffu);             // reached by the blur
+    EXPECT_NE(edge, 0xffff0000u);
+    EXPECT_TRUE(pixelNear(b.image, 4, 15, 0xffffffffu, 2)); // beyond the blur's reach
+}
+
+} // namespace

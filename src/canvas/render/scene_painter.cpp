@@ -539,6 +539,21 @@ void Painter::drawBody(const doc::Node& node, const NodeOutline& outline, const 
     ++report_.nodesPainted;
 }
 
+// The device rectangle of a node's effect layer: its device bounds grown by `pad`, within
+// the stage grown by the same (effects reach in from outside it) and the side limit.
+std::optional<IntRect> Painter::effectLayerRect(const doc::Bounds& b, int pad) const {
+    IntRect grown{stage_.x - pad, stage_.y - pad, stage_.width + 2 * pad, stage_.height + 2 * pad};
+    double x0 = std::floor(b.minX) - pad, y0 = std::floor(b.minY) - pad;
+    double x1 = std::ceil(b.maxX) + pad, y1 = std::ceil(b.maxY) + pad;
+    if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
+    x0 = std::max(x0, double(grown.x));
+    y0 = std::max(y0, double(grown.y));
+    x1 = std::min({x1, double(grown.right()), x0 + kMaxDeviceSide});
+    y1 = std::min({y1, double(grown.bottom()), y0 + kMaxDeviceSide});
+    if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
+    return IntRect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+}
+
 void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mask* clip,
                         Compose compose) {
     Affine m = view_.after(nodeToPage(node));
@@ -565,7 +580,7 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
     if (fx.backgroundBlur > 0 && outline.closed)
         blurBehind(outline, m, surface, clip, fx.backgroundBlur);
     if (WarpGrid grid = warpGridOf(node, scale_); !grid.empty()) {
-        paintWarped(node, outline, grid, surface, m, clip, blend, opacity, maskImage, adjust);
+        paintWarped(node, outline, grid, fx, surface, m, clip, blend, opacity, maskImage, adjust);
         return;
     }
     if (!isCustomBlend(blend) && !fx.any() && maskImage.isNull() && !adjust) {
@@ -584,16 +599,9 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
         PointF d = m.map({p.x, p.y});
         b.add({d.x, d.y});
     }
-    IntRect grown{stage_.x - pad, stage_.y - pad, stage_.width + 2 * pad, stage_.height + 2 * pad};
-    double x0 = std::floor(b.minX) - pad, y0 = std::floor(b.minY) - pad;
-    double x1 = std::ceil(b.maxX) + pad, y1 = std::ceil(b.maxY) + pad;
-    if (!(x1 > x0) || !(y1 > y0)) return;
-    x0 = std::max(x0, double(grown.x));
-    y0 = std::max(y0, double(grown.y));
-    x1 = std::min({x1, double(grown.right()), x0 + kMaxDeviceSide});
-    y1 = std::min({y1, double(grown.bottom()), y0 + kMaxDeviceSide});
-    if (!(x1 > x0) || !(y1 > y0)) return;
-    IntRect rect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+    std::optional<IntRect> area = effectLayerRect(b, pad);
+    if (!area) return;
+    const IntRect rect = *area;
     QImage layer(rect.width, rect.height, QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull()) return;
     layer.fill(0);

@@ -74,8 +74,10 @@ class Painter {
                    Compose compose);
     bool paintClipGroup(int base, const Surface& surface);
     void paintWarped(const doc::Node& node, const NodeOutline& outline, const WarpGrid& grid,
-                     const Surface& surface, const Affine& m, const Mask* clip, BlendMode blend,
-                     double opacity, const QImage& maskImage, bool adjust);
+                     const NodeEffects& fx, const Surface& surface, const Affine& m,
+                     const Mask* clip, BlendMode blend, double opacity, const QImage& maskImage,
+                     bool adjust);
+    std::optional<IntRect> effectLayerRect(const doc::Bounds& deviceBounds, int pad) const;
     void applyAdjustmentLayer(int idx, const Surface& surface);
     bool adjustNodeLayer(const doc::Node& node, QImage& layer);
     bool skipAdjustment(int idx) const;

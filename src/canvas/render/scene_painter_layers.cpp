@@ -135,8 +135,9 @@ void Painter::drawInnerEffects(const NodeEffects& fx, const doc::Node& node,
 // adjustments and the effects inside its silhouette applied), then mapped through its
 // grid. Effects reaching outside the box (shadows, glows, layer blur) are not drawn for it.
 void Painter::paintWarped(const doc::Node& node, const NodeOutline& outline, const WarpGrid& grid,
-                          const Surface& surface, const Affine& m, const Mask* clip,
-                          BlendMode blend, double opacity, const QImage& maskImage, bool adjust) {
+                          const NodeEffects& fx, const Surface& surface, const Affine& m,
+                          const Mask* clip, BlendMode blend, double opacity,
+                          const QImage& maskImage, bool adjust) {
     double ps = std::clamp(scale_, 1.0, 4.0);
     double w = node.width(), h = node.height();
     double pw = std::ceil(w * ps), ph = std::ceil(h * ps);
@@ -152,8 +153,35 @@ void Painter::paintWarped(const doc::Node& node, const NodeOutline& outline, con
     drawBody(node, outline, flat, toPicture, nullptr, BlendMode::SourceOver, 1);
     if (!maskImage.isNull()) applyMask(node, maskImage, flat, toPicture);
     if (adjust) adjustNodeLayer(node, picture);
-    drawInnerEffects(readNodeEffects(node), node, outline, picture, toPicture, ps);
-    drawWarped(raster_, surface, picture, ps, grid, w, h, m, blend, opacity, clip);
+    drawInnerEffects(fx, node, outline, picture, toPicture, ps);
+    if (fx.drop.empty() && !(fx.layerBlur > 0)) {
+        drawWarped(raster_, surface, picture, ps, grid, w, h, m, blend, opacity, clip);
+        return;
+    }
+    // Shadows, glows and the layer blur follow the warped silhouette: warp into a device
+    // layer first, then treat it as any node's effect layer.
+    doc::Bounds b;
+    for (PointF p : grid.points) {
+        PointF d = m.map({p.x * w, p.y * h});
+        b.add({d.x, d.y});
+    }
+    int pad = int(std::ceil(std::min(fx.reach() * scale_ + 1, kMaxEffectReachDevice)));
+    std::optional<IntRect> area = effectLayerRect(b, pad);
+    if (!area) return;
+    QImage layer(area->width, area->height, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return;
+    layer.fill(0);
+    Surface ls = Surface::of(layer);
+    drawWarped(raster_, ls, picture, ps, grid, w, h,
+               Affine::translation(-area->x, -area->y).after(m), BlendMode::SourceOver, 1, nullptr);
+    if (fx.layerBlur > 0) gaussianBlur(layer, fx.layerBlur * scale_);
+    for (const ShadowEffect& s : fx.drop) {
+        QImage shadow = dropShadow(layer, shadowParams(s, scale_));
+        if (!shadow.isNull())
+            compositeLayer(surface, Surface::of(shadow), *area, BlendMode::SourceOver, opacity,
+                           clip);
+    }
+    compositeLayer(surface, ls, *area, blend, opacity, clip);
 }
 
 // The glass tint over the whole silhouette, then a white highlight fading out halfway
