@@ -141,6 +141,8 @@ void Grid::insert(uint32_t slot, const CellRange& range, const GridBox& box, boo
     Placement& p = placements_[slot];
     p.range = range;
     p.placed = true;
+    p.rank = rank;
+    p.exact = exact;
     if (large) {
         p.range.large = true;
         insertLarge(slot);
@@ -184,6 +186,8 @@ void Grid::assign(const std::vector<Placed>& slots) {
         Placement& p = placements_[s.slot];
         p.range = s.range;
         p.placed = true;
+        p.rank = s.rank;
+        p.exact = s.exact;
         if (s.range.large || cellOf.size() + size_t(cellsIn(s.range)) > maxEntries_) {
             p.range.large = true;
             insertLarge(s.slot);
@@ -277,18 +281,22 @@ void Grid::remove(uint32_t slot) {
 
 void Grid::update(uint32_t slot, const GridBox& box, bool exact, uint32_t rank) {
     if (slot >= placements_.size() || !placements_[slot].placed) return;
-    const Placement& p = placements_[slot];
+    Placement& p = placements_[slot];
+    bool flagChanged = p.exact != exact, rankChanged = p.rank != rank;
+    p.exact = exact;
+    p.rank = rank;
     if (p.range.large) return;
     size_t k = p.offset;
     for (int64_t cx = p.range.x0; cx <= p.range.x1; ++cx) {
         for (int64_t cy = p.range.y0; cy <= p.range.y1; ++cy, ++k) {
             Where w = where_[k];
             Cell& c = cells_[w.cell];
-            uint32_t& tagged = c.tagged[w.pos];
-            c.exact += uint32_t(exact) - uint32_t((tagged & CellEntry::kExactTest) != 0);
-            tagged = (tagged & ~CellEntry::kExactTest) | (exact ? CellEntry::kExactTest : 0);
             c.boxes[w.pos] = cellBoxOf(box, int32_t(cx), int32_t(cy), cellSize_);
-            c.ranks[w.pos] = rank;
+            if (flagChanged) {
+                c.tagged[w.pos] ^= CellEntry::kExactTest;
+                c.exact = exact ? c.exact + 1 : c.exact - 1;
+            }
+            if (rankChanged) c.ranks[w.pos] = rank;
         }
     }
 }
@@ -360,7 +368,8 @@ bool Grid::valid() const {
                 if (cellKeys_[w.cell] != CellMap::key(int32_t(cx), int32_t(cy))) return false;
                 if (w.pos >= cells_[w.cell].size()) return false;
                 const CellEntry e = cells_[w.cell].at(w.pos);
-                if (e.slot() != slot) return false;
+                if (e.slot() != slot || e.rank != p.rank) return false;
+                if (e.has(CellEntry::kExactTest) != p.exact) return false;
                 if (e.has(CellEntry::kFirstColumn) != (cx == p.range.x0)) return false;
                 if (e.has(CellEntry::kFirstRow) != (cy == p.range.y0)) return false;
                 ++placedEntries;

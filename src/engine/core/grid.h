@@ -168,6 +168,8 @@ class Grid {
         for (Cell& c : cells_)
             for (uint32_t k = 0; k < c.size(); ++k)
                 c.ranks[k] = rankOf(c.tagged[k] & CellEntry::kSlotMask);
+        for (uint32_t s = 0; s < placements_.size(); ++s)
+            if (placements_[s].placed) placements_[s].rank = rankOf(s);
     }
     void clear();
 
@@ -217,6 +219,10 @@ class Grid {
     struct Placement {
         CellRange range;
         uint32_t offset = 0; // first of the slot's places in where_
+        // What the entries hold, so that an update writes only what changed: a moved
+        // box then touches only the unit boxes.
+        uint32_t rank = 0;
+        bool exact = false;
         bool placed = false;
     };
     // Where one of a slot's entries lives: the cell index and the position in it.
