@@ -47,4 +47,22 @@ TEST(SceneStrokeProfile, TaperedEndsNarrowAlongThePath) {
     }
 }
 
+// Dashes along a tapered stroke: on [0, 4] and [16, 20] of the 32-unit line (x = 4 + u),
+// each with round ends, and nothing in the gaps between them, which the undashed stroke
+// covers.
+TEST(SceneStrokeProfile, TaperedStrokesAreDashed) {
+    doc::Json n = line("taperIn");
+    n["strokeDash"] = doc::Json::array({4, 12});
+    Rendered r = render(pageOf(doc::Json::array({n})));
+    Rendered solid = render(pageOf(doc::Json::array({line("taperIn")})));
+    EXPECT_TRUE(inked(r.image, 22, 15));  // inside the second dash
+    EXPECT_FALSE(inked(r.image, 14, 15)); // the first gap
+    EXPECT_FALSE(inked(r.image, 30, 15)); // after the second dash
+    EXPECT_TRUE(inked(solid.image, 14, 15));
+    EXPECT_TRUE(inked(solid.image, 30, 15));
+    // A pattern finer than the stroke can show draws solid instead of a million pieces.
+    n["strokeDash"] = doc::Json::array({1e-6, 1e-6});
+    EXPECT_EQ(render(pageOf(doc::Json::array({n}))).image, solid.image);
+}
+
 } // namespace

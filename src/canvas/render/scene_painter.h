@@ -20,10 +20,10 @@
 // sides), mask bitmaps, text, drop shadows, glows, inner shadows and glows, satin, glass
 // (background blur, tint, highlight), colour and gradient overlays, the outline stroke
 // effect, bevel, texture grain, layer blur and background blur are drawn, and strokes
-// follow their width profiles (tapered strokes are not dashed); blend modes go through
+// follow their width profiles (tapered dashes have round ends); blend modes go through
 // the pixel kernels. Warped nodes (perspective quads and corners, warp meshes) are painted
 // flat with the effects inside their silhouette and mapped through their grid; their
-// shadows, glows and layer blur are not drawn. Not drawn: the editing chrome.
+// shadows, glows and layer blur follow the warped silhouette. Not drawn: the editing chrome.
 
 #include "render_options.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // Strokes whose width follows a width profile (`strokeWidthProfile` "taperIn", "taperOut",
 // "taperBoth"): the width at path parameter t (arc length over the whole path's length)
-// is the stroke width times the profile's factor. Joins and ends are round; dashes are not
-// applied to tapered strokes.
+// is the stroke width times the profile's factor. Joins and ends are round, dash ends too;
+// dashes restart at each subpath.
 
 #include "path.h"
 
