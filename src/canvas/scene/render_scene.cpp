@@ -1,10 +1,14 @@
 #include "render_scene.h"
 
+#include "canvas/render/limits.h"
 #include "canvas/render/node_effects.h"
 #include "canvas/render/node_shape.h"
+#include "canvas/text/text_style.h"
 
 #include "document/geometry.h"
+#include "document/paint/colour.h"
 #include "document/paint/fill_layers.h"
+#include "document/paint/image_fill.h"
 #include "document/paint/stroke_style.h"
 
 #include <algorithm>
@@ -42,31 +46,208 @@ std::string shapeOf(const doc::Node& n) {
     }
 }
 
+// Normal draws without a blend layer; the two linear modes take the names of the surface's
+// additive operations.
+std::string elementBlendMode(const std::string& mode) {
+    if (mode == "normal" || mode == "source-over" || mode == "pass-through") return "pass-through";
+    if (mode == "linear-dodge") return "plus-lighter";
+    if (mode == "linear-burn") return "plus-darker";
+    return mode;
+}
+
+// The document's image scale modes as fits: "fill" covers, "fit" contains, "tile" tiles,
+// no mode stretches.
+std::string imageFitOf(std::string_view scaleMode) {
+    if (scaleMode == "fill") return "cover";
+    if (scaleMode == "fit") return "contain";
+    if (scaleMode == "tile" || scaleMode == "cover" || scaleMode == "contain")
+        return std::string(scaleMode);
+    return "fill";
+}
+
+// `strokeSides`: a side is drawn unless false; a number there is that side's own width.
+std::optional<SideWidths> sideWidthsOf(const doc::Json& record, double width) {
+    const doc::Json* sides = doc::field(record, "strokeSides");
+    if (!sides || !sides->is_object()) return std::nullopt;
+    auto side = [&](const char* key) {
+        const doc::Json* v = doc::field(*sides, key);
+        if (v && v->is_boolean()) return v->get<bool>() ? width : 0.0;
+        if (auto n = doc::finiteNumber(v)) return std::clamp(*n, 0.0, kMaxStrokeWidthDoc);
+        return width;
+    };
+    SideWidths w{side("top"), side("right"), side("bottom"), side("left")};
+    if (w.top == width && w.right == width && w.bottom == width && w.left == width)
+        return std::nullopt;
+    return w;
+}
+
+ElementStroke strokeOf(const dp::StrokeStyle& style, const std::string& colour, double opacity,
+                       bool closed) {
+    ElementStroke s;
+    s.color = colour;
+    s.opacity = std::clamp(std::isfinite(opacity) ? opacity : 1.0, 0.0, 1.0);
+    s.width = std::min(style.width, kMaxStrokeWidthDoc);
+    s.align = closed ? style.align : "center";
+    s.lineCap = style.cap;
+    s.lineJoin = style.join;
+    s.miterLimit = std::max(1.0, style.miterLimit);
+    s.dash = style.dashPattern;
+    return s;
+}
+
 void readPaints(RenderElement& e, const doc::Json& record, bool closed) {
+    const std::string* position = doc::stringField(record, "imagePosition");
     for (const dp::FillLayer& layer : dp::readFillLayers(record)) {
         if (!layer.visible || dp::classifyFill(layer.fill) == dp::FillKind::None) continue;
         ElementPaint p;
         p.color = layer.fill;
         p.opacity = layer.opacity;
-        if (!layer.imageId.empty()) {
-            p.imageUrl = layer.imageId;
-            p.imageFit = layer.imageScaleMode;
+        std::string key = layer.imageId;
+        if (auto url = dp::imageFillUrl(layer.fill); key.empty() && url) key = *url;
+        if (!key.empty() || dp::classifyFill(layer.fill) == dp::FillKind::Image) {
+            p.imageUrl = key;
+            p.imageFit = imageFitOf(layer.imageScaleMode);
+            p.imagePosition = position ? *position : "center";
         }
         e.fills.push_back(std::move(p));
     }
     const dp::StrokeStyle style = dp::readStrokeStyle(record, closed);
     const std::string* colour = doc::stringField(record, "stroke");
-    if (style.width > 0 && colour && dp::classifyFill(*colour) != dp::FillKind::None) {
-        ElementStroke s;
-        s.color = *colour;
-        s.opacity = std::clamp(doc::finiteNumber(record, "strokeOpacity").value_or(1.0), 0.0, 1.0);
-        s.width = style.width;
-        s.align = closed ? style.align : "center";
-        s.lineCap = style.cap;
-        s.lineJoin = style.join;
-        s.miterLimit = std::max(1.0, style.miterLimit);
-        s.dash = style.dashPattern;
+    const bool hidden = doc::isTrue(record, "strokeHidden");
+    if (!hidden && style.width > 0 && colour && dp::classifyFill(*colour) != dp::FillKind::None) {
+        ElementStroke s = strokeOf(
+            style, *colour, doc::finiteNumber(record, "strokeOpacity").value_or(1.0), closed);
+        s.sideWidths = sideWidthsOf(record, s.width);
         e.strokes.push_back(std::move(s));
+    }
+    // A `strokes` list adds strokes of their own width, colour and alignment, sharing the
+    // node's caps, joins and dashes.
+    const doc::Json* list = doc::field(record, "strokes");
+    if (!list || !list->is_array()) return;
+    for (const doc::Json& entry : *list) {
+        const doc::Json* v = doc::field(entry, "visible");
+        if (!entry.is_object() || (v && v->is_boolean() && !v->get<bool>())) continue;
+        const std::string* c = doc::stringField(entry, "stroke");
+        auto width = doc::finiteNumber(entry, "strokeWidth");
+        if (!c || dp::classifyFill(*c) == dp::FillKind::None || !width || !(*width > 0)) continue;
+        dp::StrokeStyle own = style;
+        own.width = *width;
+        if (const std::string* a = doc::stringField(entry, "strokeAlign");
+            a && (*a == "inside" || *a == "outside" || *a == "center"))
+            own.align = *a;
+        e.strokes.push_back(
+            strokeOf(own, *c, doc::finiteNumber(entry, "strokeOpacity").value_or(1.0), closed));
+    }
+}
+
+// The texture (grain) effect as a noise layer: one colour, or two picked at random, with
+// the effect's opacity in the colours' alpha.
+void readNoise(RenderElement& e, const doc::Json& record) {
+    const doc::Json* effects = doc::field(record, "effects");
+    const doc::Json* t = effects ? doc::field(*effects, "texture") : nullptr;
+    if (!t || !t->is_object()) return;
+    if (const doc::Json* on = doc::field(*t, "enabled"); on && on->is_boolean() && !on->get<bool>())
+        return;
+    auto number = [&](const char* key, double fallback, double lo, double hi) {
+        return std::clamp(doc::numericValue(doc::field(*t, key)).value_or(fallback), lo, hi);
+    };
+    const double opacity = number("opacity", 0.18, 0, 1);
+    auto withAlpha = [&](const std::string* text, const char* fallback) {
+        auto c = dp::parseColour(text ? *text : fallback).value_or(dp::Rgba{128, 128, 128, 1});
+        return "rgba(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " +
+               std::to_string(c.b) + ", " + std::to_string(c.a * opacity) + ")";
+    };
+    ElementNoise n;
+    const std::string* secondary = doc::stringField(*t, "secondaryColor");
+    n.mode = secondary && !secondary->empty() ? "dual" : "single";
+    n.size = number("size", 2, 1, 12);
+    n.density = number("density", 0.5, 0, 1);
+    n.color = withAlpha(doc::stringField(*t, "color"), "#808080");
+    if (n.mode == "dual") n.secondaryColor = withAlpha(secondary, "#ffffff");
+    n.opacity = opacity;
+    const std::string* blend = doc::stringField(*t, "blendMode");
+    n.blendMode = blend ? *blend : "overlay";
+    n.effectKey = "texture";
+    e.noise.push_back(std::move(n));
+}
+
+// `depth`: {enabled, distance, angle, color}; distance 0..24 (default 8), angle default 45.
+ElementDepth depthOf(const doc::Json& record) {
+    ElementDepth d;
+    const doc::Json* v = doc::field(record, "depth");
+    if (!v || !v->is_object()) return d;
+    d.enabled = doc::isTrue(*v, "enabled");
+    d.distance = std::clamp(doc::finiteNumber(*v, "distance").value_or(8), 0.0, 24.0);
+    d.angle = doc::finiteNumber(*v, "angle").value_or(45);
+    if (const std::string* c = doc::stringField(*v, "color"); c && !c->empty()) d.color = *c;
+    return d;
+}
+
+void readGeometry(RenderElement& e, const doc::Node& n) {
+    switch (n.kind()) {
+    case doc::NodeKind::Ellipse:
+        e.ellipseInnerRadius = std::clamp(n.number("innerRadius", 0), 0.0, 99.0);
+        e.ellipseStartAngle = n.number("startAngle", 0);
+        e.ellipseSweep = std::clamp(n.number("sweepAngle", 360), -360.0, 360.0);
+        break;
+    case doc::NodeKind::Rect:
+        if (e.shape == "polygon")
+            e.polygonSides =
+                int(std::clamp(n.number("polygonSides", n.number("sides", 6)), 3.0, 256.0));
+        else if (e.shape == "triangle")
+            e.polygonSides = 3;
+        break;
+    case doc::NodeKind::Path: {
+        const NodeOutline o = nodeOutline(n);
+        e.pathData = svgPathText(o.path.toQt());
+        e.pathClosed = o.closed;
+        e.fillRule = o.rule == FillRule::EvenOdd ? "evenodd" : "nonzero";
+        break;
+    }
+    case doc::NodeKind::Boolean:
+        if (const doc::Json* s = n.get("sources"); s && s->is_array()) e.booleanSources = *s;
+        e.booleanOperation = n.string("operation", "union");
+        break;
+    case doc::NodeKind::Image: {
+        const std::string id = n.string("imageId");
+        e.imageUrl = id.empty() ? n.string("src") : id;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void readText(RenderElement& e, const doc::Node& n) {
+    const TextStyle style = readTextStyle(n);
+    e.text = n.string("text");
+    e.textColor = n.string("fill", "#000000");
+    e.fontFamily = style.fontFamily;
+    e.fontWeight = style.fontWeight;
+    e.fontSize = style.fontSize;
+    e.italic = style.italic;
+    e.underline = style.underline;
+    e.strikethrough = n.flag("strikethrough");
+    e.lineHeight = lineStepOf(style);
+    e.letterSpacing = style.letterSpacing;
+    e.paragraphSpacing = style.paragraphSpacing;
+    e.textAlign = style.align;
+    e.textAlignVertical = n.string("textAlignVertical", "top");
+    e.textDirection = style.vertical ? "vertical" : "horizontal";
+    e.textAutoWidth = !(style.boxWidth > 0);
+    e.maxLines = int(std::clamp(n.number("maxLines", 0), 0.0, 1e6));
+    e.ellipsis = n.flag("ellipsis");
+    e.textVisible = !n.flag("fillHidden");
+    e.textOpacity = std::clamp(n.number("fillOpacity", 1), 0.0, 1.0);
+    // A text stroke (colour and width of the text style) draws as the element's stroke.
+    if (e.strokes.empty() && style.strokeWidth > 0) {
+        const std::string colour = n.string("stroke");
+        if (dp::classifyFill(colour) != dp::FillKind::None) {
+            ElementStroke s;
+            s.color = colour;
+            s.width = style.strokeWidth;
+            e.strokes.push_back(std::move(s));
+        }
     }
 }
 
@@ -152,20 +333,28 @@ void appendPageElements(RenderScene& scene, const ScenePage& page) {
         for (const ShadowEffect& s : fx.inner)
             e.shadows.push_back({s.offsetX, s.offsetY, s.blur, s.spread, s.colour, true});
         e.layerBlur = fx.layerBlur;
-        e.backgroundBlur = fx.backgroundBlur;
-        e.blendMode = n.string("blendMode", "source-over");
+        e.backgroundBlur = fx.backgroundBlur; // the glass effect's blur included
+        readNoise(e, n.json());
+        if (const doc::Json* order = n.get("effectOrder"); order && order->is_array())
+            for (const doc::Json& key : *order)
+                if (key.is_string()) e.effectOrder.push_back(key.get<std::string>());
+        e.depth = depthOf(n.json());
+        e.blendMode = elementBlendMode(n.string("blendMode", "source-over"));
         e.isMask = n.flag("isMask") || n.flag("maskBase");
-        if (n.kind() == doc::NodeKind::Text) {
-            e.text = n.string("text");
-            e.textColor = n.string("fill", "#000000");
-            e.fontFamily = n.string("fontFamily");
-            e.fontWeight = n.string("fontWeight", "normal");
-            e.fontSize = n.number("fontSize", 16);
-            e.maxLines = int(std::clamp(n.number("maxLines", 0), 0.0, 1e6));
+        if (const std::string* base = n.clipTo(); base && !base->empty()) {
+            e.maskId = *base;
+            e.maskType = "clip";
+        } else if (const std::string* mask = doc::stringField(n.json(), "maskId");
+                   mask && !mask->empty()) {
+            e.maskId = *mask;
+            e.maskType = "alpha";
         }
+        readGeometry(e, n);
+        if (n.kind() == doc::NodeKind::Text) readText(e, n);
         if (n.isFrame()) {
             e.title = n.string("name", n.string("title"));
             e.isComponent = n.flag("isComponent");
+            e.isMainComponent = n.flag("isMainComponent");
             e.readOnly = n.flag("readOnly");
         }
         e.source = node;
