@@ -8,6 +8,7 @@
 // resize, render, inspectTextLayouts, dispose); methods report failures as texts instead
 // of throwing.
 
+#include "element_geometry.h"
 #include "render_scene.h"
 
 #include "canvas/render/render_options.h"
@@ -15,8 +16,13 @@
 #include <QImage>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace zuv::engine {
+class SceneIndex;
+}
 
 namespace zuv::canvas {
 
@@ -29,6 +35,8 @@ struct RenderViewport {
     double zoom = 1;
     int width = 1024, height = 768; // stage pixels
     double dpr = 1;
+    // The pointer in document units: "dots" near it are highlighted at zoom 0.5 and above.
+    std::optional<QPointF> pointer = std::nullopt;
 };
 
 // One text element as the renderer would lay it out.
@@ -44,6 +52,15 @@ struct TextLayoutReport {
     int missingGlyphs = 0;
     std::vector<uint32_t> unresolvedCodepoints;
 };
+
+// What one frame may draw through the picture caches: the single page the scene was built
+// from and, when the scene engine is on, its index (in step with the page).
+struct FrameSources {
+    const doc::PageDocument* doc = nullptr;
+    engine::SceneIndex* index = nullptr;
+};
+
+class ScenePictureCache;
 
 class SkiaRenderer {
   public:
@@ -68,7 +85,11 @@ class SkiaRenderer {
     // Backing store round(size x ratio), at least 1 x 1.
     std::string resize(int width, int height, double devicePixelRatio);
     // Draws one frame; the result is the last frame's pixels (premultiplied ARGB32).
-    std::string render(const RenderScene& scene, const RenderViewport& viewport);
+    std::string render(const RenderScene& scene, const RenderViewport& viewport,
+                       const FrameSources& sources = {});
+    // How the last frame drew its nodes: "tiles", "split" or "direct".
+    std::string lastPath() const;
+    const ScenePictureCache& pictureCache() const;
     const QImage& frame() const;
 
     // Reports on the text elements among `elements` (all of them when `ids` is empty).
@@ -82,9 +103,5 @@ class SkiaRenderer {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// The frame's extra room an element needs beyond its bounds (stroke, blur, outer shadows):
-// an ancestor's clip is left out when the bounds grown by it lie inside the ancestor.
-double visualOverflow(const RenderElement& e);
 
 } // namespace zuv::canvas

@@ -1,0 +1,187 @@
+#include "scene_picture_cache.h"
+
+#include "canvas/stage/picture_tiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace zuv::canvas {
+
+namespace {
+
+std::string keyOf(int column, int row) {
+    return std::to_string(column) + ":" + std::to_string(row);
+}
+
+// A recorded clip would be restored on replay as "no clip", dropping the tile's own: the
+// pictures hold no clips, and the page's is applied around their replay instead.
+QPicture record(ElementFrame& frame, const std::vector<size_t>& indices) {
+    frame.setAncestorClips(false);
+    QPicture picture;
+    QPainter rp(&picture);
+    rp.setRenderHint(QPainter::Antialiasing);
+    rp.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (size_t i : indices)
+        frame.draw(rp, i);
+    rp.end();
+    frame.setAncestorClips(true);
+    return picture;
+}
+
+// The page frame's clip (flat pages hold every node directly under it), or none.
+std::optional<QPainterPath> pageClip(ElementFrame& frame) {
+    const RenderScene& scene = frame.scene();
+    for (size_t i = 0; i < scene.elements.size(); ++i) {
+        const RenderElement& e = scene.elements[i];
+        if (!e.source && e.kind == "frame" && e.clipContent)
+            return elementTransform(e).map(frame.geometry(i).path);
+    }
+    return std::nullopt;
+}
+
+bool plainElement(const RenderElement& e) {
+    const bool passThrough = e.blendMode.empty() || e.blendMode == "pass-through" ||
+                             e.blendMode == "source-over" || e.blendMode == "normal";
+    return passThrough && e.opacity == 1 && e.shadows.empty() && e.strokes.empty() &&
+           e.noise.empty() && !e.depth.enabled && e.layerBlur == 0 && e.backgroundBlur == 0 &&
+           e.maskId.empty() && !e.isMask;
+}
+
+} // namespace
+
+bool ScenePictureCache::qualifies(const RenderScene& scene, const doc::PageDocument& doc) {
+    if (!PictureTileCache::qualifies(doc)) return false;
+    // Pictures are recorded at the document's own coordinates: no workspace offset.
+    for (const RenderElement& e : scene.elements)
+        if (e.source &&
+            (!plainElement(e) || e.bounds.x() != e.source->x() || e.bounds.y() != e.source->y()))
+            return false;
+    return true;
+}
+
+void ScenePictureCache::clear() {
+    tiles_.clear();
+    lastNodes_.clear();
+    splitAt_ = SIZE_MAX;
+    lower_ = QPicture();
+    upper_ = QPicture();
+}
+
+bool ScenePictureCache::hasTile(int column, int row) const {
+    return tiles_.contains(keyOf(column, row));
+}
+
+bool ScenePictureCache::drawTiles(QPainter& p, ElementFrame& frame, engine::SceneIndex& index,
+                                  double zoom, double dpr, QPointF pan) {
+    recorded_ = drawn_ = 0;
+    const double s = zoom * dpr, panX = pan.x() * dpr, panY = pan.y() * dpr;
+    if (!(s > 0) || !std::isfinite(s) || !std::isfinite(panX) || !std::isfinite(panY)) {
+        tiles_.clear();
+        return false;
+    }
+    const engine::DirtyTiles dt = index.takeDirtyTiles(zoom);
+    if (dt.reset || dt.bucket != bucket_) {
+        tiles_.clear();
+        bucket_ = dt.bucket;
+    } else {
+        for (size_t i = 0; i + 1 < dt.keys.size(); i += 2)
+            tiles_.remove(keyOf(dt.keys[i], dt.keys[i + 1]));
+    }
+    const QSize device(p.device()->width(), p.device()->height());
+    Viewport v;
+    v.zoom = zoom;
+    v.panX = pan.x();
+    v.panY = pan.y();
+    constexpr double kFar = 1 << 30; // device pixels an int position can hold
+    if (PictureTileCache::tilesWithRing(device, v, dpr, dt.size) > kScenePictureTilesPerFrameMax ||
+        std::abs(panX) > kFar / 2 || std::abs(panY) > kFar / 2) {
+        tiles_.clear();
+        return false;
+    }
+    const double span = dt.size * s;
+    const double c0 = std::floor(-panX / span), c1 = std::floor((device.width() - panX) / span);
+    const double r0 = std::floor(-panY / span), r1 = std::floor((device.height() - panY) / span);
+    const QTransform toDevice = p.transform();
+    const std::optional<QPainterPath> clip = pageClip(frame);
+    for (int r = int(r0); r <= int(r1); ++r)
+        for (int c = int(c0); c <= int(c1); ++c) {
+            const long long x0 = (long long)std::ceil(c * span + panX);
+            const long long x1 = (long long)std::ceil((c + 1) * span + panX);
+            const long long y0 = (long long)std::ceil(r * span + panY);
+            const long long y1 = (long long)std::ceil((r + 1) * span + panY);
+            if (x1 <= x0 || y1 <= y0) continue;
+            const std::string key = keyOf(c, r);
+            QPicture* picture = tiles_.get(key);
+            if (!picture) {
+                // The tile's document area, grown by antialiasing's reach.
+                const double m = 3 / zoom;
+                const engine::DrawList list =
+                    index.drawList({c * dt.size - m, r * dt.size - m, (c + 1) * dt.size + m,
+                                    (r + 1) * dt.size + m});
+                std::vector<size_t> indices;
+                for (uint32_t slot : list.ids)
+                    if (const engine::SceneItem* item = index.item(slot); item && item->node)
+                        if (auto i = frame.find(item->node->id())) indices.push_back(*i);
+                std::sort(indices.begin(), indices.end());
+                indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+                tiles_.put(key, record(frame, indices), 0);
+                picture = tiles_.get(key);
+                ++recorded_;
+            }
+            p.save();
+            p.resetTransform();
+            p.setClipRect(QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)));
+            p.setTransform(toDevice);
+            if (clip) p.setClipPath(*clip, Qt::IntersectClip);
+            p.drawPicture(0, 0, *picture);
+            p.restore();
+            ++drawn_;
+        }
+    return true;
+}
+
+bool ScenePictureCache::drawSplit(QPainter& p, ElementFrame& frame) {
+    const RenderScene& scene = frame.scene();
+    std::vector<const void*> nodes;
+    std::vector<size_t> indices;
+    for (size_t i = 0; i < scene.elements.size(); ++i)
+        if (scene.elements[i].source) {
+            nodes.push_back(scene.elements[i].source.get());
+            indices.push_back(i);
+        }
+    if (nodes.size() < kLargeDocumentNodes || nodes.size() != lastNodes_.size()) {
+        clear();
+        lastNodes_ = std::move(nodes);
+        return false;
+    }
+    std::vector<size_t> changed;
+    for (size_t k = 0; k < nodes.size() && changed.size() < 2; ++k)
+        if (nodes[k] != lastNodes_[k]) changed.push_back(k);
+    lastNodes_ = std::move(nodes);
+    if (changed.size() > 1) {
+        splitAt_ = SIZE_MAX;
+        lower_ = upper_ = QPicture();
+        return false;
+    }
+    if (changed.size() == 1 && changed[0] != splitAt_) {
+        const size_t k = changed[0];
+        lower_ = record(frame, std::vector<size_t>(indices.begin(), indices.begin() + long(k)));
+        upper_ = record(frame, std::vector<size_t>(indices.begin() + long(k) + 1, indices.end()));
+        splitAt_ = k;
+    }
+    if (splitAt_ == SIZE_MAX) return false;
+    const std::optional<QPainterPath> clip = pageClip(frame);
+    auto replay = [&](const QPicture& picture) {
+        p.save();
+        if (clip) p.setClipPath(*clip, Qt::IntersectClip);
+        p.drawPicture(0, 0, picture);
+        p.restore();
+    };
+    replay(lower_);
+    frame.draw(p, indices[splitAt_]);
+    replay(upper_);
+    return true;
+}
+
+} // namespace zuv::canvas
