@@ -106,19 +106,42 @@ inline void arcCoverage(float dx0, float dy, float ia2, float ib2, int n, uint8_
 
 // Emits row [o0, o1): pixels [o0, i0) and [i1, o1) computed by zone(c0, n, out), the run
 // [i0, i1) at `inner` (everything through `zone` when there is no run).
+// Sets n bytes to v; the spans here are a few bytes, where a library call costs more than
+// the stores.
+inline void fillBytes(uint8_t* p, uint8_t v, int n) {
+    uint64_t all = 0x0101010101010101ull * v;
+    for (; n >= 8; n -= 8, p += 8)
+        std::memcpy(p, &all, 8);
+    for (; n > 0; --n)
+        *p++ = v;
+}
+
+// Emits row [o0, o1) as one span (a call per row instead of three, and the sink's vector
+// loop blends the outline pixels too): pixels [o0, i0) and [i1, o1) computed by
+// zone(c0, n, out), the run [i0, i1) at `inner` (everything through `zone` when there is no
+// run). `at` is the line buffer at column o0; the buffer holds 255 everywhere between rows
+// (three bytes of slack past o1 included), so a full inner run is never written.
 template <class Sink, class ZoneFn>
-inline void emitRow(Sink& sink, uint8_t* buf, int row, int o0, int i0, int i1, int o1,
-                    uint8_t inner, ZoneFn&& zone) {
-    if (i1 <= i0 || inner == 0) {
-        zone(o0, o1 - o0, buf);
+inline void emitRow(Sink& sink, uint8_t* at, int row, int o0, int i0, int i1, int o1, uint8_t inner,
+                    ZoneFn&& zone) {
+    const bool run = i1 > i0 && inner != 0;
+    if (!run) {
+        zone(o0, o1 - o0, at);
     } else {
-        // One span for the row: a call per row instead of three, and the sink's vector
-        // loop blends the outline pixels too.
-        if (i0 > o0) zone(o0, i0 - o0, buf);
-        std::memset(buf + (i0 - o0), inner, size_t(i1 - i0));
-        if (o1 > i1) zone(i1, o1 - i1, buf + (i1 - o0));
+        if (i0 > o0) zone(o0, i0 - o0, at);
+        if (inner != 255)
+            fillBytes(at + (i0 - o0), inner, i1 - i0);
+        else if (i0 > o0)
+            fillBytes(at + (i0 - o0), 255, std::min(3, i1 - i0)); // the zone's vector tail
+        if (o1 > i1) zone(i1, o1 - i1, at + (i1 - o0));
     }
-    sink.span(row, o0, o1 - o0, buf);
+    sink.span(row, o0, o1 - o0, at);
+    if (!run || inner != 255) {
+        fillBytes(at, 255, o1 - o0 + 3);
+    } else {
+        fillBytes(at, 255, i0 - o0);
+        fillBytes(at + (i1 - o0), 255, o1 - i1 + 3);
+    }
 }
 
 } // namespace round_detail
@@ -132,7 +155,8 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
     const IntRect area = roundShapeBounds(s, clip);
     if (area.empty()) return;
     if (scratch.bytes.size() < size_t(area.width) + 4) scratch.bytes.resize(size_t(area.width) + 4);
-    uint8_t* buf = scratch.bytes.data();
+    uint8_t* line = scratch.bytes.data();
+    std::memset(line, 255, size_t(area.width) + 4);
     const Columns col{double(area.x), double(area.right())};
     const int rowEnd = area.bottom(), lastCol = area.right() - 1;
     const int kAhead = Rasterizer::kPrefetchRows;
@@ -179,7 +203,7 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
             const int i0 = std::clamp(col.ceilAt(cx - hMin), o0, o1);
             const int i1 = std::clamp(col.floorAt(cx + hMin), i0, o1);
             const float dy = float(row + 0.5 - cy);
-            emitRow(sink, buf, row, o0, i0, i1, o1, fullHeight ? 255 : 0,
+            emitRow(sink, line + (o0 - area.x), row, o0, i0, i1, o1, fullHeight ? 255 : 0,
                     [&](int c0, int n, uint8_t* out) {
                         arcCoverage(float(c0 + 0.5 - cx), dy, ia2, ib2, n, out);
                     });
@@ -236,10 +260,11 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
             if (o1 <= o0) continue;
             const int i0 = std::clamp(col.ceilAt(X0), o0, o1);
             const int i1 = std::clamp(col.floorAt(X1), i0, o1);
-            emitRow(sink, buf, row, o0, i0, i1, o1, inner, [&](int c0, int n, uint8_t* out) {
-                for (int i = 0; i < n; ++i)
-                    out[i] = sideCoverage(c0 + i, v);
-            });
+            emitRow(sink, line + (o0 - area.x), row, o0, i0, i1, o1, inner,
+                    [&](int c0, int n, uint8_t* out) {
+                        for (int i = 0; i < n; ++i)
+                            out[i] = sideCoverage(c0 + i, v);
+                    });
             continue;
         }
         // Insets are monotonic within a corner, so their extremes over the row are at its
@@ -264,34 +289,37 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
         const double py = row + 0.5;
         const int leftCorner = py < ey[0] && round[0] ? 0 : (py > ey[3] && round[3] ? 3 : -1);
         const int rightCorner = py < ey[1] && round[1] ? 1 : (py > ey[2] && round[2] ? 2 : -1);
-        emitRow(sink, buf, row, o0, i0, i1, o1, inner, [&](int c0, int n, uint8_t* out) {
-            // A zone left of the run belongs to the left side; one right of it, or a row
-            // with no run, may hold both sides' corners.
-            const double mid = (X0 + X1) * 0.5;
-            auto straight = [&](int i) { return sideCoverage(c0 + i, v); };
-            int split = std::clamp(int(std::clamp(mid, double(c0), double(c0 + n))) - c0, 0, n);
-            // Arc pixels in vectors; the few past the corner's centre (on the straight
-            // side) are set afterwards.
-            if (leftCorner >= 0 && split > 0) {
-                const int k = leftCorner;
-                arcCoverage(float(c0 + 0.5 - ex[k]), float(py - ey[k]), ia2[k], ib2[k], split, out);
-                for (int i = split - 1; i >= 0 && c0 + i + 0.5 >= ex[k]; --i)
-                    out[i] = straight(i);
-            } else {
-                for (int i = 0; i < split; ++i)
-                    out[i] = straight(i);
-            }
-            if (rightCorner >= 0 && split < n) {
-                const int k = rightCorner;
-                arcCoverage(float(c0 + split + 0.5 - ex[k]), float(py - ey[k]), ia2[k], ib2[k],
-                            n - split, out + split);
-                for (int i = split; i < n && c0 + i + 0.5 <= ex[k]; ++i)
-                    out[i] = straight(i);
-            } else {
-                for (int i = split; i < n; ++i)
-                    out[i] = straight(i);
-            }
-        });
+        emitRow(sink, line + (o0 - area.x), row, o0, i0, i1, o1, inner,
+                [&](int c0, int n, uint8_t* out) {
+                    // A zone left of the run belongs to the left side; one right of it, or a row
+                    // with no run, may hold both sides' corners.
+                    const double mid = (X0 + X1) * 0.5;
+                    auto straight = [&](int i) { return sideCoverage(c0 + i, v); };
+                    int split =
+                        std::clamp(int(std::clamp(mid, double(c0), double(c0 + n))) - c0, 0, n);
+                    // Arc pixels in vectors; the few past the corner's centre (on the straight
+                    // side) are set afterwards.
+                    if (leftCorner >= 0 && split > 0) {
+                        const int k = leftCorner;
+                        arcCoverage(float(c0 + 0.5 - ex[k]), float(py - ey[k]), ia2[k], ib2[k],
+                                    split, out);
+                        for (int i = split - 1; i >= 0 && c0 + i + 0.5 >= ex[k]; --i)
+                            out[i] = straight(i);
+                    } else {
+                        for (int i = 0; i < split; ++i)
+                            out[i] = straight(i);
+                    }
+                    if (rightCorner >= 0 && split < n) {
+                        const int k = rightCorner;
+                        arcCoverage(float(c0 + split + 0.5 - ex[k]), float(py - ey[k]), ia2[k],
+                                    ib2[k], n - split, out + split);
+                        for (int i = split; i < n && c0 + i + 0.5 <= ex[k]; ++i)
+                            out[i] = straight(i);
+                    } else {
+                        for (int i = split; i < n; ++i)
+                            out[i] = straight(i);
+                    }
+                });
     }
 }
 
