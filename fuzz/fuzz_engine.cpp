@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 check(report.ok() || report.error == kSlotOutOfRange);
             }
             check(scene.engine().slotCount() <= kMaxSlots);
-            if (scene.engine().slotCount() < kCheapSlots) check(scene.engine().grid().valid());
+            if (scene.engine().slotCount() < kCheapSlots) check(scene.engine().gridsValid());
             break;
         }
         case 3: {
