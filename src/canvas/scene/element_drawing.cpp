@@ -334,16 +334,14 @@ const ElementGeometry& ElementFrame::geometry(size_t i) {
     return *geometry_[i];
 }
 
-void ElementFrame::draw(QPainter& p, size_t index) {
+std::vector<size_t> ElementFrame::clipsOf(size_t index) const {
     const RenderElement& e = scene_.elements[index];
-    if (!e.visible || e.isMask || !finiteRect(e.bounds)) return;
-    // Clipping ancestors, innermost first; one that provably holds the element is left out.
     std::vector<size_t> clips;
     const double overflow = visualOverflow(e);
     const QRectF reach =
         elementTransform(e).mapRect(e.bounds).adjusted(-overflow, -overflow, overflow, overflow);
     std::string parent = e.parentId;
-    for (int depth = 0; ancestorClips_ && !parent.empty() && depth < kMaxAncestors; ++depth) {
+    for (int depth = 0; !parent.empty() && depth < kMaxAncestors; ++depth) {
         auto it = byId_.find(parent);
         if (it == byId_.end() || it->second == index) break;
         const RenderElement& a = scene_.elements[it->second];
@@ -355,6 +353,14 @@ void ElementFrame::draw(QPainter& p, size_t index) {
         }
         parent = a.parentId;
     }
+    return clips;
+}
+
+void ElementFrame::draw(QPainter& p, size_t index) {
+    const RenderElement& e = scene_.elements[index];
+    if (!e.visible || e.isMask || !finiteRect(e.bounds)) return;
+    const double overflow = visualOverflow(e);
+    const std::vector<size_t> clips = ancestorClips_ ? clipsOf(index) : std::vector<size_t>{};
     p.save();
     for (size_t a : clips)
         p.setClipPath(elementTransform(scene_.elements[a]).map(geometry(a).path),

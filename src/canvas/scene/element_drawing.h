@@ -36,6 +36,11 @@ class ElementFrame {
     // not have its own clip replaced by theirs).
     void setAncestorClips(bool on) { ancestorClips_ = on; }
 
+    // The clipping ancestors of element `index`, innermost first: those with `clipContent`
+    // that do not provably hold it (rotated, rounded or not a box, or its bounds grown by
+    // its visual overflow reaching outside).
+    std::vector<size_t> clipsOf(size_t index) const;
+
     const RenderScene& scene() const { return scene_; }
     std::optional<size_t> find(const std::string& id) const;
     const ElementGeometry& geometry(size_t index);

@@ -14,10 +14,7 @@ std::string keyOf(int column, int row) {
     return std::to_string(column) + ":" + std::to_string(row);
 }
 
-// A recorded clip would be restored on replay as "no clip", dropping the tile's own: the
-// pictures hold no clips, and the page's is applied around their replay instead.
 QPicture record(ElementFrame& frame, const std::vector<size_t>& indices) {
-    frame.setAncestorClips(false);
     QPicture picture;
     QPainter rp(&picture);
     rp.setRenderHint(QPainter::Antialiasing);
@@ -25,7 +22,6 @@ QPicture record(ElementFrame& frame, const std::vector<size_t>& indices) {
     for (size_t i : indices)
         frame.draw(rp, i);
     rp.end();
-    frame.setAncestorClips(true);
     return picture;
 }
 
@@ -112,8 +108,8 @@ bool ScenePictureCache::drawTiles(QPainter& p, ElementFrame& frame, engine::Scen
             const long long y1 = (long long)std::ceil((r + 1) * span + panY);
             if (x1 <= x0 || y1 <= y0) continue;
             const std::string key = keyOf(c, r);
-            QPicture* picture = tiles_.get(key);
-            if (!picture) {
+            Tile* tile = tiles_.get(key);
+            if (!tile) {
                 // The tile's document area, grown by antialiasing's reach.
                 const double m = 3 / zoom;
                 const engine::DrawList list =
@@ -125,16 +121,25 @@ bool ScenePictureCache::drawTiles(QPainter& p, ElementFrame& frame, engine::Scen
                         if (auto i = frame.find(item->node->id())) indices.push_back(*i);
                 std::sort(indices.begin(), indices.end());
                 indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-                tiles_.put(key, record(frame, indices), 0);
-                picture = tiles_.get(key);
+                // A recorded clip would be restored on replay as "no clip", dropping the
+                // tile's own: tile pictures hold none, and the page's clip is applied
+                // around the replay of the tiles whose nodes reach outside the page.
+                Tile fresh;
+                for (size_t i : indices)
+                    fresh.clipped = fresh.clipped || !frame.clipsOf(i).empty();
+                frame.setAncestorClips(false);
+                fresh.picture = record(frame, indices);
+                frame.setAncestorClips(true);
+                tiles_.put(key, std::move(fresh), 0);
+                tile = tiles_.get(key);
                 ++recorded_;
             }
             p.save();
             p.resetTransform();
             p.setClipRect(QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)));
             p.setTransform(toDevice);
-            if (clip) p.setClipPath(*clip, Qt::IntersectClip);
-            p.drawPicture(0, 0, *picture);
+            if (clip && tile->clipped) p.setClipPath(*clip, Qt::IntersectClip);
+            p.drawPicture(0, 0, tile->picture);
             p.restore();
             ++drawn_;
         }
@@ -171,16 +176,10 @@ bool ScenePictureCache::drawSplit(QPainter& p, ElementFrame& frame) {
         splitAt_ = k;
     }
     if (splitAt_ == SIZE_MAX) return false;
-    const std::optional<QPainterPath> clip = pageClip(frame);
-    auto replay = [&](const QPicture& picture) {
-        p.save();
-        if (clip) p.setClipPath(*clip, Qt::IntersectClip);
-        p.drawPicture(0, 0, picture);
-        p.restore();
-    };
-    replay(lower_);
+    // The pictures keep their own clips: nothing around them clips the replay.
+    p.drawPicture(0, 0, lower_);
     frame.draw(p, indices[splitAt_]);
-    replay(upper_);
+    p.drawPicture(0, 0, upper_);
     return true;
 }
 

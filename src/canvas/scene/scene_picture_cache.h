@@ -12,6 +12,10 @@
 //   below and above the one node whose record changed, and draws lower, node, upper. A
 //   change to more than one node, or to the node count, drops them.
 //
+// Replaying a QPicture costs more than drawing the same elements directly (bench_scene:
+// warm tiles 27 ms, split 22 ms, direct 14 ms for 2000 shapes), so on this surface the
+// pictures spare the recording, not the drawing.
+//
 // Each tile owns whole device pixels (from the ceiling of its left edge to the ceiling of
 // its right edge), so the tiles partition the stage and every pixel is drawn once.
 
@@ -58,7 +62,11 @@ class ScenePictureCache {
     bool splitReady() const { return splitAt_ != SIZE_MAX; }
 
   private:
-    LruCache<QPicture> tiles_{kScenePictureMax, 0};
+    struct Tile {
+        QPicture picture;
+        bool clipped = false; // some node in it reaches outside the page
+    };
+    LruCache<Tile> tiles_{kScenePictureMax, 0};
     int32_t bucket_ = INT32_MIN;
     int recorded_ = 0, drawn_ = 0;
     // Split state: the nodes of the last frame (by pointer), the split element and its
