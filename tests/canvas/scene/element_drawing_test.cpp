@@ -380,6 +380,27 @@ TEST(ElementDrawing, DotsNearThePointerAreHighlightedFromHalfZoom) {
     EXPECT_FALSE(greenish(frameOf(empty, 100, 100, nullptr, v).pixelColor(48, 48)));
 }
 
+TEST(ElementDrawing, OpacityAndBlendApplyToTheElementAsAWhole) {
+    // A translucent element whose stroke overlaps its fill shows one tint, not two.
+    RenderElement e = box("o", QRectF(20, 20, 60, 60));
+    e.opacity = 0.5;
+    e.strokes.push_back({"#ff0000", 1, 10, "center", "butt", "miter", 4, {}, {}});
+    const QImage img = frameOf(oneElement(e));
+    EXPECT_TRUE(sameColour(img.pixelColor(50, 50), QColor(255, 128, 128)))
+        << img.pixelColor(50, 50).name().toStdString();
+    EXPECT_EQ(img.pixelColor(22, 50), img.pixelColor(50, 50)) << "fill and stroke overlap";
+    EXPECT_EQ(img.pixelColor(17, 50), img.pixelColor(50, 50)) << "stroke alone";
+
+    RenderElement below = box("below", QRectF(0, 0, 100, 100), "#00ff00");
+    RenderElement over = box("over", QRectF(20, 20, 60, 60), "#ffff00");
+    over.blendMode = "multiply";
+    RenderScene scene = oneElement(below);
+    scene.elements.push_back(over);
+    EXPECT_EQ(frameOf(scene).pixelColor(50, 50), QColor("#00ff00")) << "yellow x green";
+    scene.elements.back().blendMode = "difference";
+    EXPECT_EQ(frameOf(scene).pixelColor(50, 50), kRed) << "|yellow - green|";
+}
+
 TEST(ElementDrawing, HostileValuesAreClampedNotFatal) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

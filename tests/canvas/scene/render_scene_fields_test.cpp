@@ -186,6 +186,33 @@ TEST(RenderSceneFields, ReadFromTheNodes) {
     }
 }
 
+TEST(RenderSceneFields, HostileValuesAreClampedOrDefaulted) {
+    const RenderElement ellipse = elementOf(nodeWith(
+        "ellipse", {{"innerRadius", "wide"}, {"startAngle", 1e308}, {"sweepAngle", -1e308}}));
+    EXPECT_DOUBLE_EQ(ellipse.ellipseInnerRadius, 0);
+    EXPECT_DOUBLE_EQ(ellipse.ellipseSweep, -360);
+    const RenderElement polygon =
+        elementOf(nodeWith("rect", {{"shape", "polygon"}, {"sides", -1e9}}));
+    EXPECT_EQ(polygon.polygonSides, 3);
+    const RenderElement r = elementOf(nodeWith(
+        "rect",
+        {{"depth", {{"enabled", true}, {"distance", "far"}, {"angle", 1e308}}},
+         {"stroke", "#000000"},
+         {"strokeWidth", 2},
+         {"strokeSides", "yes"},
+         {"effectOrder", 5},
+         {"effects",
+          {{"texture", {{"enabled", true}, {"size", 1e6}, {"density", -3}, {"opacity", 9}}}}}}));
+    EXPECT_DOUBLE_EQ(r.depth.distance, 8);
+    EXPECT_TRUE(r.effectOrder.empty());
+    ASSERT_EQ(r.strokes.size(), 1u);
+    EXPECT_FALSE(r.strokes[0].sideWidths.has_value());
+    ASSERT_EQ(r.noise.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.noise[0].size, 12);
+    EXPECT_DOUBLE_EQ(r.noise[0].density, 0);
+    EXPECT_DOUBLE_EQ(r.noise[0].opacity, 1);
+}
+
 TEST(RenderSceneFields, ClipToNamesTheBaseAsAClipMask) {
     auto page = pageOf({{{"id", "base"},
                          {"kind", "ellipse"},
