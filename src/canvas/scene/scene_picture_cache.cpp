@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 
 namespace zuv::canvas {
 
@@ -23,6 +25,17 @@ QPicture record(ElementFrame& frame, const std::vector<size_t>& indices) {
         frame.draw(rp, i);
     rp.end();
     return picture;
+}
+
+// A hash of the pixels of `rect` in `image`.
+size_t hashPixels(const QImage& image, const QRect& rect) {
+    size_t h = 1469598103934665603ull;
+    const size_t bytes = size_t(rect.width()) * 4;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const char*>(image.constScanLine(y)) + rect.left() * 4;
+        h = (h ^ std::hash<std::string_view>{}(std::string_view(row, bytes))) * 1099511628211ull;
+    }
+    return h;
 }
 
 // The page frame's clip (flat pages hold every node directly under it), or none.
@@ -70,7 +83,7 @@ bool ScenePictureCache::hasTile(int column, int row) const {
 
 bool ScenePictureCache::drawTiles(QPainter& p, ElementFrame& frame, engine::SceneIndex& index,
                                   double zoom, double dpr, QPointF pan) {
-    recorded_ = drawn_ = 0;
+    recorded_ = drawn_ = copied_ = 0;
     const double s = zoom * dpr, panX = pan.x() * dpr, panY = pan.y() * dpr;
     if (!(s > 0) || !std::isfinite(s) || !std::isfinite(panX) || !std::isfinite(panY)) {
         tiles_.clear();
@@ -100,6 +113,13 @@ bool ScenePictureCache::drawTiles(QPainter& p, ElementFrame& frame, engine::Scen
     const double r0 = std::floor(-panY / span), r1 = std::floor((device.height() - panY) / span);
     const QTransform toDevice = p.transform();
     const std::optional<QPainterPath> clip = pageClip(frame);
+    // Rasters need the pixels beneath; only an image target gives them cheaply.
+    const QImage* target = p.device()->devType() == QInternal::Image
+                               ? static_cast<const QImage*>(p.device())
+                               : nullptr;
+    if (target && target->format() != QImage::Format_ARGB32_Premultiplied) target = nullptr;
+    const double phaseX = panX - std::floor(panX), phaseY = panY - std::floor(panY);
+    std::unordered_set<std::string> inView;
     for (int r = int(r0); r <= int(r1); ++r)
         for (int c = int(c0); c <= int(c1); ++c) {
             const long long x0 = (long long)std::ceil(c * span + panX);
@@ -134,15 +154,47 @@ bool ScenePictureCache::drawTiles(QPainter& p, ElementFrame& frame, engine::Scen
                 tile = tiles_.get(key);
                 ++recorded_;
             }
+            ++drawn_;
+            inView.insert(key);
+            const QRect owned(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+            const QRect onDevice = owned.intersected(QRect(QPoint(0, 0), device));
+            size_t beneath = 0;
+            if (target && !onDevice.isEmpty()) {
+                beneath = hashPixels(*target, onDevice);
+                // The same part of the tile (a tile cut by the stage's edge shows less).
+                const QRect part = onDevice.translated(-owned.topLeft());
+                if (!tile->raster.isNull() && tile->rasterPart == part && tile->scale == s &&
+                    tile->phaseX == phaseX && tile->phaseY == phaseY && tile->beneath == beneath) {
+                    p.save();
+                    p.resetTransform();
+                    p.setCompositionMode(QPainter::CompositionMode_Source);
+                    p.drawImage(onDevice.topLeft(), tile->raster);
+                    p.restore();
+                    ++copied_;
+                    continue;
+                }
+            }
             p.save();
             p.resetTransform();
-            p.setClipRect(QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)));
+            p.setClipRect(owned);
             p.setTransform(toDevice);
             if (clip && tile->clipped) p.setClipPath(*clip, Qt::IntersectClip);
             p.drawPicture(0, 0, tile->picture);
             p.restore();
-            ++drawn_;
+            if (target && !onDevice.isEmpty()) {
+                tile->raster = target->copy(onDevice);
+                tile->rasterPart = onDevice.translated(-owned.topLeft());
+                tile->scale = s;
+                tile->phaseX = phaseX;
+                tile->phaseY = phaseY;
+                tile->beneath = beneath;
+            }
         }
+    // Only tiles in view keep their pixels.
+    tiles_.removeIf([&](const std::string& key, Tile& tile) {
+        if (!inView.count(key)) tile.raster = QImage();
+        return false;
+    });
     return true;
 }
 

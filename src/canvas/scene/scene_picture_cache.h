@@ -12,9 +12,10 @@
 //   below and above the one node whose record changed, and draws lower, node, upper. A
 //   change to more than one node, or to the node count, drops them.
 //
-// Replaying a QPicture costs more than drawing the same elements directly (bench_scene:
-// warm tiles 27 ms, split 22 ms, direct 14 ms for 2000 shapes), so on this surface the
-// pictures spare the recording, not the drawing.
+// Replaying a QPicture costs more than drawing the same elements directly (bench_scene), so
+// on a software surface each visible tile also keeps the pixels its replay left; a later
+// frame at the same device scale and pan phase, whose pixels beneath the tile (background,
+// grid, page frame) hash the same, copies them back instead of replaying.
 //
 // Each tile owns whole device pixels (from the ceiling of its left edge to the ceiling of
 // its right edge), so the tiles partition the stage and every pixel is drawn once.
@@ -59,16 +60,24 @@ class ScenePictureCache {
     bool hasTile(int column, int row) const;
     int recordedLastFrame() const { return recorded_; }
     int drawnLastFrame() const { return drawn_; }
+    // Tiles copied from their kept rasters instead of replayed.
+    int copiedLastFrame() const { return copied_; }
     bool splitReady() const { return splitAt_ != SIZE_MAX; }
 
   private:
     struct Tile {
         QPicture picture;
         bool clipped = false; // some node in it reaches outside the page
+        // The device pixels the replay left, kept while the tile stays in view: valid for
+        // one device scale and pan phase over the same pixels beneath (by their hash).
+        QImage raster;
+        QRect rasterPart; // the pixels kept, relative to the tile's own corner
+        double scale = 0, phaseX = -1, phaseY = -1;
+        size_t beneath = 0;
     };
     LruCache<Tile> tiles_{kScenePictureMax, 0};
     int32_t bucket_ = INT32_MIN;
-    int recorded_ = 0, drawn_ = 0;
+    int recorded_ = 0, drawn_ = 0, copied_ = 0;
     // Split state: the nodes of the last frame (by pointer), the split element and its
     // pictures.
     std::vector<const void*> lastNodes_;

@@ -87,7 +87,22 @@ TEST_P(ScenePictureTiles, FrameFromTilesMatchesTheDirectDrawAndReusesThem) {
     EXPECT_LE(largestDifference(direct, tiled), 1);
     tiled = cached.frame(scene, v, {&page, &index});
     EXPECT_EQ(cached.r.pictureCache().recordedLastFrame(), 0) << "every tile replayed";
+    EXPECT_EQ(cached.r.pictureCache().copiedLastFrame(), cached.r.pictureCache().drawnLastFrame())
+        << "the same view copies the tiles' kept pixels";
     EXPECT_LE(largestDifference(direct, tiled), 1);
+    // Another pan phase replays the pictures; pans by whole device pixels may copy the tiles
+    // that show the same part of themselves.
+    RenderViewport moved = v;
+    moved.x += 0.25 / v.dpr;
+    tiled = cached.frame(scene, moved, {&page, &index});
+    EXPECT_EQ(cached.r.pictureCache().recordedLastFrame(), 0);
+    EXPECT_EQ(cached.r.pictureCache().copiedLastFrame(), 0);
+    EXPECT_LE(largestDifference(directFrame(scene, moved), tiled), 1);
+    for (double step : {1.0, 2.0, 7.0}) {
+        moved.y -= step / v.dpr;
+        tiled = cached.frame(scene, moved, {&page, &index});
+        EXPECT_LE(largestDifference(directFrame(scene, moved), tiled), 1) << step;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, ScenePictureTiles,
@@ -113,6 +128,7 @@ TEST(ScenePictureCache, AChangedTileIsRecordedAgainAloneAndResetsClearAll) {
     const RenderScene scene = sceneOf(edited);
     QImage img = cached.frame(scene, v, {&edited, &index});
     EXPECT_EQ(cached.r.pictureCache().recordedLastFrame(), 1);
+    EXPECT_EQ(cached.r.pictureCache().copiedLastFrame(), all - 1);
     EXPECT_LE(largestDifference(directFrame(scene, v), img), 1);
 
     // Another zoom bucket clears every tile.
@@ -130,6 +146,38 @@ TEST(ScenePictureCache, AChangedTileIsRecordedAgainAloneAndResetsClearAll) {
     EXPECT_EQ(cached.r.pictureCache().recordedLastFrame(),
               cached.r.pictureCache().drawnLastFrame());
     EXPECT_LE(largestDifference(directFrame(scene, zoomed), img), 1);
+}
+
+TEST(ScenePictureCache, KeptPixelsFollowWhatLiesBeneath) {
+    auto page = scatteredPage(40);
+    engine::SceneIndex index;
+    index.sync(page.nodes);
+    RenderScene scene = sceneOf(page);
+    scene.gridMode = "dots";
+    // 1024-unit tiles span 717 device pixels: tile (0, 0) is whole and on the page; the
+    // page leaves the top row and the left column to the dots.
+    RenderViewport v{300, 200, 0.7, 1600, 1200, 1, {}};
+    Cached cached(v.width, v.height);
+    cached.frame(scene, v, {&page, &index});
+    cached.frame(scene, v, {&page, &index});
+    const ScenePictureCache& c = cached.r.pictureCache();
+    ASSERT_EQ(c.copiedLastFrame(), c.drawnLastFrame());
+    // The pointer lights dots beneath the tiles near it; the others copy.
+    v.pointer = QPointF(-200, -200);
+    QImage img = cached.frame(scene, v, {&page, &index});
+    EXPECT_LT(c.copiedLastFrame(), c.drawnLastFrame());
+    EXPECT_GT(c.copiedLastFrame(), 0);
+    EXPECT_LE(largestDifference(directFrame(scene, v), img), 1);
+    // A whole-pixel pan keeps tile (0, 0)'s pixels.
+    v.x += 1;
+    img = cached.frame(scene, v, {&page, &index});
+    EXPECT_GT(c.copiedLastFrame(), 0);
+    EXPECT_LE(largestDifference(directFrame(scene, v), img), 1);
+    // A new page colour changes what lies beneath the tiles over the page.
+    scene.elements[0].fills[0].color = "#336699";
+    img = cached.frame(scene, v, {&page, &index});
+    EXPECT_LT(c.copiedLastFrame(), c.drawnLastFrame() - 3);
+    EXPECT_LE(largestDifference(directFrame(scene, v), img), 1);
 }
 
 TEST(ScenePictureCache, ViewsNeedingMoreThan256TilesDrawDirectly) {
