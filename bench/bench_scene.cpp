@@ -84,7 +84,8 @@ void BM_SplitWhileOneNodeMoves(benchmark::State& state) {
     double x = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        f.page.nodes[1000] = f.page.nodes[1000]->with({{"x", x += 1}});
+        const size_t moving = size_t(state.range(0));
+        f.page.nodes[moving] = f.page.nodes[moving]->with({{"x", x += 1}});
         f.scene = buildRenderScene({{&f.page, "p", "Page", {}}});
         f.scene.gridMode = "none";
         state.ResumeTiming();
@@ -92,7 +93,8 @@ void BM_SplitWhileOneNodeMoves(benchmark::State& state) {
     }
     state.SetLabel(f.renderer.lastPath());
 }
-BENCHMARK(BM_SplitWhileOneNodeMoves)->Unit(benchmark::kMillisecond);
+// The moving node in the middle of the paint order, and near its top.
+BENCHMARK(BM_SplitWhileOneNodeMoves)->Arg(1000)->Arg(1990)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -38,6 +38,13 @@ size_t hashPixels(const QImage& image, const QRect& rect) {
     return h;
 }
 
+// Kept pixels need the pixels beneath; only an image target gives them cheaply.
+const QImage* imageTarget(const QPainter& p) {
+    if (p.device()->devType() != QInternal::Image) return nullptr;
+    const auto* image = static_cast<const QImage*>(p.device());
+    return image->format() == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
+}
+
 // The page frame's clip (flat pages hold every node directly under it), or none.
 std::optional<QPainterPath> pageClip(ElementFrame& frame) {
     const RenderScene& scene = frame.scene();
@@ -71,6 +78,7 @@ bool ScenePictureCache::qualifies(const RenderScene& scene, const doc::PageDocum
 
 void ScenePictureCache::clear() {
     tiles_.clear();
+    split_ = {};
     lastNodes_.clear();
     splitAt_ = SIZE_MAX;
     lower_ = QPicture();
@@ -113,11 +121,7 @@ bool ScenePictureCache::drawTiles(QPainter& p, ElementFrame& frame, engine::Scen
     const double r0 = std::floor(-panY / span), r1 = std::floor((device.height() - panY) / span);
     const QTransform toDevice = p.transform();
     const std::optional<QPainterPath> clip = pageClip(frame);
-    // Rasters need the pixels beneath; only an image target gives them cheaply.
-    const QImage* target = p.device()->devType() == QInternal::Image
-                               ? static_cast<const QImage*>(p.device())
-                               : nullptr;
-    if (target && target->format() != QImage::Format_ARGB32_Premultiplied) target = nullptr;
+    const QImage* target = imageTarget(p);
     const double phaseX = panX - std::floor(panX), phaseY = panY - std::floor(panY);
     std::unordered_set<std::string> inView;
     for (int r = int(r0); r <= int(r1); ++r)
@@ -199,6 +203,7 @@ bool ScenePictureCache::drawTiles(QPainter& p, ElementFrame& frame, engine::Scen
 }
 
 bool ScenePictureCache::drawSplit(QPainter& p, ElementFrame& frame) {
+    copied_ = 0;
     const RenderScene& scene = frame.scene();
     std::vector<const void*> nodes;
     std::vector<size_t> indices;
@@ -218,18 +223,45 @@ bool ScenePictureCache::drawSplit(QPainter& p, ElementFrame& frame) {
     lastNodes_ = std::move(nodes);
     if (changed.size() > 1) {
         splitAt_ = SIZE_MAX;
+        split_ = {};
         lower_ = upper_ = QPicture();
         return false;
     }
     if (changed.size() == 1 && changed[0] != splitAt_) {
         const size_t k = changed[0];
+        split_ = {};
         lower_ = record(frame, std::vector<size_t>(indices.begin(), indices.begin() + long(k)));
         upper_ = record(frame, std::vector<size_t>(indices.begin() + long(k) + 1, indices.end()));
         splitAt_ = k;
     }
     if (splitAt_ == SIZE_MAX) return false;
-    // The pictures keep their own clips: nothing around them clips the replay.
-    p.drawPicture(0, 0, lower_);
+    const QImage* target = imageTarget(p);
+    if (!target) {
+        // The pictures keep their own clips: nothing around them clips the replay.
+        p.drawPicture(0, 0, lower_);
+        frame.draw(p, indices[splitAt_]);
+        p.drawPicture(0, 0, upper_);
+        return true;
+    }
+    // On an image the stage after the lower nodes is kept as pixels while the view and what
+    // lies beneath stay. The upper nodes replay over the moving one: kept apart and
+    // composited as one layer they would round differently (up to 2 levels measured).
+    const QRect stage = target->rect();
+    const size_t beneath = hashPixels(*target, stage);
+    if (split_.lower.isNull() || split_.transform != p.transform() ||
+        split_.lower.size() != stage.size() || split_.beneath != beneath) {
+        p.drawPicture(0, 0, lower_);
+        split_.lower = target->copy();
+        split_.transform = p.transform();
+        split_.beneath = beneath;
+    } else {
+        p.save();
+        p.resetTransform();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, split_.lower);
+        p.restore();
+        ++copied_;
+    }
     frame.draw(p, indices[splitAt_]);
     p.drawPicture(0, 0, upper_);
     return true;

@@ -15,7 +15,10 @@
 // Replaying a QPicture costs more than drawing the same elements directly (bench_scene), so
 // on a software surface each visible tile also keeps the pixels its replay left; a later
 // frame at the same device scale and pan phase, whose pixels beneath the tile (background,
-// grid, page frame) hash the same, copies them back instead of replaying.
+// grid, page frame) hash the same, copies them back instead of replaying. The split keeps
+// the stage after its lower picture the same way (same transform, same pixels beneath);
+// the upper picture is replayed, since composited as one kept layer it would round up to
+// 2 levels away from the direct draw.
 //
 // Each tile owns whole device pixels (from the ceiling of its left edge to the ceiling of
 // its right edge), so the tiles partition the stage and every pixel is drawn once.
@@ -60,7 +63,7 @@ class ScenePictureCache {
     bool hasTile(int column, int row) const;
     int recordedLastFrame() const { return recorded_; }
     int drawnLastFrame() const { return drawn_; }
-    // Tiles copied from their kept rasters instead of replayed.
+    // Tiles (or the split's lower half) copied from kept pixels instead of replayed.
     int copiedLastFrame() const { return copied_; }
     bool splitReady() const { return splitAt_ != SIZE_MAX; }
 
@@ -83,6 +86,11 @@ class ScenePictureCache {
     std::vector<const void*> lastNodes_;
     size_t splitAt_ = SIZE_MAX;
     QPicture lower_, upper_;
+    struct SplitPixels {
+        QImage lower; // the stage after the lower nodes
+        QTransform transform;
+        size_t beneath = 0;
+    } split_;
 };
 
 } // namespace zuv::canvas
