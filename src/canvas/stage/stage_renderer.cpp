@@ -355,9 +355,13 @@ bool StageRenderer::paintSplit(StageFrame& frame) {
             QPainter p(&base);
             p.drawImage(0, 0, upper);
         }
-        split_ = {
-            key, nodesBesides(*doc_, position), std::move(lower), std::move(upper), std::move(base),
-            true};
+        split_ = {key,
+                  nodesBesides(*doc_, position),
+                  std::move(lower),
+                  std::move(upper),
+                  std::move(base),
+                  true,
+                  std::nullopt};
     }
     // The stored composite everywhere (restored only where the node was last frame), then
     // lower layer, node and upper layer recomposed over the node's box.
