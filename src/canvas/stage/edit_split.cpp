@@ -42,6 +42,10 @@ bool isPlainRect(const doc::Node& n, bool opaqueOnly) {
 
 } // namespace
 
+bool isSimpleRectangleNode(const doc::Node& node, bool opaqueOnly) {
+    return isPlainRect(node, opaqueOnly);
+}
+
 bool isSimpleRectangleDocument(const doc::PageDocument& page, bool opaqueOnly) {
     for (const doc::NodePtr& n : page.nodes)
         if (!n || !isPlainRect(*n, opaqueOnly)) return false;

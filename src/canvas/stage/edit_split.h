@@ -20,6 +20,8 @@ namespace zuv::canvas {
 // else drawn: no effects, strokes, fills list, masks, clips, rotation, flips, shear, corner
 // radius, blur, noise, blend mode or adjustments; with `opaqueOnly`, also opacity 1.
 bool isSimpleRectangleDocument(const doc::PageDocument& page, bool opaqueOnly);
+// The same test for one node.
+bool isSimpleRectangleNode(const doc::Node& node, bool opaqueOnly);
 
 struct EditSplitKey {
     std::string editedId;

@@ -333,15 +333,20 @@ bool StageRenderer::paintSplit(StageFrame& frame) {
                                 : changedId_;
     if (id.empty() || chromeState_.selectedCount > 1) return false;
     size_t position = doc_->nodes.size();
-    for (size_t i = 0; i < doc_->nodes.size(); ++i)
+    for (size_t i = 0; i < doc_->nodes.size() && position == doc_->nodes.size(); ++i)
         if (doc_->nodes[i]->id() == id) position = i;
-    if (position == doc_->nodes.size() || !isSimpleRectangleDocument(*doc_, true)) return false;
+    if (position == doc_->nodes.size()) return false;
     QSize dev = deviceSize();
     const IntRect stage{0, 0, dev.width(), dev.height()};
     EditSplitKey key{
         id,          position,     dpr_,       viewport_.panX, viewport_.panY, viewport_.zoom,
         dev.width(), dev.height(), pageProps_, checkerboard_};
+    // While the layers stand, the other nodes are the ones already checked: only the
+    // edited node needs the test on each frame of the drag.
     bool fresh = !split_.matches(key, *doc_);
+    if (fresh ? !isSimpleRectangleDocument(*doc_, true)
+              : !isSimpleRectangleNode(*doc_->nodes[position], true))
+        return false;
     if (fresh) {
         split_.clear();
         QImage lower(dev, QImage::Format_ARGB32_Premultiplied),
