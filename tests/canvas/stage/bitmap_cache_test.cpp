@@ -15,16 +15,6 @@ namespace {
 
 using namespace testing;
 
-QByteArray png(int w, int h, uint32_t colour = 0xff3366ccu) {
-    QImage img(w, h, QImage::Format_ARGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
-}
-
 uint32_t crc32(const char* data, int n) {
     uint32_t c = 0xffffffffu;
     for (int i = 0; i < n; ++i) {
@@ -38,7 +28,7 @@ uint32_t crc32(const char* data, int n) {
 // A PNG signature, a valid header chunk declaring w x h and an empty data chunk: the size
 // reads, the pixels do not.
 QByteArray pngHeaderOnly(uint32_t w, uint32_t h) {
-    QByteArray b = png(1, 1).left(33); // signature (8) + IHDR chunk (25)
+    QByteArray b = pngBytes(1, 1).left(33); // signature (8) + IHDR chunk (25)
     auto put = [&](int at, uint32_t v) {
         for (int i = 0; i < 4; ++i)
             b[at + i] = char((v >> (24 - 8 * i)) & 255);
@@ -85,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecodeBitmap, RefusesByTheHeaderBeforeDecoding) {
     ensureGuiApp();
-    DecodedBitmap wide = decodeBitmap(png(8193, 1).toStdString());
+    DecodedBitmap wide = decodeBitmap(pngBytes(8193, 1).toStdString());
     ASSERT_TRUE(wide.problem);
     EXPECT_EQ(wide.problem->code, kImageTooLarge);
     EXPECT_TRUE(wide.image.isNull());
@@ -100,7 +90,7 @@ TEST(DecodeBitmap, RefusesByTheHeaderBeforeDecoding) {
 
 TEST(DecodeBitmap, BadBytesAreUndecodableNotACrash) {
     ensureGuiApp();
-    QByteArray good = png(20, 20);
+    QByteArray good = pngBytes(20, 20);
     for (QByteArray bytes : {QByteArray(), QByteArray("not an image"), good.left(good.size() / 2),
                              pngHeaderOnly(100, 100)}) {
         DecodedBitmap d = decodeBitmap(bytes.toStdString());
@@ -111,7 +101,7 @@ TEST(DecodeBitmap, BadBytesAreUndecodableNotACrash) {
 
 TEST(DecodeBitmap, DownscalesForDisplay) {
     ensureGuiApp();
-    DecodedBitmap d = decodeBitmap(png(3000, 1000).toStdString());
+    DecodedBitmap d = decodeBitmap(pngBytes(3000, 1000).toStdString());
     ASSERT_FALSE(d.problem);
     EXPECT_EQ(d.image.size(), QSize(2048, 683));
     EXPECT_EQ(d.image.format(), QImage::Format_ARGB32_Premultiplied);
@@ -161,7 +151,7 @@ class BitmapCacheTest : public ::testing::Test {
 };
 
 TEST_F(BitmapCacheTest, LoadsOncePerKeyOnAWorkerAndAnswersNullMeanwhile) {
-    store.bytes["a"] = png(30, 20);
+    store.bytes["a"] = pngBytes(30, 20);
     auto cache = make();
     auto node = imageNode("a", 30, 20);
     EXPECT_TRUE(cache->get(*node).isNull());
@@ -189,7 +179,7 @@ TEST_F(BitmapCacheTest, AFailedKeyShowsAPlaceholderAndRecoversOnRetry) {
     EXPECT_EQ(store.fetches["lost"], 1);
     EXPECT_EQ(events, std::vector<std::string>{"asset-unavailable:lost"}); // once per key
 
-    store.bytes["lost"] = png(40, 30);
+    store.bytes["lost"] = pngBytes(40, 30);
     retryAssetLoad("lost");
     cache->waitForIdle();
     EXPECT_FALSE(isAssetFailed("lost"));
@@ -198,7 +188,7 @@ TEST_F(BitmapCacheTest, AFailedKeyShowsAPlaceholderAndRecoversOnRetry) {
 }
 
 TEST_F(BitmapCacheTest, ATooLargeImageFailsWithItsEventAndNeverCrashes) {
-    store.bytes["wide"] = png(8193, 1);
+    store.bytes["wide"] = pngBytes(8193, 1);
     store.bytes["huge"] = pngHeaderOnly(8000, 8001);
     store.bytes["junk"] = QByteArray("\x89PNG\r\n\x1a\n garbage", 18);
     auto cache = make();
@@ -215,7 +205,7 @@ TEST_F(BitmapCacheTest, ATooLargeImageFailsWithItsEventAndNeverCrashes) {
 
 TEST_F(BitmapCacheTest, EvictsByBudgetButNeverPinnedKeys) {
     for (const char* k : {"p", "a", "b", "c"})
-        store.bytes[k] = png(10, 10); // 400 bytes each
+        store.bytes[k] = pngBytes(10, 10); // 400 bytes each
     auto cache = make(kBitmapCacheMax, 1000);
     cache->setPinnedKeys({"p"});
     for (const char* k : {"p", "a", "b", "c"}) {
@@ -251,7 +241,7 @@ TEST(MipFactor, PicksTheLargestPowerOfTwoThatKeepsSixteenPixels) {
 }
 
 TEST_F(BitmapCacheTest, DisplayBitmapsComeFromCachedMips) {
-    store.bytes["m"] = png(400, 200);
+    store.bytes["m"] = pngBytes(400, 200);
     auto cache = make();
     cache->get("m");
     cache->waitForIdle();

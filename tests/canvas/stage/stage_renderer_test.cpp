@@ -518,16 +518,6 @@ TEST(StageHostileState, BrokenViewportsAndSizesPaintWithoutCrashing) {
         }
 }
 
-QByteArray pngBytes(int w, int h, uint32_t colour) {
-    QImage img(w, h, QImage::Format_ARGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Decoding on the bitmap cache's workers, tiles painting on the stage's: the first frames
 // draw without the image, and the frame after it arrives shows it.
 class StageWithBitmapCache : public ::testing::TestWithParam<bool> {}; // camera moving?

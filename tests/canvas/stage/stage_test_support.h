@@ -6,6 +6,7 @@
 
 #include "canvas/stage/stage_renderer.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -40,6 +41,17 @@ inline QImage referencePaint(const doc::PageDocument& page, Viewport v, double d
     QImage img(deviceSize(o), QImage::Format_ARGB32_Premultiplied);
     paintScene(img, o);
     return img;
+}
+
+// A PNG of one colour, as an image store would hold it.
+inline QByteArray pngBytes(int w, int h, uint32_t colour = 0xff3366ccu) {
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
 }
 
 // Runs the event loop until `done` or ten seconds passed.
