@@ -337,6 +337,7 @@ const ElementGeometry& ElementFrame::geometry(size_t i) {
 std::vector<size_t> ElementFrame::clipsOf(size_t index) const {
     const RenderElement& e = scene_.elements[index];
     std::vector<size_t> clips;
+    if (e.kind == "connection" || e.kind == "overlay") return clips;
     const double overflow = visualOverflow(e);
     const QRectF reach =
         elementTransform(e).mapRect(e.bounds).adjusted(-overflow, -overflow, overflow, overflow);
@@ -359,13 +360,19 @@ std::vector<size_t> ElementFrame::clipsOf(size_t index) const {
 void ElementFrame::draw(QPainter& p, size_t index) {
     const RenderElement& e = scene_.elements[index];
     if (!e.visible || e.isMask || !finiteRect(e.bounds)) return;
+    // Connections and overlays lie over the page: no ancestor clips them, no mask applies.
+    const bool direct = e.kind == "connection" || e.kind == "overlay";
+    if (e.kind == "connection" &&
+        !finiteRect(QRectF(e.start, e.end).united(QRectF(e.controlStart, e.controlEnd))))
+        return;
     const double overflow = visualOverflow(e);
-    const std::vector<size_t> clips = ancestorClips_ ? clipsOf(index) : std::vector<size_t>{};
+    const std::vector<size_t> clips =
+        ancestorClips_ && !direct ? clipsOf(index) : std::vector<size_t>{};
     p.save();
     for (size_t a : clips)
         p.setClipPath(elementTransform(scene_.elements[a]).map(geometry(a).path),
                       Qt::IntersectClip);
-    if (e.maskType == "clip") {
+    if (e.maskType == "clip" && !direct) {
         if (auto m = find(e.maskId); m && *m != index)
             p.setClipPath(elementTransform(scene_.elements[*m]).map(geometry(*m).path),
                           Qt::IntersectClip);
@@ -374,7 +381,7 @@ void ElementFrame::draw(QPainter& p, size_t index) {
     const ElementGeometry& g = geometry(index);
 
     QImage alphaMask;
-    if (e.maskType == "alpha" && images_) alphaMask = images_->imageFor(e.maskId);
+    if (e.maskType == "alpha" && images_ && !direct) alphaMask = images_->imageFor(e.maskId);
     const double opacity = std::clamp(std::isfinite(e.opacity) ? e.opacity : 1, 0.0, 1.0);
     const bool blended = !e.blendMode.empty() && e.blendMode != "pass-through" &&
                          e.blendMode != "source-over" && e.blendMode != "normal";

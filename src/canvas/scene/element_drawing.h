@@ -38,7 +38,7 @@ class ElementFrame {
 
     // The clipping ancestors of element `index`, innermost first: those with `clipContent`
     // that do not provably hold it (rotated, rounded or not a box, or its bounds grown by
-    // its visual overflow reaching outside).
+    // its visual overflow reaching outside). None for connections and overlays.
     std::vector<size_t> clipsOf(size_t index) const;
 
     const RenderScene& scene() const { return scene_; }

@@ -51,6 +51,7 @@ double visualOverflow(const RenderElement& e) {
 
 QTransform elementTransform(const RenderElement& e) {
     QTransform t;
+    if (e.kind == "connection") return t; // its points are placed already
     const double rotation = std::isfinite(e.rotation) ? e.rotation : 0;
     if (rotation == 0 && !e.flipX && !e.flipY) return t;
     const QPointF c = e.bounds.center();
@@ -145,6 +146,11 @@ QPainterPath polygonPath(const QRectF& box, int sides, double radius, bool trian
 
 ElementGeometry elementGeometry(const RenderElement& e) {
     const QRectF& b = e.bounds;
+    if (e.kind == "connection") {
+        QPainterPath curve(e.start);
+        curve.cubicTo(e.controlStart, e.controlEnd, e.end);
+        return {curve, false};
+    }
     if (e.kind == "frame" || e.shape == "rect" || e.shape == "card" || e.shape == "button") {
         if (!e.source || e.kind == "frame" || e.source->kind() == doc::NodeKind::Rect ||
             e.source->kind() == doc::NodeKind::Image)

@@ -20,6 +20,7 @@ struct ElementGeometry {
     bool closed = true; // open paths stroke on their centre line and fill nothing
 };
 
+// A connection is its open cubic curve from `start` to `end`.
 ElementGeometry elementGeometry(const RenderElement& e);
 
 // The room an element needs beyond its bounds: the largest stroke width + 2 x layer blur +
@@ -28,7 +29,7 @@ ElementGeometry elementGeometry(const RenderElement& e);
 double visualOverflow(const RenderElement& e);
 
 // Rotation by `rotation` degrees and mirroring, about the bounds centre; identity when
-// there is neither.
+// there is neither, and for connections.
 QTransform elementTransform(const RenderElement& e);
 
 // An ellipse in `box` from `startDeg` over `sweepDeg` (clockwise, clamped to +-360) with an

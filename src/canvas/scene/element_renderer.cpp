@@ -98,6 +98,8 @@ struct SkiaRenderer::Impl {
     QImage frame;
     ScenePictureCache pictures;
     std::string lastPath = "direct";
+    std::string activeStates;
+    std::vector<std::string> paintedOverlays;
     std::unique_ptr<QOffscreenSurface> surface;
     std::unique_ptr<QOpenGLContext> context;
 
@@ -116,12 +118,26 @@ struct SkiaRenderer::Impl {
 
     // `backdrop` gives the device pixels drawn so far, for background blur.
     void draw(QPainter& p, const RenderScene& scene, const RenderViewport& v,
-              const FrameSources& sources, const std::function<QImage(const QRect&)>& backdrop);
+              const FrameSources& sources, const SceneOverlays& overlays,
+              const std::function<QImage(const QRect&)>& backdrop);
+    void drawElements(QPainter& p, const RenderScene& scene, const RenderViewport& v,
+                      const FrameSources& sources,
+                      const std::function<QImage(const QRect&)>& backdrop);
 };
 
 void SkiaRenderer::Impl::draw(QPainter& p, const RenderScene& scene, const RenderViewport& v,
-                              const FrameSources& sources,
+                              const FrameSources& sources, const SceneOverlays& overlays,
                               const std::function<QImage(const QRect&)>& backdrop) {
+    p.save();
+    drawElements(p, scene, v, sources, backdrop);
+    p.restore();
+    const double zoom = v.zoom > 0 && std::isfinite(v.zoom) ? v.zoom : 1;
+    paintedOverlays = paintOverlays(p, overlays, {QPointF(v.x, v.y), zoom, v.dpr});
+}
+
+void SkiaRenderer::Impl::drawElements(QPainter& p, const RenderScene& scene,
+                                      const RenderViewport& v, const FrameSources& sources,
+                                      const std::function<QImage(const QRect&)>& backdrop) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -194,8 +210,9 @@ std::string SkiaRenderer::resize(int width, int height, double dpr) {
 }
 
 std::string SkiaRenderer::render(const RenderScene& scene, const RenderViewport& viewport,
-                                 const FrameSources& sources) {
+                                 const FrameSources& sources, const SceneOverlays& overlays) {
     if (!ready()) return kRendererNotInitialized;
+    impl_->activeStates = activeOverlayStates(overlays);
     RenderViewport v = viewport;
     v.dpr = impl_->dpr;
     const QSize size(impl_->width, impl_->height);
@@ -216,7 +233,7 @@ std::string SkiaRenderer::render(const RenderScene& scene, const RenderViewport&
                     p.endNativePainting();
                     return all.copy(r).convertToFormat(QImage::Format_ARGB32_Premultiplied);
                 };
-                impl_->draw(p, scene, v, sources, backdrop);
+                impl_->draw(p, scene, v, sources, overlays, backdrop);
             }
             impl_->frame = fbo.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
             fbo.release();
@@ -229,8 +246,17 @@ std::string SkiaRenderer::render(const RenderScene& scene, const RenderViewport&
         impl_->frame = QImage(size, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&impl_->frame);
     const QImage& target = impl_->frame;
-    impl_->draw(p, scene, v, sources, [&target](const QRect& r) { return target.copy(r); });
+    impl_->draw(p, scene, v, sources, overlays,
+                [&target](const QRect& r) { return target.copy(r); });
     return {};
+}
+
+std::string SkiaRenderer::activeStates() const {
+    return impl_->activeStates;
+}
+
+const std::vector<std::string>& SkiaRenderer::paintedOverlays() const {
+    return impl_->paintedOverlays;
 }
 
 std::string SkiaRenderer::lastPath() const {

@@ -10,6 +10,7 @@
 
 #include "element_geometry.h"
 #include "render_scene.h"
+#include "scene_overlays.h"
 
 #include "canvas/render/render_options.h"
 
@@ -84,9 +85,15 @@ class SkiaRenderer {
 
     // Backing store round(size x ratio), at least 1 x 1.
     std::string resize(int width, int height, double devicePixelRatio);
-    // Draws one frame; the result is the last frame's pixels (premultiplied ARGB32).
+    // Draws one frame: background, grid, elements, then `overlays` (scene_overlays.h); the
+    // result is the last frame's pixels (premultiplied ARGB32).
     std::string render(const RenderScene& scene, const RenderViewport& viewport,
-                       const FrameSources& sources = {});
+                       const FrameSources& sources = {}, const SceneOverlays& overlays = {});
+    // The active overlays of the last frame, space-separated (activeOverlayStates); the
+    // stage widget mirrors it as its "data-skia-active-states" property.
+    std::string activeStates() const;
+    // The overlays the last frame painted, in order.
+    const std::vector<std::string>& paintedOverlays() const;
     // How the last frame drew its nodes: "tiles", "split" or "direct".
     std::string lastPath() const;
     const ScenePictureCache& pictureCache() const;

@@ -26,6 +26,8 @@ struct ElementPaint {
     // "tile"; anything else keeps the image's own size) and the anchor ("top-left" ...
     // "bottom-right", "center").
     std::string imageUrl, imageFit, imagePosition;
+    // An `adjustments` record run over the image's pixels before it is drawn; null for none.
+    doc::Json imageAdjustments;
 };
 
 // Widths of the four sides of a box stroke, document units.
@@ -42,12 +44,20 @@ struct ElementStroke {
     double miterLimit = 4;
     std::vector<double> dash;
     std::optional<SideWidths> sideWidths; // boxes only: each side stroked on its own
+    // A stroke painted with a gradient (its fill text) or an image (its key, stretched over
+    // the element's bounds) instead of `color`. The image wins when it is at hand.
+    std::string gradient, imageUrl;
 };
 
 struct ElementShadow {
     double offsetX = 0, offsetY = 0, blur = 0, spread = 0;
     uint32_t colour = 0; // premultiplied ARGB, the effect's opacity included
     bool inset = false;
+    // Outer shadows: composited onto what lies below with this mode ("pass-through" is
+    // plain source-over), and, unless showBehindTransparent, cut out under the element's
+    // silhouette so that it shows only around it.
+    std::string blendMode = "pass-through";
+    bool showBehindTransparent = true;
 };
 
 // One layer of scattered noise dots over the element.
@@ -108,6 +118,9 @@ struct RenderElement {
     double ellipseStartAngle = 0;  // degrees, clockwise from the positive x axis
     double ellipseSweep = 360;     // degrees, -360..360
     std::string imageUrl;          // image nodes: the bitmap's key
+    doc::Json imageAdjustments;    // image nodes: run over the bitmap before it is drawn
+    // Connections: a cubic curve in document units, stroked with the element's strokes.
+    QPointF start, controlStart, controlEnd, end;
     // Text.
     std::string text, textColor, fontFamily, fontWeight;
     double fontSize = 0;

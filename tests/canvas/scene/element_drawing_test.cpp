@@ -35,7 +35,7 @@ RenderElement box(const std::string& id, QRectF bounds, const char* fill = "#ff0
     e.id = id;
     e.shape = "rect";
     e.bounds = bounds;
-    e.fills.push_back({fill, 1, {}, {}, {}});
+    e.fills.push_back({fill, 1, {}, {}, {}, nullptr});
     return e;
 }
 
@@ -220,7 +220,7 @@ TEST(ElementDrawing, ImageFillFitsAndAnchors) {
         e.id = "img";
         e.shape = "rect";
         e.bounds = QRectF(30, 30, 40, 40);
-        e.fills.push_back({"url(img)", 1, "img", c.fit, c.anchor});
+        e.fills.push_back({"url(img)", 1, "img", c.fit, c.anchor, nullptr});
         const QImage img = frameOf(oneElement(e), 100, 100, &images);
         EXPECT_TRUE(sameColour(img.pixelColor(c.at), c.want))
             << c.fit << " " << c.anchor << " at " << c.at.x() << "," << c.at.y() << ": "
@@ -315,7 +315,7 @@ TEST(ElementDrawing, TextStrokesRepeatTheGlyphsRoundACircle) {
     RenderScene stroked = plain;
     for (RenderElement& e : stroked.elements)
         if (e.id == "t")
-            e.strokes.push_back({"#ff0000", 1, 4, "center", "butt", "miter", 4, {}, {}});
+            e.strokes.push_back({"#ff0000", 1, 4, "center", "butt", "miter", 4, {}, {}, {}, {}});
     const QImage a = frameOf(plain), b = frameOf(stroked);
     int redOnly = 0, blackInB = 0, blackInA = 0;
     for (int y = 0; y < 100; ++y)
@@ -384,7 +384,7 @@ TEST(ElementDrawing, OpacityAndBlendApplyToTheElementAsAWhole) {
     // A translucent element whose stroke overlaps its fill shows one tint, not two.
     RenderElement e = box("o", QRectF(20, 20, 60, 60));
     e.opacity = 0.5;
-    e.strokes.push_back({"#ff0000", 1, 10, "center", "butt", "miter", 4, {}, {}});
+    e.strokes.push_back({"#ff0000", 1, 10, "center", "butt", "miter", 4, {}, {}, {}, {}});
     const QImage img = frameOf(oneElement(e));
     EXPECT_TRUE(sameColour(img.pixelColor(50, 50), QColor(255, 128, 128)))
         << img.pixelColor(50, 50).name().toStdString();
@@ -433,7 +433,9 @@ TEST(ElementDrawing, HostileValuesAreClampedNotFatal) {
                          "round",
                          nan,
                          {nan, -1},
-                         SideWidths{nan, inf, -1, 1e9}});
+                         SideWidths{nan, inf, -1, 1e9},
+                         {},
+                         {}});
     e.ellipseSweep = nan;
     e.shape = "ellipse";
     hostile.push_back(e);

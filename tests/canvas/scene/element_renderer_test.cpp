@@ -304,7 +304,8 @@ TEST(ElementRenderer, FirstFillEndsOnTopAndDotsFollowTheZoom) {
     RenderScene scene = buildRenderScene({{&page, "p", "", {}}});
     ASSERT_EQ(scene.elements.size(), 1u);
     EXPECT_TRUE(scene.elements[0].fills.empty()); // a transparent page has no fill
-    scene.elements[0].fills = {{"#ff0000", 1, {}, {}, {}}, {"#0000ff", 1, {}, {}, {}}};
+    scene.elements[0].fills = {{"#ff0000", 1, {}, {}, {}, nullptr},
+                               {"#0000ff", 1, {}, {}, {}, nullptr}};
     scene.gridMode = "none";
     scene.backgroundColor = "#ffffff";
     Drawn d = draw(scene, {0, 0, 1, 60, 60, 1});
