@@ -160,12 +160,32 @@ QColor flatColourOf(const std::string& text, double opacity) {
                     std::clamp(g.stops.front().opacity, 0.0, 100.0) / 100 * opacity);
 }
 
-QPen penOf(const ElementStroke& s, double width, const QRectF& box) {
-    const dp::FillKind kind = dp::classifyFill(s.color);
-    QBrush brush = kind == dp::FillKind::Solid ? QBrush(colourOf(s.color, s.opacity))
-                                               : gradientBrush(s.color, s.opacity, box);
-    if (brush.style() == Qt::NoBrush) brush = flatColourOf(s.color, s.opacity);
-    QPen pen(brush, width);
+// An image stretched over `box`; the pattern repeats beyond it.
+QBrush imageBrush(const QImage& image, const QRectF& box) {
+    QBrush brush(image);
+    QTransform t = QTransform::fromTranslate(box.x(), box.y());
+    if (image.width() > 0 && image.height() > 0 && box.width() > 0 && box.height() > 0)
+        t.scale(box.width() / image.width(), box.height() / image.height());
+    brush.setTransform(t);
+    return brush;
+}
+
+// The stroke's paint: its image (the caller applies the stroke's opacity), else its
+// gradient, else its colour.
+QBrush strokeBrush(const ElementStroke& s, const QRectF& box, const QImage& image) {
+    if (!image.isNull()) return imageBrush(image, box);
+    const std::string& paint = s.gradient.empty() ? s.color : s.gradient;
+    const dp::FillKind kind = dp::classifyFill(paint);
+    // An image that is not at hand paints nothing, as a missing image fill does.
+    if (kind == dp::FillKind::Image || !s.imageUrl.empty()) return Qt::NoBrush;
+    QBrush brush = kind == dp::FillKind::Solid ? QBrush(colourOf(paint, s.opacity))
+                                               : gradientBrush(paint, s.opacity, box);
+    if (brush.style() == Qt::NoBrush) brush = flatColourOf(paint, s.opacity);
+    return brush;
+}
+
+QPen penOf(const ElementStroke& s, double width, const QRectF& box, const QImage& image) {
+    QPen pen(strokeBrush(s, box, image), width);
     pen.setCapStyle(s.lineCap == "round"    ? Qt::RoundCap
                     : s.lineCap == "square" ? Qt::SquareCap
                                             : Qt::FlatCap);
@@ -211,7 +231,8 @@ QColor shadowColour(uint32_t c) {
 }
 
 // An outer shadow from the silhouette, offset, grown by the spread and blurred (sigma
-// blur / 2), in device pixels so that the blur follows the zoom.
+// blur / 2), in device pixels so that the blur follows the zoom; composited with its own
+// blend mode (the nine custom modes have no composition here and draw normally).
 void drawOuterShadow(QPainter& p, const QPainterPath& shape, const ElementShadow& s) {
     const QTransform device = p.transform();
     const double scale = deviceScale(p);
@@ -240,8 +261,21 @@ void drawOuterShadow(QPainter& p, const QPainterPath& shape, const ElementShadow
         lp.drawPath(shape);
     }
     if (sigma > 0) gaussianBlur(layer, sigma);
+    if (!s.showBehindTransparent) {
+        // Cut out under the element's own silhouette: the shadow shows only around it, not
+        // through its translucent parts.
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.translate(-clip.topLeft());
+        lp.setTransform(device, true);
+        lp.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        lp.setPen(Qt::NoPen);
+        lp.setBrush(Qt::black);
+        lp.drawPath(shape);
+    }
     p.save();
     p.resetTransform();
+    p.setCompositionMode(compositionOf(s.blendMode));
     p.drawImage(clip.topLeft(), layer);
     p.restore();
 }
@@ -303,6 +337,29 @@ void drawImageFill(QPainter& p, const QPainterPath& shape, const ElementPaint& p
         if (!at.isEmpty()) p.drawImage(at, img);
     }
     p.restore();
+}
+
+// Strokes `path` with `pen`; an image stroke instead shows `image` stretched over `box`
+// grown by the pen's reach, within the stroke's outline, so that its edges do not wrap
+// round as a repeating brush's would.
+void strokePath(QPainter& q, const QPainterPath& path, const QPen& pen, const QImage& image,
+                const QRectF& box) {
+    if (image.isNull()) {
+        q.setPen(pen);
+        q.drawPath(path);
+        return;
+    }
+    QPainterPathStroker stroker(pen);
+    const double reach = pen.widthF() / 2;
+    q.save();
+    q.setClipPath(stroker.createStroke(path), Qt::IntersectClip);
+    q.drawImage(box.adjusted(-reach, -reach, reach, reach), image);
+    q.restore();
+}
+
+// Image pixels per document unit when the image is stretched over `box`.
+double pixelsPerUnit(const QImage& image, const QRectF& box) {
+    return box.width() > 0 ? image.width() / box.width() : 1;
 }
 
 } // namespace
@@ -477,13 +534,17 @@ void ElementFrame::drawContent(QPainter& q, const RenderElement& e, const Elemen
             const ElementStroke& s = *it;
             const double width = std::isfinite(s.width) ? std::min(s.width, 1e4) : 0;
             if (width <= 0) continue;
+            const QImage image =
+                images_ && !s.imageUrl.empty() ? images_->imageFor(s.imageUrl) : QImage();
             if (text) {
                 // Glyphs repeated round a circle, the stroke's opacity over them as one.
                 DeviceLayer stamps(q, reachOf(q, shape.boundingRect(), width));
                 if (!stamps.valid()) continue;
                 QPainter& sp = stamps.painter();
                 sp.setPen(Qt::NoPen);
-                sp.setBrush(flatColourOf(s.color, 1));
+                sp.setBrush(image.isNull()
+                                ? QBrush(flatColourOf(s.gradient.empty() ? s.color : s.gradient, 1))
+                                : imageBrush(image, e.bounds));
                 for (const QPointF& o : textStrokeOffsets(width))
                     sp.drawPath(shape.translated(o));
                 stamps.composite(q, std::clamp(s.opacity, 0.0, 1.0));
@@ -501,6 +562,7 @@ void ElementFrame::drawContent(QPainter& q, const RenderElement& e, const Elemen
                 q.setClipPath(outside.subtracted(shape), Qt::IntersectClip);
             }
             q.setBrush(Qt::NoBrush);
+            if (!image.isNull()) q.setOpacity(q.opacity() * std::clamp(s.opacity, 0.0, 1.0));
             if (s.sideWidths && g.closed) {
                 // Each side its own segment, at its own width.
                 const QRectF& b = e.bounds;
@@ -512,14 +574,14 @@ void ElementFrame::drawContent(QPainter& q, const RenderElement& e, const Elemen
                 }};
                 for (const auto& [line, w] : sides) {
                     if (!(w > 0) || !std::isfinite(w)) continue;
-                    QPen pen = penOf(s, align == "center" ? w : 2 * w, e.bounds);
+                    QPen pen = penOf(s, align == "center" ? w : 2 * w, e.bounds, image);
                     pen.setCapStyle(Qt::SquareCap);
-                    q.setPen(pen);
-                    q.drawLine(line);
+                    QPainterPath segment(line.p1());
+                    segment.lineTo(line.p2());
+                    strokePath(q, segment, pen, image, e.bounds);
                 }
             } else {
-                q.setPen(penOf(s, scaled, e.bounds));
-                q.drawPath(shape);
+                strokePath(q, shape, penOf(s, scaled, e.bounds, image), image, e.bounds);
             }
             q.restore();
         }
@@ -534,8 +596,12 @@ void ElementFrame::drawContent(QPainter& q, const RenderElement& e, const Elemen
             const ElementPaint& paint = *it;
             const dp::FillKind kind = dp::classifyFill(paint.color);
             if (kind == dp::FillKind::Image || !paint.imageUrl.empty()) {
-                if (images_ && !paint.imageUrl.empty())
-                    drawImageFill(q, shape, paint, e.bounds, images_->imageFor(paint.imageUrl));
+                if (images_ && !paint.imageUrl.empty()) {
+                    const QImage img = images_->imageFor(paint.imageUrl);
+                    drawImageFill(
+                        q, shape, paint, e.bounds,
+                        adjusted_->get(img, paint.imageAdjustments, pixelsPerUnit(img, e.bounds)));
+                }
                 continue;
             }
             QBrush brush = kind == dp::FillKind::Solid
@@ -548,7 +614,8 @@ void ElementFrame::drawContent(QPainter& q, const RenderElement& e, const Elemen
         q.restore();
     }
     if (e.source && e.source->kind() == doc::NodeKind::Image && images_) {
-        const QImage bitmap = images_->bitmapOf(*e.source);
+        QImage bitmap = images_->bitmapOf(*e.source);
+        bitmap = adjusted_->get(bitmap, e.imageAdjustments, pixelsPerUnit(bitmap, e.bounds));
         if (!bitmap.isNull()) {
             q.save();
             q.setClipPath(shape, Qt::IntersectClip);

@@ -5,6 +5,7 @@
 // first) and noise, with the layer blur, blend mode and opacity applied through layers of
 // device pixels.
 
+#include "adjusted_images.h"
 #include "element_geometry.h"
 
 #include "canvas/render/render_options.h"
@@ -24,6 +25,8 @@ class ElementFrame {
     // blur); it may be empty, and then background blur draws nothing.
     ElementFrame(const RenderScene& scene, const ImageSource* images,
                  std::function<QImage(const QRect&)> backdrop);
+    ElementFrame(const ElementFrame&) = delete;
+    ElementFrame& operator=(const ElementFrame&) = delete;
 
     // Draws element `index` (nothing for invisible and mask elements, or bounds that are not
     // finite). `p` holds the scene's document-to-device transform and no clip of its own
@@ -31,6 +34,9 @@ class ElementFrame {
     void draw(QPainter& p, size_t index);
     // Top-level frames' titles, in device pixels, `zoom` and `dpr` of the frame.
     void drawTitle(QPainter& p, size_t index, double zoom, double dpr);
+
+    // Keeps adjusted images between frames; by default the frame's own.
+    void setAdjustedImages(AdjustedImages* cache) { adjusted_ = cache ? cache : &ownAdjusted_; }
 
     // Off: ancestors' clips are left to the caller (recorded pictures, whose replay must
     // not have its own clip replaced by theirs).
@@ -58,6 +64,8 @@ class ElementFrame {
     std::unordered_map<std::string, size_t> byId_;
     std::vector<std::optional<ElementGeometry>> geometry_;
     bool ancestorClips_ = true;
+    AdjustedImages ownAdjusted_;
+    AdjustedImages* adjusted_ = &ownAdjusted_;
 };
 
 // Whether noise layer `i` of `e` is listed after "layer-blur" in its effect order (and so

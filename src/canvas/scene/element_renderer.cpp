@@ -97,6 +97,7 @@ struct SkiaRenderer::Impl {
     double dpr = 1;
     QImage frame;
     ScenePictureCache pictures;
+    AdjustedImages adjusted;
     std::string lastPath = "direct";
     std::string activeStates;
     std::vector<std::string> paintedOverlays;
@@ -154,6 +155,7 @@ void SkiaRenderer::Impl::drawElements(QPainter& p, const RenderScene& scene,
     drawBackground(p, scene, clean, visible);
 
     ElementFrame elements(scene, options.images, backdrop);
+    elements.setAdjustedImages(&adjusted);
     lastPath = "direct";
     if (sources.doc && ScenePictureCache::qualifies(scene, *sources.doc)) {
         // The page frame directly, its nodes through the pictures.
@@ -343,6 +345,7 @@ void SkiaRenderer::dispose() {
     if (!impl_) return;
     impl_->frame = QImage();
     impl_->pictures.clear();
+    impl_->adjusted.clear();
     impl_->context.reset();
     impl_->surface.reset();
     impl_->backEnd.clear();

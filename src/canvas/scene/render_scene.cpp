@@ -5,6 +5,7 @@
 #include "canvas/render/node_shape.h"
 #include "canvas/text/text_style.h"
 
+#include "document/effects/adjustments.h"
 #include "document/geometry.h"
 #include "document/paint/colour.h"
 #include "document/paint/fill_layers.h"
@@ -85,6 +86,20 @@ ElementStroke strokeOf(const dp::StrokeStyle& style, const std::string& colour, 
                        bool closed) {
     ElementStroke s;
     s.color = colour;
+    // A gradient or image paint is named apart, so that the drawing needs no second look
+    // at the text.
+    switch (dp::classifyFill(colour)) {
+    case dp::FillKind::Linear:
+    case dp::FillKind::Radial:
+    case dp::FillKind::Angular:
+        s.gradient = colour;
+        break;
+    case dp::FillKind::Image:
+        if (auto url = dp::imageFillUrl(colour)) s.imageUrl = *url;
+        break;
+    default:
+        break;
+    }
     s.opacity = std::clamp(std::isfinite(opacity) ? opacity : 1.0, 0.0, 1.0);
     s.width = std::min(style.width, kMaxStrokeWidthDoc);
     s.align = closed ? style.align : "center";
@@ -93,6 +108,12 @@ ElementStroke strokeOf(const dp::StrokeStyle& style, const std::string& colour, 
     s.miterLimit = std::max(1.0, style.miterLimit);
     s.dash = style.dashPattern;
     return s;
+}
+
+// Node adjustments with an active entry, run over the node's images; null otherwise.
+doc::Json imageAdjustmentsOf(const doc::Json& record) {
+    const doc::Json* a = doc::field(record, "adjustments");
+    return a && a->is_object() && doc::hasActiveAdjustments(*a) ? *a : doc::Json();
 }
 
 void readPaints(RenderElement& e, const doc::Json& record, bool closed) {
@@ -108,6 +129,7 @@ void readPaints(RenderElement& e, const doc::Json& record, bool closed) {
             p.imageUrl = key;
             p.imageFit = imageFitOf(layer.imageScaleMode);
             p.imagePosition = position ? *position : "center";
+            p.imageAdjustments = imageAdjustmentsOf(record);
         }
         e.fills.push_back(std::move(p));
     }
@@ -171,6 +193,44 @@ void readNoise(RenderElement& e, const doc::Json& record) {
     e.noise.push_back(std::move(n));
 }
 
+// Outer shadows and glows, each with the blend mode and knock-out of its own record. Every
+// record is read alone through the effect reader, so that its values are clamped (and a
+// disabled or clear one dropped) exactly as the scene painter reads them.
+void readOuterShadows(RenderElement& e, const doc::Node& n) {
+    const doc::Json* effects = n.get("effects");
+    std::vector<doc::Json> alone; // one-effect `effects` values, in the reader's order
+    if (effects && effects->is_object()) {
+        for (const char* key : {"shadow", "glow"})
+            if (const doc::Json* r = doc::field(*effects, key); r && r->is_object())
+                alone.push_back(doc::Json{{key, *r}});
+    } else if (effects && effects->is_array()) {
+        for (const doc::Json& r : *effects)
+            if (const std::string* type = doc::stringField(r, "type");
+                type && *type == "drop-shadow")
+                alone.push_back(doc::Json::array({r}));
+    }
+    for (const doc::Json& one : alone) {
+        const doc::NodePtr probe = doc::Node::make({{"id", "shadow"},
+                                                    {"kind", "rect"},
+                                                    {"x", 0},
+                                                    {"y", 0},
+                                                    {"width", 1},
+                                                    {"height", 1},
+                                                    {"effects", one}});
+        if (!probe) continue;
+        const NodeEffects fx = readNodeEffects(*probe);
+        if (fx.drop.empty()) continue;
+        const ShadowEffect& s = fx.drop.front();
+        const doc::Json& record = one.is_array() ? one.front() : one.begin().value();
+        ElementShadow shadow{s.offsetX, s.offsetY, s.blur, s.spread, s.colour, false};
+        const std::string* blend = doc::stringField(record, "blendMode");
+        shadow.blendMode = elementBlendMode(blend && !blend->empty() ? *blend : "normal");
+        const doc::Json* behind = doc::field(record, "showBehindTransparent");
+        shadow.showBehindTransparent = !(behind && behind->is_boolean() && !behind->get<bool>());
+        e.shadows.push_back(std::move(shadow));
+    }
+}
+
 // `depth`: {enabled, distance, angle, color}; distance 0..24 (default 8), angle default 45.
 ElementDepth depthOf(const doc::Json& record) {
     ElementDepth d;
@@ -211,6 +271,7 @@ void readGeometry(RenderElement& e, const doc::Node& n) {
     case doc::NodeKind::Image: {
         const std::string id = n.string("imageId");
         e.imageUrl = id.empty() ? n.string("src") : id;
+        e.imageAdjustments = imageAdjustmentsOf(n.json());
         break;
     }
     default:
@@ -328,8 +389,7 @@ void appendPageElements(RenderScene& scene, const ScenePage& page) {
         const bool closed = n.kind() != doc::NodeKind::Path || n.flag("closed");
         readPaints(e, n.json(), closed);
         const NodeEffects fx = readNodeEffects(n);
-        for (const ShadowEffect& s : fx.drop)
-            e.shadows.push_back({s.offsetX, s.offsetY, s.blur, s.spread, s.colour, false});
+        readOuterShadows(e, n);
         for (const ShadowEffect& s : fx.inner)
             e.shadows.push_back({s.offsetX, s.offsetY, s.blur, s.spread, s.colour, true});
         e.layerBlur = fx.layerBlur;
