@@ -98,6 +98,8 @@ struct SkiaRenderer::Impl {
     QImage frame;
     ScenePictureCache pictures;
     AdjustedImages adjusted;
+    std::unique_ptr<SceneImages> images;
+    std::function<void()> onInvalidate;
     std::string lastPath = "direct";
     std::string activeStates;
     std::vector<std::string> paintedOverlays;
@@ -154,7 +156,8 @@ void SkiaRenderer::Impl::drawElements(QPainter& p, const RenderScene& scene,
     clean.zoom = zoom;
     drawBackground(p, scene, clean, visible);
 
-    ElementFrame elements(scene, options.images, backdrop);
+    ElementFrame elements(
+        scene, images ? static_cast<const ImageSource*>(images.get()) : options.images, backdrop);
     elements.setAdjustedImages(&adjusted);
     lastPath = "direct";
     if (sources.doc && ScenePictureCache::qualifies(scene, *sources.doc)) {
@@ -191,6 +194,11 @@ SkiaRenderer::Started SkiaRenderer::initialize(const Options& options) {
     impl_->state = Impl::State::Created;
     impl_->options = options;
     impl_->backEnd = options.allowOpenGL && impl_->startOpenGL() ? "opengl" : "software";
+    impl_->images = std::make_unique<SceneImages>(options.images);
+    Impl* impl = impl_.get();
+    impl_->images->setOnInvalidate([impl] {
+        if (impl->onInvalidate) impl->onInvalidate();
+    });
     impl_->state = Impl::State::Ready;
     return {impl_->backEnd, {}};
 }
@@ -251,6 +259,35 @@ std::string SkiaRenderer::render(const RenderScene& scene, const RenderViewport&
     impl_->draw(p, scene, v, sources, overlays,
                 [&target](const QRect& r) { return target.copy(r); });
     return {};
+}
+
+std::string SkiaRenderer::updateResources(const RenderScene& scene) {
+    if (!ready()) return kRendererNotInitialized;
+    impl_->images->update(scene);
+    return {};
+}
+
+std::string SkiaRenderer::preloadImage(const std::string& url) {
+    if (!ready()) return kRendererNotInitialized;
+    impl_->images->preload(url);
+    return {};
+}
+
+void SkiaRenderer::waitForResources(const RenderScene& scene, int timeoutMs,
+                                    std::function<void(std::string)> done) {
+    if (!ready()) {
+        if (done) done(kRendererNotInitialized);
+        return;
+    }
+    impl_->images->waitFor(scene, timeoutMs, std::move(done));
+}
+
+void SkiaRenderer::setOnInvalidate(std::function<void()> handler) {
+    impl_->onInvalidate = std::move(handler);
+}
+
+const SceneImages* SkiaRenderer::sceneImages() const {
+    return ready() ? impl_->images.get() : nullptr;
 }
 
 std::string SkiaRenderer::activeStates() const {
@@ -346,6 +383,7 @@ void SkiaRenderer::dispose() {
     impl_->frame = QImage();
     impl_->pictures.clear();
     impl_->adjusted.clear();
+    impl_->images.reset();
     impl_->context.reset();
     impl_->surface.reset();
     impl_->backEnd.clear();

@@ -10,12 +10,14 @@
 
 #include "element_geometry.h"
 #include "render_scene.h"
+#include "scene_images.h"
 #include "scene_overlays.h"
 
 #include "canvas/render/render_options.h"
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +100,19 @@ class SkiaRenderer {
     std::string lastPath() const;
     const ScenePictureCache& pictureCache() const;
     const QImage& frame() const;
+
+    // Images named by URL (scene_images.h): starts what the scene needs and releases what
+    // it no longer needs; the frame draws them once loaded, failed ones as a placeholder.
+    std::string updateResources(const RenderScene& scene);
+    std::string preloadImage(const std::string& url);
+    // `done` runs once: "" when every image URL of the scene finished (loaded or failed),
+    // else "Skia resources did not load within {timeoutMs}ms", or at once with the
+    // not-initialised text.
+    void waitForResources(const RenderScene& scene, int timeoutMs,
+                          std::function<void(std::string)> done);
+    // Called when an image finished loading (or failed), so that the owner repaints.
+    void setOnInvalidate(std::function<void()> handler);
+    const SceneImages* sceneImages() const; // null unless ready
 
     // Reports on the text elements among `elements` (all of them when `ids` is empty).
     std::vector<TextLayoutReport>

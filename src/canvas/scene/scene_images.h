@@ -1,0 +1,108 @@
+#pragma once
+// The images a render scene names by URL, for the element renderer: each URL loads once.
+// Data URLs (base64 or percent-encoded) are decoded directly; http:, https: and file: URLs
+// are fetched (Qt Network, on the owning thread). Decoding runs on a worker thread, within
+// the limits of every image path (image_limits.h); results come back on the thread that
+// made the object, and a result whose URL was released meanwhile is dropped.
+//
+// A failed URL stays failed (until released and asked for again) and draws as the asset
+// placeholder. Keys that are not URLs (image ids) are left to the resolver given at
+// construction, as are URLs this object was never asked to load.
+
+#include "render_scene.h"
+
+#include "canvas/render/render_options.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace zuv::canvas {
+
+// Failure texts ({url} the URL as given).
+std::string
+imageResourceUnavailable(std::string_view url);     // "Unable to load Skia image resource: {url}"
+std::string malformedDataUrl(std::string_view url); // "Malformed data URL: {first 32 characters}…"
+std::string imageUndecodable(std::string_view url); // "Skia could not decode image: {url}"
+std::string
+imageRequestFailed(int status,
+                   std::string_view url);     // "Skia image request failed ({status}): {url}"
+std::string resourcesTimedOut(int timeoutMs); // "Skia resources did not load within {n}ms"
+
+// Whether a key is a URL this loader reads (data:, http:, https:, file:, blob:; any case).
+bool isImageResourceUrl(std::string_view key);
+
+// Every distinct URL the scene's elements draw (fills, strokes, image nodes, alpha masks),
+// in scene order.
+std::vector<std::string> collectSceneImageUrls(const RenderScene& scene);
+
+class SceneImages : public ImageSource {
+  public:
+    enum class State { Loading, Ready, Failed };
+
+    explicit SceneImages(const ImageSource* resolver = nullptr);
+    ~SceneImages() override; // waits for running decodes; their results are dropped
+    SceneImages(const SceneImages&) = delete;
+    SceneImages& operator=(const SceneImages&) = delete;
+
+    // Starts the URLs the scene needs that are not known yet and releases those it no
+    // longer needs; preloaded URLs are kept for the object's life.
+    void update(const RenderScene& scene);
+    void preload(const std::string& url);
+    // Called on the owning thread each time a URL finished, loaded or failed.
+    void setOnInvalidate(std::function<void()> handler) { onInvalidate_ = std::move(handler); }
+
+    // `done` runs once on the owning thread: with "" when every URL of the scene has
+    // finished (loaded or failed), or with resourcesTimedOut(timeoutMs) when some are
+    // still loading after `timeoutMs` (negative counts as 0).
+    void waitFor(const RenderScene& scene, int timeoutMs, std::function<void(std::string)> done);
+
+    std::optional<State> state(const std::string& url) const;
+    std::string failure(const std::string& url) const; // the failure text, "" if none
+    size_t size() const { return entries_.size(); }
+    int loadsStarted() const { return started_; }
+
+    QImage imageFor(std::string_view key) const override;
+    QImage bitmapOf(const doc::Node& node) const override;
+
+  private:
+    struct Entry {
+        State state = State::Loading;
+        QImage image;
+        std::string failure;
+        uint64_t generation = 0;
+        QPointer<QNetworkReply> reply; // a fetch under way
+    };
+    struct Waiter;
+    void start(const std::string& url);
+    void decode(const std::string& url, uint64_t generation, QByteArray bytes);
+    void finish(const std::string& url, uint64_t generation, QImage image, std::string failure);
+    void checkWaiters();
+
+    const ImageSource* resolver_;
+    std::unordered_map<std::string, Entry> entries_;
+    std::unordered_set<std::string> preloaded_;
+    mutable QImage placeholder_; // made on first use
+    std::function<void()> onInvalidate_;
+    std::vector<std::shared_ptr<Waiter>> waiters_;
+    uint64_t generation_ = 0;
+    int started_ = 0;
+    QThreadPool pool_;
+    std::unique_ptr<QObject> context_;         // queued results die with it
+    QNetworkAccessManager* network_ = nullptr; // made on first use, owned by context_
+};
+
+} // namespace zuv::canvas
