@@ -19,7 +19,16 @@ bool workspacePageFrameOnly(const doc::PageDocument& page) {
     return mediaOrMotionReason(page).has_value();
 }
 
-WorkspaceRenderer::WorkspaceRenderer(bool allowOpenGL) : allowOpenGL_(allowOpenGL) {}
+WorkspaceRenderer::WorkspaceRenderer(bool allowOpenGL) : allowOpenGL_(allowOpenGL) {
+    renderer_.setOnInvalidate([this] {
+        last_.reset(); // what the last frame drew is out of date
+        if (onInvalidate_) onInvalidate_();
+    });
+}
+
+void WorkspaceRenderer::setOnInvalidate(std::function<void()> handler) {
+    onInvalidate_ = std::move(handler);
+}
 
 WorkspaceRenderer::Result WorkspaceRenderer::draw(const WorkspaceFrameInput& in) {
     Result result;
@@ -81,7 +90,8 @@ WorkspaceRenderer::Result WorkspaceRenderer::draw(const WorkspaceFrameInput& in)
         scene.elements.erase(nodes, scene.elements.end());
     }
 
-    std::string error = renderer_.resize(v.width, v.height, v.dpr);
+    std::string error = renderer_.updateResources(scene);
+    if (error.empty()) error = renderer_.resize(v.width, v.height, v.dpr);
     if (error.empty()) error = renderer_.render(scene, v);
     if (!error.empty()) {
         last_.reset(); // the next frame tries again

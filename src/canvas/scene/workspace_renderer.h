@@ -12,6 +12,7 @@
 
 #include <QColor>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,7 +67,11 @@ class WorkspaceRenderer {
     };
 
     explicit WorkspaceRenderer(bool allowOpenGL = false);
+    // Starts the images the frame's scene names by URL before drawing it.
     Result draw(const WorkspaceFrameInput& input);
+    // Called when an image of the scene finished loading; the next frame is then drawn even
+    // when its input did not change.
+    void setOnInvalidate(std::function<void()> handler);
     const QImage& frame() const { return renderer_.frame(); }
     const RenderScene& lastScene() const { return scene_; }
     SkiaRenderer& renderer() { return renderer_; }
@@ -93,6 +98,7 @@ class WorkspaceRenderer {
     std::optional<Key> last_;
     RenderScene scene_;
     bool started_ = false;
+    std::function<void()> onInvalidate_;
 };
 
 } // namespace zuv::canvas

@@ -4,6 +4,10 @@
 
 #include "element_test_support.h"
 
+#include <QBuffer>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -188,4 +192,37 @@ TEST(WorkspaceRenderer, AFailedFrameFallsBackAndTheNextOneTriesAgain) {
     KeyedImages images;
     in.images = &images;
     EXPECT_TRUE(w.draw(in).drawn);
+}
+
+TEST(WorkspaceRenderer, AnImageThatArrivesRedrawsTheSameInput) {
+    ensureGuiApp();
+    QImage red(2, 2, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const std::string url = "data:image/png;base64," + png.toBase64().toStdString();
+    // Pages whose nodes hold URL fills contribute only their frame; the page's own paint
+    // is what the workspace draws.
+    doc::PageDocument page = pageOf(doc::Json::array(), 20, 20, "transparent");
+    page.header["fill"] = "url(" + url + ")";
+    WorkspaceFrameInput in;
+    in.pages.push_back({shared(page), "p", "P", std::nullopt});
+    in.viewport = view(30, 30);
+    WorkspaceRenderer w;
+    QEventLoop loop;
+    int invalidated = 0;
+    w.setOnInvalidate([&] {
+        ++invalidated;
+        loop.quit();
+    });
+    ASSERT_TRUE(w.draw(in).drawn);
+    EXPECT_FALSE(sameColour(w.frame().pixelColor(5, 5), Qt::red));
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(invalidated, 1);
+    ASSERT_TRUE(w.draw(in).drawn);
+    EXPECT_TRUE(sameColour(w.frame().pixelColor(5, 5), Qt::red));
+    EXPECT_TRUE(w.draw(in).skipped);
 }
