@@ -117,12 +117,82 @@ void Grid::releaseCell(uint32_t cell) {
             dense_[size_t(x * denseH_ + y)] = CellMap::kNone;
     }
     map_.erase(cellKeys_[cell]);
+    poolGarbage_ += cells_[cell].capacity;
     cells_[cell] = Cell{};
     freeCells_.push_back(cell);
 }
 
+void Grid::resizePools(size_t n) {
+    tagged_.resize(n);
+    ranks_.resize(n);
+    boxes_.resize(n);
+}
+
+void Grid::growCell(uint32_t at) {
+    if (cells_[at].count < cells_[at].capacity) return;
+    if (poolGarbage_ > 65536 && poolGarbage_ * 2 > tagged_.size()) {
+        layoutPools(nullptr);
+        if (cells_[at].count < cells_[at].capacity) return;
+    }
+    Cell& c = cells_[at];
+    uint32_t room = std::max<uint32_t>(4, c.capacity * 2);
+    size_t top = tagged_.size();
+    if (c.capacity > 0 && size_t(c.offset) + c.capacity == top) {
+        resizePools(top + (room - c.capacity)); // the last run grows where it is
+    } else {
+        resizePools(top + room);
+        std::copy_n(tagged_.begin() + c.offset, c.count, tagged_.begin() + top);
+        std::copy_n(ranks_.begin() + c.offset, c.count, ranks_.begin() + top);
+        std::copy_n(boxes_.begin() + c.offset, c.count, boxes_.begin() + top);
+        poolGarbage_ += c.capacity;
+        c.offset = uint32_t(top);
+    }
+    c.capacity = room;
+}
+
+void Grid::layoutPools(const std::vector<uint32_t>* counts) {
+    // Cells in column-major order: the order in which a query visits them.
+    std::vector<uint32_t> order;
+    order.reserve(map_.size());
+    if (denseOn_) {
+        for (uint32_t at : dense_)
+            if (at != CellMap::kNone) order.push_back(at);
+    } else {
+        for (uint32_t at = 0; at < cells_.size(); ++at)
+            if (map_.find(cellKeys_[at]) == at) order.push_back(at);
+        auto place = [this](uint32_t at) {
+            return std::pair{int32_t(uint32_t(cellKeys_[at] >> 32)),
+                             int32_t(uint32_t(cellKeys_[at]))};
+        };
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t a, uint32_t b) { return place(a) < place(b); });
+    }
+    auto sizeOf = [&](uint32_t at) { return counts ? (*counts)[at] : cells_[at].count; };
+    size_t total = 0;
+    for (uint32_t at : order)
+        total += sizeOf(at) + sizeOf(at) / 8 + 1;
+    std::vector<uint32_t> tagged(total), ranks(total);
+    std::vector<CellBox> boxes(total);
+    size_t next = 0;
+    for (uint32_t at : order) {
+        Cell& c = cells_[at];
+        if (!counts) {
+            std::copy_n(tagged_.begin() + c.offset, c.count, tagged.begin() + next);
+            std::copy_n(ranks_.begin() + c.offset, c.count, ranks.begin() + next);
+            std::copy_n(boxes_.begin() + c.offset, c.count, boxes.begin() + next);
+        }
+        c.offset = uint32_t(next);
+        c.capacity = sizeOf(at) + sizeOf(at) / 8 + 1;
+        next += c.capacity;
+    }
+    tagged_ = std::move(tagged);
+    ranks_ = std::move(ranks);
+    boxes_ = std::move(boxes);
+    poolGarbage_ = 0;
+}
+
 void Grid::put(uint32_t cell, uint32_t pos, const CellEntry& e) {
-    cells_[cell].set(pos, e);
+    setEntry(cells_[cell], pos, e);
     const Placement& p = placements_[e.slot()];
     int32_t cx = int32_t(uint32_t(cellKeys_[cell] >> 32));
     int32_t cy = int32_t(uint32_t(cellKeys_[cell]));
@@ -157,17 +227,18 @@ void Grid::insert(uint32_t slot, const CellRange& range, const GridBox& box, boo
         for (int64_t cy = range.y0; cy <= range.y1; ++cy) {
             uint32_t row = cy == range.y0 ? CellEntry::kFirstRow : 0;
             uint32_t at = cellAt(int32_t(cx), int32_t(cy));
+            growCell(at);
             Cell& c = cells_[at];
             CellEntry e{cellBoxOf(box, int32_t(cx), int32_t(cy), cellSize_), base | column | row,
                         rank};
             // Append, then walk the hole down to the end of the entry's group: each later
             // group hands its first entry to the hole and grows by one at its start.
-            c.resize(c.size() + 1);
+            ++c.count;
             c.exact += exact;
             uint32_t hole = c.size() - 1;
             for (int g = 3; g > e.group(); --g) {
                 uint32_t first = c.begin(g);
-                if (first != hole) put(at, hole, c.at(first));
+                if (first != hole) put(at, hole, entryAt(c, first));
                 hole = first;
                 ++c.end[g - 1];
             }
@@ -206,12 +277,13 @@ void Grid::assign(const std::vector<Placed>& slots) {
     }
     // Pass 2: size every cell exactly and drop each entry at its group's cursor.
     std::vector<std::array<uint32_t, 4>> cursor(counts.size());
+    std::vector<uint32_t> sizes(counts.size());
     for (uint32_t at = 0; at < counts.size(); ++at) {
         const auto& c = counts[at];
         cells_[at].end[0] = c[0];
         cells_[at].end[1] = c[0] + c[1];
         cells_[at].end[2] = c[0] + c[1] + c[2];
-        cells_[at].resize(size_t(c[0]) + c[1] + c[2] + c[3]);
+        cells_[at].count = sizes[at] = c[0] + c[1] + c[2] + c[3];
         cursor[at] = {0, cells_[at].end[0], cells_[at].end[1], cells_[at].end[2]};
     }
     // Cells placed one by one may have switched the lookup table off on an early sparse
@@ -226,6 +298,7 @@ void Grid::assign(const std::vector<Placed>& slots) {
         }
         rebuildDense(x0, y0, x1, y1);
     }
+    layoutPools(&sizes);
     // Headroom, so that the first moves after a page opens do not copy the whole pool.
     where_.reserve(cellOf.size() + cellOf.size() / 4 + 4096);
     where_.resize(cellOf.size());
@@ -241,7 +314,7 @@ void Grid::assign(const std::vector<Placed>& slots) {
                             base | column | row, s.rank};
                 uint32_t at = cellOf[k];
                 uint32_t pos = cursor[at][size_t(e.group())]++;
-                cells_[at].set(pos, e);
+                setEntry(cells_[at], pos, e);
                 cells_[at].exact += s.exact;
                 where_[k] = {at, pos};
             }
@@ -265,14 +338,15 @@ void Grid::remove(uint32_t slot) {
         // Walk the hole up to the end: each group from the entry's own gives its last
         // entry to the hole and shrinks by one at its end.
         uint32_t hole = w.pos;
-        c.exact -= (c.tagged[hole] & CellEntry::kExactTest) != 0;
-        for (int g = CellEntry::groupOf(c.tagged[hole]); g <= 3; ++g) {
+        uint32_t tagged = tagged_[size_t(c.offset) + hole];
+        c.exact -= (tagged & CellEntry::kExactTest) != 0;
+        for (int g = CellEntry::groupOf(tagged); g <= 3; ++g) {
             uint32_t last = c.finish(g) - 1;
-            if (last != hole) put(w.cell, hole, c.at(last));
+            if (last != hole) put(w.cell, hole, entryAt(c, last));
             hole = last;
             if (g < 3) --c.end[g];
         }
-        c.resize(c.size() - 1);
+        --c.count;
         if (c.empty()) releaseCell(w.cell);
     }
     garbage_ += size_t(count);
@@ -291,12 +365,13 @@ void Grid::update(uint32_t slot, const GridBox& box, bool exact, uint32_t rank) 
         for (int64_t cy = p.range.y0; cy <= p.range.y1; ++cy, ++k) {
             Where w = where_[k];
             Cell& c = cells_[w.cell];
-            c.boxes[w.pos] = cellBoxOf(box, int32_t(cx), int32_t(cy), cellSize_);
+            size_t i = size_t(c.offset) + w.pos;
+            boxes_[i] = cellBoxOf(box, int32_t(cx), int32_t(cy), cellSize_);
             if (flagChanged) {
-                c.tagged[w.pos] ^= CellEntry::kExactTest;
+                tagged_[i] ^= CellEntry::kExactTest;
                 c.exact = exact ? c.exact + 1 : c.exact - 1;
             }
-            if (rankChanged) c.ranks[w.pos] = rank;
+            if (rankChanged) ranks_[i] = rank;
         }
     }
 }
@@ -318,22 +393,29 @@ void Grid::compactPlaces() {
 
 bool Grid::valid() const {
     size_t inCells = 0;
+    if (ranks_.size() != tagged_.size() || boxes_.size() != tagged_.size()) return false;
+    std::vector<std::pair<uint32_t, uint32_t>> runs; // no two cells' runs overlap
     for (uint32_t at = 0; at < cells_.size(); ++at) {
         const Cell& c = cells_[at];
-        if (c.ranks.size() != c.size() || c.boxes.size() != c.size()) return false;
         if (c.empty()) continue;
         if (map_.find(cellKeys_[at]) != at) return false;
+        if (c.count > c.capacity || size_t(c.offset) + c.capacity > tagged_.size()) return false;
+        runs.push_back({c.offset, c.offset + c.capacity});
         uint32_t exact = 0;
         for (int g = 0; g < 4; ++g) {
             if (c.begin(g) > c.finish(g) || c.finish(g) > c.size()) return false;
             for (uint32_t k = c.begin(g); k < c.finish(g); ++k) {
-                if (CellEntry::groupOf(c.tagged[k]) != g) return false;
-                exact += (c.tagged[k] & CellEntry::kExactTest) != 0;
+                uint32_t tagged = tagged_[size_t(c.offset) + k];
+                if (CellEntry::groupOf(tagged) != g) return false;
+                exact += (tagged & CellEntry::kExactTest) != 0;
             }
         }
         if (exact != c.exact) return false;
         inCells += c.size();
     }
+    std::sort(runs.begin(), runs.end());
+    for (size_t i = 1; i < runs.size(); ++i)
+        if (runs[i].first < runs[i - 1].second) return false;
     if (map_.size() + freeCells_.size() != cells_.size()) return false;
     if (denseOn_) {
         size_t listed = 0;
@@ -367,7 +449,7 @@ bool Grid::valid() const {
                 const Where& w = where_[k];
                 if (cellKeys_[w.cell] != CellMap::key(int32_t(cx), int32_t(cy))) return false;
                 if (w.pos >= cells_[w.cell].size()) return false;
-                const CellEntry e = cells_[w.cell].at(w.pos);
+                const CellEntry e = entryAt(cells_[w.cell], w.pos);
                 if (e.slot() != slot || e.rank != p.rank) return false;
                 if (e.has(CellEntry::kExactTest) != p.exact) return false;
                 if (e.has(CellEntry::kFirstColumn) != (cx == p.range.x0)) return false;

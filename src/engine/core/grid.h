@@ -103,31 +103,36 @@ struct CellEntry {
     int group() const { return groupOf(tagged); }
 };
 
-// The entries of one cell, grouped by CellEntry::group() in that order: a query needs only
-// the groups whose slots can start in this cell of its range (the origin group in an
-// interior cell, everything in its first cell).
+// One cell: its entries are a run of the grid's pools, grouped by CellEntry::group() in
+// that order: a query needs only the groups whose slots can start in this cell of its range
+// (the origin group in an interior cell, everything in its first cell). The runs lie in
+// column-major cell order with a little room after each, so that a query reading a column
+// of cells streams through memory instead of chasing one allocation per cell.
 struct Cell {
-    std::vector<uint32_t> tagged;
-    std::vector<uint32_t> ranks;
-    std::vector<CellBox> boxes;
+    uint32_t offset = 0;         // first entry in the pools
+    uint32_t count = 0;          // entries
+    uint32_t capacity = 0;       // room at offset before the next run
     uint32_t end[3] = {0, 0, 0}; // ends of groups 0, 1, 2; group 3 ends at size()
     uint32_t exact = 0;          // entries flagged kExactTest
 
-    uint32_t size() const { return uint32_t(tagged.size()); }
-    bool empty() const { return tagged.empty(); }
+    uint32_t size() const { return count; }
+    bool empty() const { return count == 0; }
     uint32_t begin(int group) const { return group == 0 ? 0 : end[group - 1]; }
     uint32_t finish(int group) const { return group == 3 ? size() : end[group]; }
-    CellEntry at(uint32_t k) const { return {boxes[k], tagged[k], ranks[k]}; }
-    void set(uint32_t k, const CellEntry& e) {
-        boxes[k] = e.box;
-        tagged[k] = e.tagged;
-        ranks[k] = e.rank;
-    }
-    void resize(size_t n) {
-        tagged.resize(n);
-        ranks.resize(n);
-        boxes.resize(n);
-    }
+};
+
+// A cell as a query reads it: the record and pointers to its run, valid until the grid
+// changes.
+struct CellView {
+    const Cell* cell;
+    const uint32_t* tagged;
+    const uint32_t* ranks;
+    const CellBox* boxes;
+
+    uint32_t size() const { return cell->count; }
+    uint32_t exact() const { return cell->exact; }
+    uint32_t begin(int group) const { return cell->begin(group); }
+    uint32_t finish(int group) const { return cell->finish(group); }
 };
 
 // True when a box's unit boxes and cells cannot stand in for it.
@@ -165,19 +170,14 @@ class Grid {
     void update(uint32_t slot, const GridBox& box, bool exact, uint32_t rank);
     // Rewrites every entry's rank as `rankOf(slot)` says (after the order was rebuilt).
     template <class RankOf> void refreshRanks(RankOf rankOf) {
-        for (Cell& c : cells_)
-            for (uint32_t k = 0; k < c.size(); ++k)
-                c.ranks[k] = rankOf(c.tagged[k] & CellEntry::kSlotMask);
+        for (const Cell& c : cells_)
+            for (uint32_t k = c.offset; k < c.offset + c.count; ++k)
+                ranks_[k] = rankOf(tagged_[k] & CellEntry::kSlotMask);
         for (uint32_t s = 0; s < placements_.size(); ++s)
             if (placements_[s].placed) placements_[s].rank = rankOf(s);
     }
     void clear();
 
-    // One cell; null when it holds nothing.
-    const Cell* cell(int32_t cx, int32_t cy) const {
-        uint32_t at = map_.find(CellMap::key(cx, cy));
-        return at == CellMap::kNone ? nullptr : &cells_[at];
-    }
     // The same in two steps, so that a query can look up all its cells before reading any.
     uint32_t cellIndex(int32_t cx, int32_t cy) const {
         if (!denseOn_) return map_.find(CellMap::key(cx, cy));
@@ -186,6 +186,11 @@ class Grid {
         return dense_[size_t(x * denseH_ + y)];
     }
     const Cell& cellAtIndex(uint32_t at) const { return cells_[at]; }
+    CellView view(uint32_t at) const {
+        const Cell& c = cells_[at];
+        return {&c, tagged_.data() + c.offset, ranks_.data() + c.offset,
+                boxes_.data() + c.offset};
+    }
     const std::vector<uint32_t>& large() const { return large_; }
     // Slots whose range is inverted across cells: in no cell, yet a query too big for
     // its cells to be read one by one tests them (as it tests every slot).
@@ -206,7 +211,7 @@ class Grid {
             else if (stage == 2)
                 __builtin_prefetch(&cells_[w.cell]);
             else
-                __builtin_prefetch(cells_[w.cell].boxes.data() + w.pos, 1);
+                __builtin_prefetch(boxes_.data() + cells_[w.cell].offset + w.pos, 1);
         }
     }
     // Entries of every cell (a slot counts once per cell it covers).
@@ -232,6 +237,24 @@ class Grid {
     };
 
     static int64_t cellsIn(const CellRange& r);
+    CellEntry entryAt(const Cell& c, uint32_t k) const {
+        size_t i = size_t(c.offset) + k;
+        return {boxes_[i], tagged_[i], ranks_[i]};
+    }
+    void setEntry(const Cell& c, uint32_t k, const CellEntry& e) {
+        size_t i = size_t(c.offset) + k;
+        boxes_[i] = e.box;
+        tagged_[i] = e.tagged;
+        ranks_[i] = e.rank;
+    }
+    // Room for one more entry in the cell, moving its run to the end of the pools when
+    // the next run is in the way.
+    void growCell(uint32_t at);
+    void resizePools(size_t n);
+    // Lays every cell's run out again in column-major cell order, each with `slack(count)`
+    // spare entries after it; `counts` (by cell index) gives the sizes the runs will have
+    // when the caller fills them, else the entries are copied.
+    void layoutPools(const std::vector<uint32_t>* counts);
     uint32_t cellAt(int32_t cx, int32_t cy);
     void releaseCell(uint32_t cell);
     // Puts `e` at `pos` of `cell` and records it in its slot's places.
@@ -264,6 +287,11 @@ class Grid {
 
     CellMap map_; // cell key -> index into cells_
     std::vector<Cell> cells_;
+    // The cells' entries, one run per cell (see Cell), and the dead runs left behind when a
+    // cell moved or was released: re-laid when they reach half of the pools.
+    std::vector<uint32_t> tagged_, ranks_;
+    std::vector<CellBox> boxes_;
+    size_t poolGarbage_ = 0;
     std::vector<uint64_t> cellKeys_;
     std::vector<uint32_t> freeCells_;
 

@@ -259,10 +259,10 @@ void SceneEngine::nextGeneration() {
     }
 }
 
-void SceneEngine::testRange(const Cell& cell, uint32_t from, uint32_t to, bool whole,
+void SceneEngine::testRange(const CellView& cell, uint32_t from, uint32_t to, bool whole,
                             const Query& q, const CellBox& u) {
-    const uint32_t* rank = cell.ranks.data();
-    const CellBox* b = cell.boxes.data();
+    const uint32_t* rank = cell.ranks;
+    const CellBox* b = cell.boxes;
     // Settles an entry from its unit box: strictly apart or strictly overlapping on every
     // side; a tie takes the double test.
     auto unitTest = [&](uint32_t k) {
@@ -273,7 +273,7 @@ void SceneEngine::testRange(const Cell& cell, uint32_t from, uint32_t to, bool w
         else
             testBox(cell.tagged[k] & CellEntry::kSlotMask, q);
     };
-    if (cell.exact == 0 && !q.nan) {
+    if (cell.exact() == 0 && !q.nan) {
         // A cell the query covers whole meets every box placed in it: only ranks are read.
         if (whole && !topOnly_) {
             // The hot loop of a viewport: bitmap pointers in registers, one count.
@@ -331,7 +331,7 @@ void SceneEngine::testRange(const Cell& cell, uint32_t from, uint32_t to, bool w
     }
 }
 
-void SceneEngine::testCell(const Cell& cell, int32_t cx, int32_t cy, const Query& q,
+void SceneEngine::testCell(const CellView& cell, int32_t cx, int32_t cy, const Query& q,
                            const CellRange& range, double size) {
     // A slot is reported from the first cell of its range that the query range covers -
     // the cell where the seen mark would first stop it - so each cell reads only the
@@ -339,9 +339,12 @@ void SceneEngine::testCell(const Cell& cell, int32_t cx, int32_t cy, const Query
     bool firstColumn = cx == range.x0, firstRow = cy == range.y0;
     bool whole = q.x0 <= cx * size && (cx + 1.0) * size <= q.x1 && q.y0 <= cy * size &&
                  (cy + 1.0) * size <= q.y1;
-    // The query's edges in this cell's units, rounded as the box edges they meet.
-    CellBox u{cellCeil(q.x0, cx, size), cellCeil(q.y0, cy, size), cellFloor(q.x1, cx, size),
-              cellFloor(q.y1, cy, size)};
+    // The query's edges in this cell's units, rounded as the box edges they meet (a cell
+    // the query covers whole does not need them).
+    CellBox u{0, 0, 0, 0};
+    if (!whole)
+        u = {cellCeil(q.x0, cx, size), cellCeil(q.y0, cy, size), cellFloor(q.x1, cx, size),
+             cellFloor(q.y1, cy, size)};
     if (firstColumn && firstRow) {
         testRange(cell, 0, cell.finish(3), whole, q, u);
     } else if (firstColumn) {
@@ -372,7 +375,7 @@ void SceneEngine::scanGrid(const Grid& grid, const Query& q, const CellRange& ra
     auto fetch = [&](const Found& f) {
         // Only the groups testCell will read: in an interior cell of a page of big
         // boxes that is a small share of the entries.
-        const Cell& cell = grid.cellAtIndex(f.cell);
+        const CellView cell = grid.view(f.cell);
         bool whole = q.x0 <= f.cx * size && (f.cx + 1.0) * size <= q.x1 && q.y0 <= f.cy * size &&
                      (f.cy + 1.0) * size <= q.y1;
         auto span = [](const auto* from, const auto* to) {
@@ -382,9 +385,9 @@ void SceneEngine::scanGrid(const Grid& grid, const Query& q, const CellRange& ra
                 __builtin_prefetch(at);
         };
         auto lines = [&](uint32_t from, uint32_t to) {
-            span(cell.ranks.data() + from, cell.ranks.data() + to);
-            if (!whole) span(cell.boxes.data() + from, cell.boxes.data() + to);
-            if (cell.exact) span(cell.tagged.data() + from, cell.tagged.data() + to);
+            span(cell.ranks + from, cell.ranks + to);
+            if (!whole) span(cell.boxes + from, cell.boxes + to);
+            if (cell.exact()) span(cell.tagged + from, cell.tagged + to);
         };
         bool firstColumn = f.cx == range.x0, firstRow = f.cy == range.y0;
         if (firstColumn && firstRow) {
@@ -402,7 +405,7 @@ void SceneEngine::scanGrid(const Grid& grid, const Query& q, const CellRange& ra
     for (size_t i = 0; i < found_.size(); ++i) {
         if (i + kAhead < found_.size()) fetch(found_[i + kAhead]);
         const Found& f = found_[i];
-        testCell(grid.cellAtIndex(f.cell), f.cx, f.cy, q, range, size);
+        testCell(grid.view(f.cell), f.cx, f.cy, q, range, size);
     }
 }
 

@@ -167,9 +167,9 @@ class SceneEngine {
     void test(uint32_t slot, const Query& q) {
         if (firstVisit(slot)) testBox(slot, q);
     }
-    void testRange(const Cell& cell, uint32_t from, uint32_t to, bool whole, const Query& q,
+    void testRange(const CellView& cell, uint32_t from, uint32_t to, bool whole, const Query& q,
                    const CellBox& units);
-    void testCell(const Cell& cell, int32_t cx, int32_t cy, const Query& q, const CellRange& range,
+    void testCell(const CellView& cell, int32_t cx, int32_t cy, const Query& q, const CellRange& range,
                   double size);
     void emitInOrder();
     void clearMarks();
