@@ -180,16 +180,29 @@ void SceneImages::start(const std::string& url) {
     if (!network_) network_ = new QNetworkAccessManager(context);
     QNetworkReply* reply = network_->get(QNetworkRequest(target));
     entries_[url].reply = reply;
-    QObject::connect(reply, &QNetworkReply::finished, context, [this, reply, url, generation] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status >= 400) {
-            finish(url, generation, {},
-                   status > 0 ? imageRequestFailed(status, url) : imageResourceUnavailable(url));
-            return;
-        }
-        decode(url, generation, reply->readAll());
-    });
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, context,
+                     [reply, tooLarge, limit = maxDownloadBytes_](qint64 received, qint64 total) {
+                         if (*tooLarge || (received <= limit && total <= limit)) return;
+                         *tooLarge = true;
+                         reply->abort();
+                     });
+    QObject::connect(
+        reply, &QNetworkReply::finished, context, [this, reply, url, generation, tooLarge] {
+            reply->deleteLater();
+            if (*tooLarge) {
+                finish(url, generation, {}, imageResourceUnavailable(url));
+                return;
+            }
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (reply->error() != QNetworkReply::NoError || status >= 400) {
+                finish(url, generation, {},
+                       status > 0 ? imageRequestFailed(status, url)
+                                  : imageResourceUnavailable(url));
+                return;
+            }
+            decode(url, generation, reply->readAll());
+        });
 }
 
 void SceneImages::decode(const std::string& url, uint64_t generation, QByteArray bytes) {

@@ -70,6 +70,10 @@ class SceneImages : public ImageSource {
     // still loading after `timeoutMs` (negative counts as 0).
     void waitFor(const RenderScene& scene, int timeoutMs, std::function<void(std::string)> done);
 
+    // Fetches stop (and fail) past this many bytes: a reply is read whole into memory.
+    static constexpr qint64 kMaxDownloadBytes = qint64(256) << 20;
+    void setMaxDownloadBytes(qint64 bytes) { maxDownloadBytes_ = bytes; }
+
     std::optional<State> state(const std::string& url) const;
     std::string failure(const std::string& url) const; // the failure text, "" if none
     size_t size() const { return entries_.size(); }
@@ -101,7 +105,8 @@ class SceneImages : public ImageSource {
     uint64_t generation_ = 0;
     int started_ = 0;
     QThreadPool pool_;
-    std::unique_ptr<QObject> context_;         // queued results die with it
+    std::unique_ptr<QObject> context_; // queued results die with it
+    qint64 maxDownloadBytes_ = kMaxDownloadBytes;
     QNetworkAccessManager* network_ = nullptr; // made on first use, owned by context_
 };
 

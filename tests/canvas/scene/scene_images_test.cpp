@@ -205,6 +205,15 @@ TEST(SceneImages, FetchedUrlsAndTheirFailures) {
     EXPECT_EQ(images.imageFor(fileUrl).pixelColor(1, 1), QColor(Qt::yellow));
     EXPECT_EQ(images.failure(missing), imageResourceUnavailable(missing));
     EXPECT_EQ(images.failure(http), "Skia image request failed (404): " + http);
+
+    // A reply past the download cap is cut off and fails instead of filling memory.
+    SceneImages capped;
+    capped.setMaxDownloadBytes(16);
+    const RenderScene one = sceneOfUrls({fileUrl});
+    capped.update(one);
+    EXPECT_EQ(waitOn(capped, one, 10000), "");
+    EXPECT_EQ(capped.state(fileUrl), SceneImages::State::Failed);
+    EXPECT_EQ(capped.failure(fileUrl), imageResourceUnavailable(fileUrl));
 }
 
 TEST(SceneImages, WaitingTimesOutAndReleasedResultsAreDropped) {
