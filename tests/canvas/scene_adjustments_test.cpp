@@ -265,7 +265,7 @@ TEST(SceneAdjustments, OneBrokenLayerDoesNotStopTheFrame) {
     EXPECT_EQ(r.report.adjustmentFailures[0].nodeId, "broken");
     EXPECT_EQ(r.report.adjustmentFailures[0].code, "adjustment-unreadable");
     EXPECT_EQ(r.report.adjustmentFailures[1].nodeId, "partly");
-    EXPECT_EQ(r.report.adjustmentFailures[1].code, "adjustment-unsupported:mask");
+    EXPECT_EQ(r.report.adjustmentFailures[1].code, "adjustment-mask-invalid");
     EXPECT_EQ(r.report.adjustmentLayersApplied, 2);
     EXPECT_TRUE(pixelNear(r.image, 20, 15, 0xff808080u, 1)); // inverted, then halved
     EXPECT_TRUE(pixelNear(r.image, 5, 5, 0xff00ff00u, 0));   // painted after the failures

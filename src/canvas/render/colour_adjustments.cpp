@@ -2,6 +2,7 @@
 
 #include "image_filters.h"
 #include "pixel.h"
+#include "selection_mask.h"
 
 #include "document/effects/adjustment_catalogue.h"
 #include "document/effects/adjustments.h"
@@ -543,10 +544,22 @@ AdjustmentOutcome applyAdjustments(QImage& image, const doc::Json& adjustments,
         double strength = std::clamp(doc::liveFilterStrength(f), 0.0, 100.0);
         double opacity = std::clamp(num(f, "opacity", 1), 0.0, 1.0);
         if (!kind || strength <= 0 || opacity <= 0) continue;
-        // Selection masks of live filters are not drawn; the whole layer would be wrong.
+        // A filter limited by a selection that cannot be drawn is left out: applying it to
+        // the whole layer would change pixels the selection kept.
+        std::vector<uint8_t> coverage;
         if (const doc::Json* mask = doc::field(f, "mask"); mask && mask->is_object()) {
-            out.unsupported.emplace_back("mask");
-            continue;
+            if (!context.pageToImage) {
+                out.unsupported.emplace_back("mask");
+                continue;
+            }
+            SelectionCoverage sel =
+                selectionCoverage(*mask, *context.pageToImage, image.width(), image.height());
+            if (!sel.error.empty()) {
+                out.failures.push_back(std::move(sel.error));
+                continue;
+            }
+            if (!sel.any) continue; // the selection lies off this layer
+            coverage = std::move(sel.data);
         }
         QImage filtered = image.copy();
         // Sepia, posterize and solarize are filters too, drawn by their colour kernels.
@@ -559,18 +572,23 @@ AdjustmentOutcome applyAdjustments(QImage& image, const doc::Json& adjustments,
             continue;
         }
         const std::string* mode = doc::stringField(f, "blendMode");
-        blendBack(image, filtered, blendModeFromName(mode ? *mode : "normal"), opacity);
+        blendBack(image, filtered, blendModeFromName(mode ? *mode : "normal"), opacity,
+                  coverage.empty() ? nullptr : coverage.data());
         ++out.applied;
     }
     return out;
 }
 
-void blendBack(QImage& dst, const QImage& src, BlendMode mode, double opacity) {
-    uint32_t o = uint32_t(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+void blendBack(QImage& dst, const QImage& src, BlendMode mode, double opacity,
+               const uint8_t* coverage) {
+    const uint32_t full = uint32_t(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
     for (int y = 0; y < dst.height(); ++y) {
         auto* d = reinterpret_cast<uint32_t*>(dst.scanLine(y));
         auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
+        const uint8_t* c = coverage ? coverage + size_t(y) * size_t(dst.width()) : nullptr;
         for (int x = 0; x < dst.width(); ++x) {
+            uint32_t o = c ? (full * c[x] + 127) / 255 : full;
+            if (o == 0) continue;
             uint32_t result = s[x];
             uint32_t a = d[x] >> 24;
             if (mode != BlendMode::SourceOver && a > 0) {

@@ -10,11 +10,13 @@
 // normalisers, so any stored value is safe.
 
 #include "blend_modes.h"
+#include "path.h"
 
 #include "document/json.h"
 
 #include <QImage>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,15 +25,23 @@ namespace zuv::canvas {
 struct FilterContext {
     double scale = 1;  // device pixels per document unit
     uint32_t seed = 0; // per-layer seed of the noise filter, so repaints match
+    // Page units to the image's pixels. Without it a live filter limited by a selection
+    // mask cannot be placed and is left out ("mask" in `unsupported`).
+    std::optional<Affine> pageToImage;
 };
 
 struct AdjustmentOutcome {
-    int applied = 0;                      // entries and live filters drawn
-    std::vector<std::string> unsupported; // "mask": a live filter limited by a selection mask
+    int applied = 0; // entries and live filters drawn
+    // Kinds left out: "mask" when a masked live filter has no `pageToImage` to place it.
+    std::vector<std::string> unsupported;
+    // Full failure codes of live filters left out for their mask (see selection_mask.h).
+    std::vector<std::string> failures;
 };
 
 // Applies every active entry of `adjustments` to `image` (Format_ARGB32_Premultiplied) in
-// place. Live filters the painter cannot draw are listed and left out, the rest apply.
+// place. A live filter with a selection `mask` changes only the pixels the selection covers,
+// mixed by its coverage; a filter whose mask cannot be read is left out and its code listed.
+// Entries the painter cannot draw are listed and left out, the rest apply.
 AdjustmentOutcome applyAdjustments(QImage& image, const doc::Json& adjustments,
                                    const FilterContext& context);
 
@@ -41,7 +51,10 @@ bool adjustColour(std::string_view kind, const doc::Json& entry, Rgbf& colour);
 
 // Blends `src` (filtered pixels, same size as `dst`) back onto `dst` with `mode` at
 // `opacity`: source-over mode lerps the premultiplied pixels, other modes blend the
-// straight colours over the original and keep its alpha.
-void blendBack(QImage& dst, const QImage& src, BlendMode mode, double opacity);
+// straight colours over the original and keep its alpha. `coverage` (optional, one byte per
+// pixel, dst's width per row) scales the opacity per pixel; pixels it leaves at 0 keep
+// their value exactly.
+void blendBack(QImage& dst, const QImage& src, BlendMode mode, double opacity,
+               const uint8_t* coverage = nullptr);
 
 } // namespace zuv::canvas

@@ -64,8 +64,10 @@ struct RenderOptions {
 struct RenderReport {
     // An adjustment layer (or node adjustments) that could not be drawn in full; the rest of
     // the frame is painted regardless. Codes: "adjustment-unreadable" (`adjustments` is not
-    // a record), "adjustment-unsupported:mask" (a live filter limited by a selection mask,
-    // left out; the other entries still apply), "adjustment-out-of-memory".
+    // a record), "adjustment-mask-invalid", "adjustment-mask-empty" and
+    // "adjustment-mask-too-complex" (a live filter whose selection mask cannot be drawn,
+    // left out; the other entries still apply; see selection_mask.h),
+    // "adjustment-out-of-memory".
     struct LayerFailure {
         std::string nodeId;
         std::string code;

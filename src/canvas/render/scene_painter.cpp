@@ -609,7 +609,7 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
     Affine toLayer = Affine::translation(-rect.x, -rect.y).after(m);
     drawBody(node, outline, ls, toLayer, nullptr, BlendMode::SourceOver, 1);
     if (!maskImage.isNull()) applyMask(node, maskImage, ls, toLayer);
-    if (adjust) adjustNodeLayer(node, layer);
+    if (adjust) adjustNodeLayer(node, layer, Affine::translation(-rect.x, -rect.y).after(view_));
     if (fx.layerBlur > 0) gaussianBlur(layer, fx.layerBlur * scale_);
     drawInnerEffects(fx, node, outline, layer, toLayer, scale_);
     for (const ShadowEffect& s : fx.drop) {

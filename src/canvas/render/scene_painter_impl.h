@@ -79,7 +79,7 @@ class Painter {
                      bool adjust);
     std::optional<IntRect> effectLayerRect(const doc::Bounds& deviceBounds, int pad) const;
     void applyAdjustmentLayer(int idx, const Surface& surface);
-    bool adjustNodeLayer(const doc::Node& node, QImage& layer);
+    bool adjustNodeLayer(const doc::Node& node, QImage& layer, const Affine& pageToLayer);
     bool skipAdjustment(int idx) const;
     void recordFailure(const doc::Node& node, std::string code);
     void drawBody(const doc::Node& node, const NodeOutline& outline, const Surface& surface,

@@ -25,17 +25,21 @@ uint32_t seedOf(const doc::Node& node) {
 
 } // namespace
 
-// Runs a node's adjustments over its layer; failures are recorded on the node.
-bool Painter::adjustNodeLayer(const doc::Node& node, QImage& layer) {
+// Runs a node's adjustments over its layer, whose pixels `pageToLayer` places (selection
+// masks of live filters are in page units); failures are recorded on the node.
+bool Painter::adjustNodeLayer(const doc::Node& node, QImage& layer, const Affine& pageToLayer) {
     const doc::Json* adjustments = node.get("adjustments");
     if (!adjustments) return false;
     if (!adjustments->is_object()) {
         recordFailure(node, "adjustment-unreadable");
         return false;
     }
-    AdjustmentOutcome out = applyAdjustments(layer, *adjustments, {scale_, seedOf(node)});
+    AdjustmentOutcome out =
+        applyAdjustments(layer, *adjustments, {scale_, seedOf(node), pageToLayer});
     for (const std::string& kind : out.unsupported)
         recordFailure(node, "adjustment-unsupported:" + kind);
+    for (std::string& code : out.failures)
+        recordFailure(node, std::move(code));
     return out.applied > 0;
 }
 
@@ -64,7 +68,7 @@ void Painter::applyAdjustmentLayer(int idx, const Surface& surface) {
         recordFailure(n, "adjustment-out-of-memory");
         return;
     }
-    if (!adjustNodeLayer(n, after)) return;
+    if (!adjustNodeLayer(n, after, Affine::translation(-region.x, -region.y).after(view_))) return;
     BlendMode mode = blendModeFromName(n.string("blendMode"));
     if (mode == BlendMode::SourceOver && opacity >= 1)
         before = std::move(after); // nothing to mix
@@ -152,7 +156,7 @@ void Painter::paintWarped(const doc::Node& node, const NodeOutline& outline, con
     Affine toPicture = Affine::scaling(ps, ps);
     drawBody(node, outline, flat, toPicture, nullptr, BlendMode::SourceOver, 1);
     if (!maskImage.isNull()) applyMask(node, maskImage, flat, toPicture);
-    if (adjust) adjustNodeLayer(node, picture);
+    if (adjust) adjustNodeLayer(node, picture, toPicture.after(nodeToPage(node).inverted()));
     drawInnerEffects(fx, node, outline, picture, toPicture, ps);
     if (fx.drop.empty() && !(fx.layerBlur > 0)) {
         drawWarped(raster_, surface, picture, ps, grid, w, h, m, blend, opacity, clip);

@@ -19,7 +19,7 @@ QImage AdjustedImages::get(const QImage& image, const doc::Json& adjustments, do
     QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) return image;
     out.detach();
-    applyAdjustments(out, adjustments, {scale, 0});
+    applyAdjustments(out, adjustments, {scale, 0, std::nullopt});
     cache_.put(key, out, size_t(out.sizeInBytes()));
     return out;
 }
