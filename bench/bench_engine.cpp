@@ -4,8 +4,9 @@
 // viewport query covers 1% of the world's area.
 //
 // Names read operation/implementation/count/layout/size. Compare each row with its
-// "boost" sibling; viewport rows with "boost+order", which returns what the engine returns
-// (results in paint order).
+// "boost" sibling; "viewport/engine" with "boost+order", which returns what it returns
+// (results in paint order), and "viewport/engine-set" (the unordered query culling uses)
+// with "boost".
 #include "engine/core/wasm_scene.h"
 #include "engine/index/rtree.h"
 
@@ -191,6 +192,16 @@ void viewportEngine(benchmark::State& s, Config c) {
     for (auto _ : s) {
         const Box& q = b.data->viewports[i++ % b.data->viewports.size()];
         found += b.scene->engine().query(q.minX, q.minY, q.maxX, q.maxY);
+    }
+    s.counters["results"] = double(found) / double(s.iterations());
+}
+// Culling asks only which slots are in view: the same slots, unordered.
+void viewportEngineSet(benchmark::State& s, Config c) {
+    Built& b = built(c);
+    size_t i = 0, found = 0;
+    for (auto _ : s) {
+        const Box& q = b.data->viewports[i++ % b.data->viewports.size()];
+        found += b.scene->engine().querySet(q.minX, q.minY, q.maxX, q.maxY);
     }
     s.counters["results"] = double(found) / double(s.iterations());
 }
@@ -383,6 +394,7 @@ void registerAll() {
                 add("load/boost", loadBoost);
                 add("load/rtree", loadRTree);
                 add("viewport/engine", viewportEngine);
+                add("viewport/engine-set", viewportEngineSet);
                 add("viewport/boost", viewportBoost);
                 add("viewport/boost+order", viewportBoostOrdered);
                 add("viewport/rtree", viewportRTree);

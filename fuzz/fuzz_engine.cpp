@@ -80,6 +80,12 @@ void checkQuery(WasmScene& scene, double x0, double y0, double x1, double y1) {
             if (e.slot(s).alive && meets(e.slot(s), x0, y0, x1, y1)) ++expected;
         check(expected == got.size());
     }
+    // The unordered query finds the same slots, each once.
+    scene.engine().querySet(x0, y0, x1, y1);
+    std::vector<uint32_t> set(scene.engine().output().begin(), scene.engine().output().end());
+    std::sort(set.begin(), set.end());
+    std::sort(got.begin(), got.end());
+    check(set == got);
     int64_t hit = scene.hitTest(x0, y0);
     std::vector<uint32_t> atPoint = scene.query(x0, y0, x0, y0);
     check(hit == (atPoint.empty() ? -1 : int64_t(atPoint.back())));

@@ -204,6 +204,9 @@ TEST(SceneEngine, SlotsSpanningSeveralCellsAreReportedOnce) {
         EXPECT_EQ(scene.query(0, 0, c.maxX, c.maxY), (std::vector<uint32_t>{0})) << c.maxX;
         EXPECT_EQ(scene.query(c.maxX, c.maxY, c.maxX, c.maxY), (std::vector<uint32_t>{0}))
             << c.maxX;
+        for (double x0 : {0.0, 280.0, c.maxX - 1}) { // from the box's first cell and inner ones
+            EXPECT_EQ(scene.engine().querySet(x0, 100, c.maxX, c.maxY), 1u) << c.maxX << " " << x0;
+        }
         EXPECT_EQ(scene.hitTest(c.maxX / 2, c.maxY / 2), 0) << c.maxX;
     }
 }
@@ -303,11 +306,26 @@ TEST(SceneEngine, CrowdedCellsAnswerAsAPlainScan) {
                              [&](uint32_t a, uint32_t b) { return slots[a].z < slots[b].z; });
             return out;
         };
+        // The unordered query: the same slots, each once.
+        auto asSet = [&](double x0, double y0, double x1, double y1) {
+            scene.engine().querySet(x0, y0, x1, y1);
+            std::vector<uint32_t> out(scene.engine().output().begin(),
+                                      scene.engine().output().end());
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        auto sorted = [](std::vector<uint32_t> v) {
+            std::sort(v.begin(), v.end());
+            return v;
+        };
         for (int round = 0; round < 2; ++round) {
-            for (int k = 0; k < 60; ++k) {
+            for (int k = 0; k < 61; ++k) {
                 double x0 = uniform(-100, 1600), y0 = uniform(-100, 1600);
                 double x1 = x0 + uniform(0, 700), y1 = y0 + uniform(0, 700);
+                if (k == 60) x0 = y0 = -1e6, x1 = y1 = 1e6; // a range too large for cells
                 ASSERT_EQ(scene.query(x0, y0, x1, y1), expected(x0, y0, x1, y1))
+                    << shuffled << " " << round << " " << x0 << "," << y0 << " " << x1 << "," << y1;
+                ASSERT_EQ(asSet(x0, y0, x1, y1), sorted(expected(x0, y0, x1, y1)))
                     << shuffled << " " << round << " " << x0 << "," << y0 << " " << x1 << "," << y1;
                 std::vector<uint32_t> at = expected(x0, y0, x0, y0);
                 ASSERT_EQ(scene.hitTest(x0, y0), at.empty() ? -1 : int64_t(at.back()));

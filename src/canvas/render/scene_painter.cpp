@@ -117,7 +117,7 @@ void Painter::setupView() {
         inView_.assign(doc_.nodes.size(), 0);
         engine::Box q{visible_.x, visible_.y, visible_.x + visible_.width,
                       visible_.y + visible_.height};
-        for (const engine::IndexItem* item : o_.spatialIndex->search(q))
+        for (const engine::IndexItem* item : o_.spatialIndex->searchUnordered(q))
             if (auto it = ids_.find(item->id); it != ids_.end()) inView_[size_t(it->second)] = 1;
         useIndex_ = true;
     }

@@ -78,7 +78,7 @@ doc::PageDocument VisibleDocument::cut(engine::SpatialIndex& index, const doc::R
     std::vector<char> keep(doc_->nodes.size(), 0);
     std::vector<int> order;
     engine::Box q{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
-    for (const engine::IndexItem* item : index.search(q)) {
+    for (const engine::IndexItem* item : index.searchUnordered(q)) { // sorted below
         int pos = -1;
         if (item->position >= 0 && size_t(item->position) < doc_->nodes.size() &&
             doc_->nodes[size_t(item->position)]->id() == item->id)

@@ -275,7 +275,19 @@ void SceneEngine::testRange(const CellView& cell, uint32_t from, uint32_t to, bo
     };
     if (cell.exact() == 0 && !q.nan) {
         // A cell the query covers whole meets every box placed in it: only ranks are read.
-        if (whole && !topOnly_) {
+        if (whole && collect_ == Collect::Set) {
+            // Each slot is read in one cell of the range only, so a copy is the answer.
+            size_t at = output_.size();
+            output_.resize(at + (to - from));
+            uint32_t* out = output_.data() + at;
+            uint32_t limit = rankLimit_, n = 0;
+            for (uint32_t k = from; k < to; ++k) {
+                uint32_t r = rank[k];
+                out[n] = r;
+                n += r < limit;
+            }
+            output_.resize(at + n);
+        } else if (whole && collect_ == Collect::Ordered) {
             // The hot loop of a viewport: bitmap pointers in registers, one count.
             uint64_t* bits = bits_.data();
             uint64_t* summary = summary_.data();
@@ -409,16 +421,16 @@ void SceneEngine::scanGrid(const Grid& grid, const Query& q, const CellRange& ra
     }
 }
 
-void SceneEngine::runQuery(double x0, double y0, double x1, double y1, bool topOnly) {
+void SceneEngine::runQuery(double x0, double y0, double x1, double y1, Collect collect) {
     output_.clear();
     nextGeneration();
     if (gridStale_) rebuildGrid();
     if (!orderValid_ || order_.size() > 2 * aliveCount_ + 1024) rebuildOrder();
     rankLimit_ = uint32_t(order_.size());
-    topOnly_ = topOnly;
+    collect_ = collect;
     best_ = -1;
     kept_ = 0;
-    if (!topOnly) {
+    if (collect == Collect::Ordered) {
         size_t words = (size_t(rankLimit_) + 63) / 64;
         if (bits_.size() < words) bits_.resize(words, 0);
         if (summary_.size() * 64 < words) summary_.resize((words + 63) / 64, 0);
@@ -456,10 +468,15 @@ void SceneEngine::runQuery(double x0, double y0, double x1, double y1, bool topO
             for (uint32_t s : grid_.unplaced())
                 test(s, q);
     }
-    if (!topOnly)
+    if (collect == Collect::Ordered) {
         emitInOrder();
-    else if (best_ >= 0)
+    } else if (collect == Collect::Set) {
+        if (!identity_)
+            for (uint32_t& r : output_)
+                r = order_[r];
+    } else if (best_ >= 0) {
         output_.push_back(order_[size_t(best_)]);
+    }
 }
 
 namespace {
@@ -514,7 +531,7 @@ void SceneEngine::clearMarks() {
 
 size_t SceneEngine::query(double x0, double y0, double x1, double y1) {
     try {
-        runQuery(x0, y0, x1, y1, false);
+        runQuery(x0, y0, x1, y1, Collect::Ordered);
     } catch (const std::bad_alloc&) {
         output_.clear();
         clearMarks();
@@ -522,9 +539,18 @@ size_t SceneEngine::query(double x0, double y0, double x1, double y1) {
     return output_.size();
 }
 
+size_t SceneEngine::querySet(double x0, double y0, double x1, double y1) {
+    try {
+        runQuery(x0, y0, x1, y1, Collect::Set);
+    } catch (const std::bad_alloc&) {
+        output_.clear();
+    }
+    return output_.size();
+}
+
 int64_t SceneEngine::hitTest(double x, double y) {
     try {
-        runQuery(x, y, x, y, true);
+        runQuery(x, y, x, y, Collect::Top);
     } catch (const std::bad_alloc&) {
         output_.clear();
     }

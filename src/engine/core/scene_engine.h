@@ -72,6 +72,9 @@ class SceneEngine {
     ApplyReport apply(size_t count);
 
     size_t query(double x0, double y0, double x1, double y1);
+    // The same slots as query, in no particular order (each once): for callers that only
+    // ask whether a slot is in view, such as culling.
+    size_t querySet(double x0, double y0, double x1, double y1);
     std::span<const uint32_t> output() const { return output_; }
     // Leaves only the hit in output().
     int64_t hitTest(double x, double y);
@@ -137,8 +140,10 @@ class SceneEngine {
     void noteKey(uint32_t slot);
     void rebuildOrder();
 
-    // With topOnly, the output holds just the last result in order (hit tests).
-    void runQuery(double x0, double y0, double x1, double y1, bool topOnly);
+    // What a query leaves in the output: every result in order, just the last one in order
+    // (hit tests), or every result in any order.
+    enum class Collect : uint8_t { Ordered, Top, Set };
+    void runQuery(double x0, double y0, double x1, double y1, Collect collect);
     void nextGeneration();
     // The seen mark makes every slot count once per query.
     bool firstVisit(uint32_t slot) {
@@ -151,8 +156,12 @@ class SceneEngine {
     // test only needs the highest rank.
     void keepRank(uint32_t rank) {
         if (rank >= rankLimit_) return; // stale until the order is rebuilt; never read past
-        if (topOnly_) {
+        if (collect_ == Collect::Top) {
             if (int64_t(rank) > best_) best_ = rank;
+            return;
+        }
+        if (collect_ == Collect::Set) {
+            output_.push_back(rank); // slots after the scan
             return;
         }
         ++kept_;
@@ -204,7 +213,7 @@ class SceneEngine {
     std::vector<Found> found_;
     std::vector<uint64_t> bits_, summary_; // all zero between queries
     uint32_t rankLimit_ = 0;
-    bool topOnly_ = false;
+    Collect collect_ = Collect::Ordered;
     int64_t best_ = -1;
     size_t kept_ = 0; // keepRank calls this query: at least the number of results
     std::vector<uint64_t> scratch_;

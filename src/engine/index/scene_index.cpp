@@ -150,9 +150,20 @@ SceneIndex& SceneIndex::sync(const NodeList& nodes, const std::vector<NodeChange
 }
 
 std::vector<const IndexItem*> SceneIndex::search(const Box& rect) {
+    return collect(rect, true);
+}
+
+std::vector<const IndexItem*> SceneIndex::searchUnordered(const Box& rect) {
+    return collect(rect, false);
+}
+
+std::vector<const IndexItem*> SceneIndex::collect(const Box& rect, bool ordered) {
     Box q = normaliseQueryRect(rect);
     SceneEngine& engine = scene_.engine();
-    engine.query(q.minX, q.minY, q.maxX, q.maxY);
+    if (ordered)
+        engine.query(q.minX, q.minY, q.maxX, q.maxY);
+    else
+        engine.querySet(q.minX, q.minY, q.maxX, q.maxY);
     std::vector<const IndexItem*> out;
     out.reserve(engine.output().size());
     for (uint32_t slot : engine.output()) {

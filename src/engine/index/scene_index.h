@@ -42,6 +42,7 @@ class SceneIndex final : public SpatialIndex {
         sync(nodes, journal);
     }
     std::vector<const IndexItem*> search(const Box& rect) override;
+    std::vector<const IndexItem*> searchUnordered(const Box& rect) override;
     std::vector<const IndexItem*> pointQuery(doc::Point point, double tolerance) override;
     size_t size() const override { return slots_.size(); }
     bool usesSceneEngine() const override { return true; }
@@ -72,6 +73,7 @@ class SceneIndex final : public SpatialIndex {
     void removeId(const std::string& id, Batch& batch);
     ApplyReport flush(Batch& batch);
     std::optional<uint32_t> takeSlot();
+    std::vector<const IndexItem*> collect(const Box& rect, bool ordered);
 
     WasmScene scene_;
     std::vector<SceneItem> items_; // by slot

@@ -41,6 +41,9 @@ class SpatialIndex {
     void update(const NodeList& nodes) { update(nodes, nullptr); }
 
     virtual std::vector<const IndexItem*> search(const Box& rect) = 0;
+    // The items search finds, in no particular order: for callers that only ask what is
+    // in view (culling), which then skip the ordering.
+    virtual std::vector<const IndexItem*> searchUnordered(const Box& rect) { return search(rect); }
     // Items whose box grown by `tolerance` (at least 0) contains the point; nothing for a
     // non-finite point.
     virtual std::vector<const IndexItem*> pointQuery(doc::Point point, double tolerance) = 0;
