@@ -277,16 +277,14 @@ void SceneEngine::testRange(const CellView& cell, uint32_t from, uint32_t to, bo
         // A cell the query covers whole meets every box placed in it: only ranks are read.
         if (whole && collect_ == Collect::Set) {
             // Each slot is read in one cell of the range only, so a copy is the answer.
-            size_t at = output_.size();
-            output_.resize(at + (to - from));
-            uint32_t* out = output_.data() + at;
+            uint32_t* out = setRoom(to - from);
             uint32_t limit = rankLimit_, n = 0;
             for (uint32_t k = from; k < to; ++k) {
                 uint32_t r = rank[k];
                 out[n] = r;
                 n += r < limit;
             }
-            output_.resize(at + n);
+            setCount_ += n;
         } else if (whole && collect_ == Collect::Ordered) {
             // The hot loop of a viewport: bitmap pointers in registers, one count.
             uint64_t* bits = bits_.data();
@@ -428,6 +426,7 @@ void SceneEngine::runQuery(double x0, double y0, double x1, double y1, Collect c
     if (!orderValid_ || order_.size() > 2 * aliveCount_ + 1024) rebuildOrder();
     rankLimit_ = uint32_t(order_.size());
     collect_ = collect;
+    setCount_ = 0;
     best_ = -1;
     kept_ = 0;
     if (collect == Collect::Ordered) {
@@ -471,6 +470,7 @@ void SceneEngine::runQuery(double x0, double y0, double x1, double y1, Collect c
     if (collect == Collect::Ordered) {
         emitInOrder();
     } else if (collect == Collect::Set) {
+        output_.assign(setBuffer_.begin(), setBuffer_.begin() + ptrdiff_t(setCount_));
         if (!identity_)
             for (uint32_t& r : output_)
                 r = order_[r];

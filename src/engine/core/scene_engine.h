@@ -161,7 +161,8 @@ class SceneEngine {
             return;
         }
         if (collect_ == Collect::Set) {
-            output_.push_back(rank); // slots after the scan
+            setRoom(1)[0] = rank; // slots after the scan
+            ++setCount_;
             return;
         }
         ++kept_;
@@ -180,6 +181,13 @@ class SceneEngine {
                    const CellBox& units);
     void testCell(const CellView& cell, int32_t cx, int32_t cy, const Query& q, const CellRange& range,
                   double size);
+    // Where the next `n` results of an unordered query go: the buffer keeps its size
+    // between queries, so that growing it does not clear memory on every query.
+    uint32_t* setRoom(size_t n) {
+        if (setCount_ + n > setBuffer_.size())
+            setBuffer_.resize(std::max(2 * setBuffer_.size(), setCount_ + n + 1024));
+        return setBuffer_.data() + setCount_;
+    }
     void emitInOrder();
     void clearMarks();
 
@@ -214,6 +222,8 @@ class SceneEngine {
     std::vector<uint64_t> bits_, summary_; // all zero between queries
     uint32_t rankLimit_ = 0;
     Collect collect_ = Collect::Ordered;
+    std::vector<uint32_t> setBuffer_;
+    size_t setCount_ = 0;
     int64_t best_ = -1;
     size_t kept_ = 0; // keepRank calls this query: at least the number of results
     std::vector<uint64_t> scratch_;
