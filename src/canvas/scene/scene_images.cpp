@@ -3,8 +3,6 @@
 #include "canvas/stage/bitmap_cache.h"
 #include "canvas/stage/image_limits.h"
 
-#include "document/file/data_url.h"
-
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -24,56 +22,10 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
                       [](char a, char b) { return std::tolower(a) == std::tolower(b); });
 }
 
-bool endsWithNoCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           startsWithNoCase(text.substr(text.size() - suffix.size()), suffix);
-}
-
-struct Decoded {
-    QImage image;
-    std::string failure;
-};
-
-Decoded decodeBytes(const QByteArray& bytes, std::string_view url) {
-    DecodedBitmap d = decodeBitmap(std::string_view(bytes.constData(), size_t(bytes.size())));
-    if (!d.problem) return {std::move(d.image), {}};
-    // Size breaches keep their own texts; anything else is an undecodable image.
-    if (d.problem->code == kImageUndecodable) return {{}, imageUndecodable(url)};
-    return {{}, d.problem->message};
-}
-
-// "data:<type>[;params][;base64],<payload>": base64 payloads through the asset reader,
-// others percent-decoded.
-Decoded decodeDataUrl(const std::string& url) {
-    const size_t comma = url.find(',');
-    if (comma == std::string::npos) return {{}, malformedDataUrl(url)};
-    const std::string_view meta(url.data() + 5, comma - 5);
-    if (endsWithNoCase(meta, ";base64")) {
-        auto asset = doc::file::assetFromBase64DataUrl(url);
-        if (!asset.ok() || !asset.value().hasBytes()) return {{}, malformedDataUrl(url)};
-        const auto view = asset.value().bytes.view();
-        return decodeBytes(QByteArray(view.data(), qsizetype(view.size())), url);
-    }
-    const QByteArray payload(url.data() + comma + 1, qsizetype(url.size() - comma - 1));
-    return decodeBytes(QByteArray::fromPercentEncoding(payload), url);
-}
-
 } // namespace
 
 std::string imageResourceUnavailable(std::string_view url) {
     return "Unable to load Skia image resource: " + std::string(url);
-}
-
-std::string malformedDataUrl(std::string_view url) {
-    // Cut on a character boundary: never inside a UTF-8 sequence.
-    size_t n = std::min<size_t>(32, url.size());
-    while (n > 0 && n < url.size() && (static_cast<unsigned char>(url[n]) & 0xC0) == 0x80)
-        --n;
-    return "Malformed data URL: " + std::string(url.substr(0, n)) + "…";
-}
-
-std::string imageUndecodable(std::string_view url) {
-    return "Skia could not decode image: " + std::string(url);
 }
 
 std::string imageRequestFailed(int status, std::string_view url) {
@@ -159,7 +111,7 @@ void SceneImages::start(const std::string& url) {
     QObject* context = context_.get();
     if (startsWithNoCase(url, "data:")) {
         pool_.start([this, context, url, generation] {
-            Decoded d = decodeDataUrl(url);
+            ImageDecode d = decodeImageDataUrl(url);
             QMetaObject::invokeMethod(
                 context,
                 [this, url, generation, d = std::move(d)]() mutable {
@@ -210,7 +162,7 @@ void SceneImages::decode(const std::string& url, uint64_t generation, QByteArray
     if (it == entries_.end() || it->second.generation != generation) return; // released
     QObject* context = context_.get();
     pool_.start([this, context, url, generation, bytes = std::move(bytes)] {
-        Decoded d = decodeBytes(bytes, url);
+        ImageDecode d = decodeImageBytes(bytes, url);
         QMetaObject::invokeMethod(
             context,
             [this, url, generation, d = std::move(d)]() mutable {

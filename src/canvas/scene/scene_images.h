@@ -42,6 +42,21 @@ imageRequestFailed(int status,
                    std::string_view url);     // "Skia image request failed ({status}): {url}"
 std::string resourcesTimedOut(int timeoutMs); // "Skia resources did not load within {n}ms"
 
+// A decode's result: the image (premultiplied ARGB32, within the display size) or the
+// failure text, never both.
+struct ImageDecode {
+    QImage image;
+    std::string failure;
+};
+
+// Decodes a data URL ("data:<type>[;params][;base64],<payload>") here and now, within the
+// image limits: base64 payloads through the asset reader, others percent-decoded. This is
+// what the loader runs on its worker; it needs no event loop. Failures: malformedDataUrl
+// (not a data URL, no comma, bad base64), imageUndecodable, or a size limit's message.
+ImageDecode decodeImageDataUrl(const std::string& url);
+// Fetched bytes of `url`, decoded the same way.
+ImageDecode decodeImageBytes(const QByteArray& bytes, std::string_view url);
+
 // Whether a key is a URL this loader reads (data:, http:, https:, file:, blob:; any case).
 bool isImageResourceUrl(std::string_view key);
 

@@ -277,3 +277,42 @@ TEST(SceneImages, TheRendererDrawsLoadedUrlsAndFallsBackToItsResolver) {
     r.dispose();
     EXPECT_EQ(r.preloadImage(url), kRendererNotInitialized);
 }
+
+// The decode the loader runs on its worker, called directly: no event loop involved.
+TEST(SceneImages, DataUrlsDecodeSynchronously) {
+    ensureGuiApp();
+    const QByteArray png = pngOf(Qt::blue, 3, 2);
+    const std::string percent =
+        "data:image/png," + QByteArray(png).toPercentEncoding().toStdString();
+    struct Case {
+        const char* name;
+        std::string url;
+        QSize size;          // of the image, when one is expected
+        std::string failure; // else the failure text
+    };
+    const Case cases[] = {
+        {"base64", dataUrlOf(png), {3, 2}, ""},
+        {"percent-encoded", percent, {3, 2}, ""},
+        {"with parameters",
+         "data:image/png;name=a.png;base64," + png.toBase64().toStdString(),
+         {3, 2},
+         ""},
+        {"not a data URL", "x,y", {}, malformedDataUrl("x,y")},
+        {"comma inside the scheme", "dat,a:", {}, malformedDataUrl("dat,a:")},
+        {"empty", "", {}, malformedDataUrl("")},
+        {"empty payload", "data:image/png,", {}, imageUndecodable("data:image/png,")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageDecode d = decodeImageDataUrl(c.url);
+        EXPECT_EQ(d.failure, c.failure);
+        if (c.failure.empty()) {
+            ASSERT_FALSE(d.image.isNull());
+            EXPECT_EQ(d.image.size(), c.size);
+            EXPECT_EQ(d.image.format(), QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(d.image.pixel(1, 1), QColor(Qt::blue).rgba());
+        } else {
+            EXPECT_TRUE(d.image.isNull());
+        }
+    }
+}
