@@ -328,11 +328,13 @@ RenderElement pageFrame(const ScenePage& page) {
     const doc::Json* clip = doc::field(d.header, "clipContent");
     e.clipContent = !(clip && clip->is_boolean() && !clip->get<bool>());
     e.cornerRadii = cornerRadiiOf(d.header, e.bounds.width(), e.bounds.height());
+    readPaints(e, d.header, true);
+    // The background goes under the page's own fills: fills draw from the end of the list,
+    // so the last entry is the bottom one.
     const std::string* background = doc::stringField(d.header, "backgroundColor");
     ElementPaint fill;
     fill.color = background ? *background : "#FFFFFF";
     if (fill.color != "transparent") e.fills.push_back(fill);
-    readPaints(e, d.header, true);
     return e;
 }
 

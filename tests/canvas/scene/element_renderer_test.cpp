@@ -329,6 +329,42 @@ TEST(ElementRenderer, FirstFillEndsOnTopAndDotsFollowTheZoom) {
     EXPECT_GT(darkPixels(draw(empty, {0, 0, 1, 100, 100, 1}).image), 0);
 }
 
+// The page's background is its bottom paint: fills the page carries itself draw over it.
+TEST(ElementRenderer, PageBackgroundLiesUnderThePagesOwnFills) {
+    struct Case {
+        const char* name;
+        const char* background;
+        doc::Json fills; // the page header's `fills`, null for none
+        QColor want;
+    };
+    const Case cases[] = {
+        {"opaque fill", "#ffffff", {{{"fill", "#ff0000"}, {"opacity", 1}}}, QColor(255, 0, 0)},
+        {"half-transparent fill",
+         "#0000ff",
+         {{{"fill", "#ff0000"}, {"opacity", 0.5}}},
+         QColor(128, 0, 127)},
+        {"no background",
+         "transparent",
+         {{{"fill", "#00ff00"}, {"opacity", 0.5}}},
+         QColor(127, 255, 127)}, // over the scene's white
+        {"background alone", "#0000ff", nullptr, QColor(0, 0, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = pageOf({}, 50, 50, c.background);
+        if (!c.fills.is_null()) page.header["fills"] = c.fills;
+        RenderScene scene = buildRenderScene({{&page, "p", "", {}}});
+        scene.gridMode = "none";
+        scene.backgroundColor = "#ffffff";
+        Drawn d = draw(scene, {0, 0, 1, 60, 60, 1});
+        ASSERT_EQ(d.error, "");
+        QColor got = at(d.image, 25, 25);
+        EXPECT_NEAR(got.red(), c.want.red(), 2);
+        EXPECT_NEAR(got.green(), c.want.green(), 2);
+        EXPECT_NEAR(got.blue(), c.want.blue(), 2);
+    }
+}
+
 TEST(ElementRenderer, InspectTextLayouts) {
     canvas::testing::ensureGuiApp();
     auto page = pageOf({{{"id", "a"},
