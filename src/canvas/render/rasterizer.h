@@ -26,9 +26,17 @@ struct IntRect {
 };
 
 // Per-column accumulators for one row, reused between shapes.
+// Four outline pixels of a round shape to compute (round_shape_coverage.h): the first
+// pixel's x from the ellipse's centre, the row's terms and where the bytes go.
+struct ArcJob {
+    float dx0, yy, gy2;
+    uint32_t dest;
+};
 struct RowScratch {
     std::vector<double> widths;
     std::vector<uint8_t> bytes;
+    std::vector<ArcJob> jobs;
+    std::vector<int> spans; // o0, i0, i1, o1 per row
 };
 
 class Rasterizer {

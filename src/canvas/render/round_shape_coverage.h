@@ -104,6 +104,41 @@ inline void arcCoverage(float dx0, float dy, float ia2, float ib2, int n, uint8_
 #endif
 }
 
+// arcCoverage for a list of four-pixel jobs of one ellipse (inverse square semi-axis
+// `ia2`), each written to out + dest.
+inline void arcJobs(const ArcJob* jobs, size_t n, float ia2, uint8_t* out) {
+#ifdef __SSE2__
+    const __m128 vIa2 = _mm_set1_ps(ia2);
+    const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f);
+    const __m128 tiny = _mm_set1_ps(1e-30f), scale = _mm_set1_ps(255.f);
+    const __m128 lanes = _mm_set_ps(3.f, 2.f, 1.f, 0.f);
+    for (size_t j = 0; j < n; ++j) {
+        const ArcJob& job = jobs[j];
+        __m128 dx = _mm_add_ps(_mm_set1_ps(job.dx0), lanes);
+        __m128 gx = _mm_mul_ps(dx, vIa2);
+        __m128 f = _mm_add_ps(_mm_mul_ps(gx, dx), _mm_set1_ps(job.yy));
+        __m128 g2 = _mm_max_ps(_mm_add_ps(_mm_mul_ps(gx, gx), _mm_set1_ps(job.gy2)), tiny);
+        __m128 d = _mm_mul_ps(_mm_mul_ps(f, half), _mm_rsqrt_ps(g2));
+        __m128 c = _mm_min_ps(_mm_max_ps(_mm_sub_ps(half, d), zero), one);
+        __m128i b = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, scale), half));
+        b = _mm_packs_epi32(b, b);
+        b = _mm_packus_epi16(b, b);
+        int32_t four = _mm_cvtsi128_si32(b);
+        __builtin_memcpy(out + job.dest, &four, 4);
+    }
+#else
+    for (size_t j = 0; j < n; ++j) {
+        const ArcJob& job = jobs[j];
+        for (int i = 0; i < 4; ++i) {
+            float dx = job.dx0 + float(i);
+            float f = dx * dx * ia2 + job.yy, gx = dx * ia2;
+            float g2 = std::max(gx * gx + job.gy2, 1e-30f);
+            out[job.dest + uint32_t(i)] = coverageOfDistance(f * 0.5f / std::sqrt(g2));
+        }
+    }
+#endif
+}
+
 // Emits row [o0, o1): pixels [o0, i0) and [i1, o1) computed by zone(c0, n, out), the run
 // [i0, i1) at `inner` (everything through `zone` when there is no run).
 // Sets n bytes to v; the spans here are a few bytes, where a library call costs more than
@@ -156,7 +191,6 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
     if (area.empty()) return;
     if (scratch.bytes.size() < size_t(area.width) + 4) scratch.bytes.resize(size_t(area.width) + 4);
     uint8_t* line = scratch.bytes.data();
-    std::memset(line, 255, size_t(area.width) + 4);
     const Columns col{double(area.x), double(area.right())};
     const int rowEnd = area.bottom(), lastCol = area.right() - 1;
     const int kAhead = Rasterizer::kPrefetchRows;
@@ -191,27 +225,62 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
 #endif
         for (; k <= rows; ++k)
             widths[k] = halfWidth(std::clamp(double(area.y + k), s.y0, s.y1));
-        for (int row = area.y; row < rowEnd; ++row) {
-            if (row + kAhead < rowEnd) sink.prefetch(row + kAhead, area.x, lastCol);
-            const double yt = std::max(double(row), s.y0), yb = std::min(double(row + 1), s.y1);
-            const double hTop = widths[row - area.y], hBottom = widths[row - area.y + 1];
-            const double hMax = (yt <= cy && cy <= yb) ? a : std::max(hTop, hBottom);
-            const bool fullHeight = row >= s.y0 && row + 1 <= s.y1;
-            const double hMin = fullHeight ? std::min(hTop, hBottom) : 0;
-            const int o0 = col.floorAt(cx - hMax), o1 = col.ceilAt(cx + hMax);
-            if (o1 <= o0) continue;
-            const int i0 = std::clamp(col.ceilAt(cx - hMin), o0, o1);
-            const int i1 = std::clamp(col.floorAt(cx + hMin), i0, o1);
-            const float dy = float(row + 0.5 - cy);
-            emitRow(sink, line + (o0 - area.x), row, o0, i0, i1, o1, fullHeight ? 255 : 0,
-                    [&](int c0, int n, uint8_t* out) {
-                        arcCoverage(float(c0 + 0.5 - cx), dy, ia2, ib2, n, out);
-                    });
+        // Rows go in bands. Per band: plan every row's outline zones as four-pixel jobs,
+        // compute all jobs in one loop (independent iterations that overlap in the
+        // pipeline, where one zone at a time waits on its own chain of vector latencies
+        // behind a mispredicted branch), then fill the inner runs and send the rows.
+        // Band rows start 255 everywhere (the inner runs) with four bytes of slack before
+        // and eight after: left zones are computed leftwards from their inner run, so that
+        // a job's spare pixels fall outside the span rather than into the run.
+        constexpr int kBand = 64;
+        const int stride = area.width + 12;
+        if (scratch.bytes.size() < size_t(kBand) * size_t(stride))
+            scratch.bytes.resize(size_t(kBand) * size_t(stride));
+        uint8_t* band = scratch.bytes.data();
+        if (scratch.spans.size() < 4 * size_t(kBand)) scratch.spans.resize(4 * size_t(kBand));
+        int* plan = scratch.spans.data();
+        for (int top = area.y; top < rowEnd; top += kBand) {
+            const int bottom = std::min(rowEnd, top + kBand);
+            size_t maxJobs = size_t(bottom - top) * size_t(area.width / 4 + 4);
+            if (scratch.jobs.size() < maxJobs) scratch.jobs.resize(maxJobs);
+            ArcJob* jobs = scratch.jobs.data();
+            size_t nj = 0;
+            std::memset(band, 255, size_t(bottom - top) * size_t(stride));
+            for (int row = top; row < bottom; ++row) {
+                int* p = plan + 4 * (row - top);
+                const double yt = std::max(double(row), s.y0), yb = std::min(double(row + 1), s.y1);
+                const double hTop = widths[row - area.y], hBottom = widths[row - area.y + 1];
+                const double hMax = (yt <= cy && cy <= yb) ? a : std::max(hTop, hBottom);
+                const bool fullHeight = row >= s.y0 && row + 1 <= s.y1;
+                const double hMin = fullHeight ? std::min(hTop, hBottom) : 0;
+                const int o0 = col.floorAt(cx - hMax), o1 = col.ceilAt(cx + hMax);
+                const int i0 = std::clamp(col.ceilAt(cx - hMin), o0, std::max(o0, o1));
+                const int i1 = std::clamp(col.floorAt(cx + hMin), i0, std::max(i0, o1));
+                // No inner run: the whole row is outline.
+                const bool run = fullHeight && i1 > i0;
+                p[0] = o0, p[1] = run ? i0 : o1, p[2] = run ? i1 : o1, p[3] = o1;
+                const float dy = float(row + 0.5 - cy);
+                const float yy = dy * dy * ib2 - 1.f, gy2 = (dy * ib2) * (dy * ib2);
+                const uint32_t base = uint32_t((row - top) * stride + 4 - area.x);
+                for (int c = p[1] - 4; c > o0 - 4; c -= 4)
+                    jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, base + uint32_t(c)};
+                for (int c = p[2]; c < o1; c += 4)
+                    jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, base + uint32_t(c)};
+            }
+            arcJobs(jobs, nj, ia2, band);
+            for (int row = top; row < bottom; ++row) {
+                if (row + kAhead < rowEnd) sink.prefetch(row + kAhead, area.x, lastCol);
+                const int* p = plan + 4 * (row - top);
+                if (p[3] <= p[0]) continue;
+                const uint8_t* at = band + (row - top) * stride + 4 - area.x;
+                sink.span(row, p[0], p[3] - p[0], at + p[0]);
+            }
         }
         return;
     }
 
     // Rounded box. Corner k's ellipse is centred (ex[k], ey[k]) with semi-axes rx, ry.
+    std::memset(line, 255, size_t(area.width) + 4);
     const double X0 = s.x0, Y0 = s.y0, X1 = s.x1, Y1 = s.y1;
     const double ex[4] = {X0 + s.rx[0], X1 - s.rx[1], X1 - s.rx[2], X0 + s.rx[3]};
     const double ey[4] = {Y0 + s.ry[0], Y0 + s.ry[1], Y1 - s.ry[2], Y1 - s.ry[3]};
