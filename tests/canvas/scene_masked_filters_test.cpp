@@ -295,6 +295,9 @@ TEST(SceneMaskedFilters, HostileMasksNeverCrashAndSayWhy) {
     const doc::Json everything = doc::Json::array({rectRing(-1e308, -1e308, 1e308, 1e308)});
     const HostileCase cases[] = {
         {"no contours", {{"nodeId", "s0"}}, "adjustment-mask-invalid", false},
+        {"mask not a record", "everything", "adjustment-mask-invalid", false},
+        {"bare list of rings", doc::Json::array({rectRing(0, 0, 40, 30)}),
+         "adjustment-mask-invalid", false},
         {"contours not a list", selection("abc"), "adjustment-mask-invalid", false},
         {"ring not a list", selection(doc::Json::array({42})), "adjustment-mask-invalid", false},
         {"point as a record", selection(doc::Json::array({{{{"x", 1}, {"y", 2}}, {3, 4}, {5, 6}}})),

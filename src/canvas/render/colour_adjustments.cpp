@@ -547,6 +547,13 @@ AdjustmentOutcome applyAdjustments(QImage& image, const doc::Json& adjustments,
         // A filter limited by a selection that cannot be drawn is left out: applying it to
         // the whole layer would change pixels the selection kept.
         std::vector<uint8_t> coverage;
+        // The normaliser turns a mask that is not a record into none, which would filter the
+        // whole layer: a stored mask of another type is a broken selection instead.
+        if (const doc::Json* raw = stored.is_object() ? doc::field(stored, "mask") : nullptr;
+            raw && !raw->is_null() && !raw->is_object()) {
+            out.failures.emplace_back("adjustment-mask-invalid");
+            continue;
+        }
         if (const doc::Json* mask = doc::field(f, "mask"); mask && mask->is_object()) {
             if (!context.pageToImage) {
                 out.unsupported.emplace_back("mask");
