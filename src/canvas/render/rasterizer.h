@@ -27,9 +27,10 @@ struct IntRect {
 
 // Per-column accumulators for one row, reused between shapes.
 // Four outline pixels of a round shape to compute (round_shape_coverage.h): the first
-// pixel's x from the ellipse's centre, the row's terms and where the bytes go.
+// pixel's x from the ellipse's centre, the row's terms, the ellipse's inverse square
+// semi-axis and where the bytes go.
 struct ArcJob {
-    float dx0, yy, gy2;
+    float dx0, yy, gy2, ia2;
     uint32_t dest;
 };
 struct RowScratch {

@@ -74,48 +74,18 @@ struct Columns {
     }
 };
 
-// Coverage of n pixels of one row into out[0 .. n) (out has three bytes of slack): pixel i
-// has its centre at offset (dx0 + i, dy) from the ellipse's centre. Outline pixels come in
-// unpredictable runs of one to four, so the work is branch-free and in vectors; the square
-// root is the reciprocal estimate (12 bits, far below one level of coverage).
-inline void arcCoverage(float dx0, float dy, float ia2, float ib2, int n, uint8_t* out) {
+// Coverage of four-pixel jobs, each written to out + dest: pixel i of a job has its centre
+// at offset (dx0 + i, dy) from its ellipse's centre. The square root is the reciprocal
+// estimate (12 bits, far below one level of coverage).
+inline void arcJobs(const ArcJob* jobs, size_t n, uint8_t* out) {
 #ifdef __SSE2__
-    const __m128 vIa2 = _mm_set1_ps(ia2);
-    const __m128 vYY = _mm_set1_ps(dy * dy * ib2 - 1.f), vGy2 = _mm_set1_ps(dy * ib2 * dy * ib2);
-    const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f);
-    const __m128 tiny = _mm_set1_ps(1e-30f), scale = _mm_set1_ps(255.f);
-    const __m128 lanes = _mm_set_ps(3.f, 2.f, 1.f, 0.f);
-    for (int i = 0; i < n; i += 4) {
-        __m128 dx = _mm_add_ps(_mm_set1_ps(dx0 + float(i)), lanes);
-        __m128 gx = _mm_mul_ps(dx, vIa2);
-        __m128 f = _mm_add_ps(_mm_mul_ps(gx, dx), vYY);
-        __m128 g2 = _mm_max_ps(_mm_add_ps(_mm_mul_ps(gx, gx), vGy2), tiny);
-        __m128 d = _mm_mul_ps(_mm_mul_ps(f, half), _mm_rsqrt_ps(g2));
-        __m128 c = _mm_min_ps(_mm_max_ps(_mm_sub_ps(half, d), zero), one);
-        __m128i b = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, scale), half));
-        b = _mm_packs_epi32(b, b);
-        b = _mm_packus_epi16(b, b);
-        int32_t four = _mm_cvtsi128_si32(b);
-        __builtin_memcpy(out + i, &four, 4);
-    }
-#else
-    for (int i = 0; i < n; ++i)
-        out[i] = coverageOfDistance(ellipseDistance(dx0 + float(i), dy, ia2, ib2));
-#endif
-}
-
-// arcCoverage for a list of four-pixel jobs of one ellipse (inverse square semi-axis
-// `ia2`), each written to out + dest.
-inline void arcJobs(const ArcJob* jobs, size_t n, float ia2, uint8_t* out) {
-#ifdef __SSE2__
-    const __m128 vIa2 = _mm_set1_ps(ia2);
     const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f);
     const __m128 tiny = _mm_set1_ps(1e-30f), scale = _mm_set1_ps(255.f);
     const __m128 lanes = _mm_set_ps(3.f, 2.f, 1.f, 0.f);
     for (size_t j = 0; j < n; ++j) {
         const ArcJob& job = jobs[j];
         __m128 dx = _mm_add_ps(_mm_set1_ps(job.dx0), lanes);
-        __m128 gx = _mm_mul_ps(dx, vIa2);
+        __m128 gx = _mm_mul_ps(dx, _mm_set1_ps(job.ia2));
         __m128 f = _mm_add_ps(_mm_mul_ps(gx, dx), _mm_set1_ps(job.yy));
         __m128 g2 = _mm_max_ps(_mm_add_ps(_mm_mul_ps(gx, gx), _mm_set1_ps(job.gy2)), tiny);
         __m128 d = _mm_mul_ps(_mm_mul_ps(f, half), _mm_rsqrt_ps(g2));
@@ -131,7 +101,7 @@ inline void arcJobs(const ArcJob* jobs, size_t n, float ia2, uint8_t* out) {
         const ArcJob& job = jobs[j];
         for (int i = 0; i < 4; ++i) {
             float dx = job.dx0 + float(i);
-            float f = dx * dx * ia2 + job.yy, gx = dx * ia2;
+            float f = dx * dx * job.ia2 + job.yy, gx = dx * job.ia2;
             float g2 = std::max(gx * gx + job.gy2, 1e-30f);
             out[job.dest + uint32_t(i)] = coverageOfDistance(f * 0.5f / std::sqrt(g2));
         }
@@ -139,8 +109,6 @@ inline void arcJobs(const ArcJob* jobs, size_t n, float ia2, uint8_t* out) {
 #endif
 }
 
-// Emits row [o0, o1): pixels [o0, i0) and [i1, o1) computed by zone(c0, n, out), the run
-// [i0, i1) at `inner` (everything through `zone` when there is no run).
 // Sets n bytes to v; the spans here are a few bytes, where a library call costs more than
 // the stores.
 inline void fillBytes(uint8_t* p, uint8_t v, int n) {
@@ -149,34 +117,6 @@ inline void fillBytes(uint8_t* p, uint8_t v, int n) {
         std::memcpy(p, &all, 8);
     for (; n > 0; --n)
         *p++ = v;
-}
-
-// Emits row [o0, o1) as one span (a call per row instead of three, and the sink's vector
-// loop blends the outline pixels too): pixels [o0, i0) and [i1, o1) computed by
-// zone(c0, n, out), the run [i0, i1) at `inner` (everything through `zone` when there is no
-// run). `at` is the line buffer at column o0; the buffer holds 255 everywhere between rows
-// (three bytes of slack past o1 included), so a full inner run is never written.
-template <class Sink, class ZoneFn>
-inline void emitRow(Sink& sink, uint8_t* at, int row, int o0, int i0, int i1, int o1, uint8_t inner,
-                    ZoneFn&& zone) {
-    const bool run = i1 > i0 && inner != 0;
-    if (!run) {
-        zone(o0, o1 - o0, at);
-    } else {
-        if (i0 > o0) zone(o0, i0 - o0, at);
-        if (inner != 255)
-            fillBytes(at + (i0 - o0), inner, i1 - i0);
-        else if (i0 > o0)
-            fillBytes(at + (i0 - o0), 255, std::min(3, i1 - i0)); // the zone's vector tail
-        if (o1 > i1) zone(i1, o1 - i1, at + (i1 - o0));
-    }
-    sink.span(row, o0, o1 - o0, at);
-    if (!run || inner != 255) {
-        fillBytes(at, 255, o1 - o0 + 3);
-    } else {
-        fillBytes(at, 255, i0 - o0);
-        fillBytes(at + (i1 - o0), 255, o1 - i1 + 3);
-    }
 }
 
 } // namespace round_detail
@@ -190,7 +130,6 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
     const IntRect area = roundShapeBounds(s, clip);
     if (area.empty()) return;
     if (scratch.bytes.size() < size_t(area.width) + 4) scratch.bytes.resize(size_t(area.width) + 4);
-    uint8_t* line = scratch.bytes.data();
     const Columns col{double(area.x), double(area.right())};
     const int rowEnd = area.bottom(), lastCol = area.right() - 1;
     const int kAhead = Rasterizer::kPrefetchRows;
@@ -263,11 +202,11 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
                 const float yy = dy * dy * ib2 - 1.f, gy2 = (dy * ib2) * (dy * ib2);
                 const uint32_t base = uint32_t((row - top) * stride + 4 - area.x);
                 for (int c = p[1] - 4; c > o0 - 4; c -= 4)
-                    jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, base + uint32_t(c)};
+                    jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, ia2, base + uint32_t(c)};
                 for (int c = p[2]; c < o1; c += 4)
-                    jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, base + uint32_t(c)};
+                    jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, ia2, base + uint32_t(c)};
             }
-            arcJobs(jobs, nj, ia2, band);
+            arcJobs(jobs, nj, band);
             for (int row = top; row < bottom; ++row) {
                 if (row + kAhead < rowEnd) sink.prefetch(row + kAhead, area.x, lastCol);
                 const int* p = plan + 4 * (row - top);
@@ -280,7 +219,6 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
     }
 
     // Rounded box. Corner k's ellipse is centred (ex[k], ey[k]) with semi-axes rx, ry.
-    std::memset(line, 255, size_t(area.width) + 4);
     const double X0 = s.x0, Y0 = s.y0, X1 = s.x1, Y1 = s.y1;
     const double ex[4] = {X0 + s.rx[0], X1 - s.rx[1], X1 - s.rx[2], X0 + s.rx[3]};
     const double ey[4] = {Y0 + s.ry[0], Y0 + s.ry[1], Y1 - s.ry[2], Y1 - s.ry[3]};
@@ -317,78 +255,105 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
         double h = std::min(double(c + 1), X1) - std::max(double(c), X0);
         return h > 0 ? uint8_t(std::min(h, 1.0) * v * 255 + 0.5) : 0;
     };
-    for (int row = area.y; row < rowEnd; ++row) {
-        if (row + kAhead < rowEnd) sink.prefetch(row + kAhead, area.x, lastCol);
-        const double yt = std::max(double(row), Y0), yb = std::min(double(row + 1), Y1);
-        const double v = yb - yt;
-        if (!(v > 0)) continue;
-        const uint8_t inner = uint8_t(v * 255 + 0.5);
-        if (yt >= topCorners && yb <= bottomCorners) {
-            // Between the corners: a row of a plain box.
-            const int o0 = col.floorAt(X0), o1 = col.ceilAt(X1);
+    // In bands as the ellipse: plan the rows, compute the corners' arc pixels as jobs in
+    // one loop, then write the straight-side pixels and partial inner runs and send the
+    // rows. Arc pixels lie between the outer edge and the corner's centre column; left
+    // arcs are laid leftwards from that column and right arcs rightwards from it, so that
+    // a job's spare pixels fall outside the span or on pixels written afterwards.
+    constexpr int kBand = 64;
+    const int stride = area.width + 12;
+    if (scratch.bytes.size() < size_t(kBand) * size_t(stride))
+        scratch.bytes.resize(size_t(kBand) * size_t(stride));
+    uint8_t* band = scratch.bytes.data();
+    constexpr int kPlan = 8; // o0, i0, i1, o1, straight-left end, straight-right start, inner
+    if (scratch.spans.size() < kPlan * size_t(kBand)) scratch.spans.resize(kPlan * size_t(kBand));
+    int* plan = scratch.spans.data();
+    const double mid = (X0 + X1) * 0.5;
+    for (int top = area.y; top < rowEnd; top += kBand) {
+        const int bottom = std::min(rowEnd, top + kBand);
+        size_t maxJobs = size_t(bottom - top) * size_t(area.width / 4 + 4);
+        if (scratch.jobs.size() < maxJobs) scratch.jobs.resize(maxJobs);
+        ArcJob* jobs = scratch.jobs.data();
+        size_t nj = 0;
+        std::memset(band, 255, size_t(bottom - top) * size_t(stride));
+        for (int row = top; row < bottom; ++row) {
+            int* p = plan + kPlan * (row - top);
+            p[3] = p[0] = 0; // nothing to send
+            const double yt = std::max(double(row), Y0), yb = std::min(double(row + 1), Y1);
+            const double v = yb - yt;
+            if (!(v > 0)) continue;
+            int o0, i0, i1, o1, leftCorner = -1, rightCorner = -1;
+            if (yt >= topCorners && yb <= bottomCorners) {
+                // Between the corners: a row of a plain box.
+                o0 = col.floorAt(X0), o1 = col.ceilAt(X1);
+                i0 = std::clamp(col.ceilAt(X0), o0, std::max(o0, o1));
+                i1 = std::clamp(col.floorAt(X1), i0, std::max(i0, o1));
+            } else {
+                // Insets are monotonic within a corner, so their extremes over the row are at
+                // its top and bottom; the side is straight where the row reaches between the
+                // corners.
+                const int at = row - area.y;
+                auto sideInsets = [&](const double* insets, int up, int down, double& least,
+                                      double& most) {
+                    double a = insets[at], b = insets[at + 1];
+                    bool straight = yt <= ey[down] && yb >= ey[up];
+                    least = straight ? 0 : std::min(a, b);
+                    most = std::max(a, b);
+                };
+                double lLeast, lMost, rLeast, rMost;
+                sideInsets(leftInset, 0, 3, lLeast, lMost);
+                sideInsets(rightInset, 1, 2, rLeast, rMost);
+                o0 = col.floorAt(X0 + lLeast), o1 = col.ceilAt(X1 - rLeast);
+                i0 = std::clamp(col.ceilAt(X0 + lMost), o0, std::max(o0, o1));
+                i1 = std::clamp(col.floorAt(X1 - rMost), i0, std::max(i0, o1));
+                // The corner (if any) each side of this row lies on follows from the row.
+                const double py = row + 0.5;
+                leftCorner = py < ey[0] && round[0] ? 0 : (py > ey[3] && round[3] ? 3 : -1);
+                rightCorner = py < ey[1] && round[1] ? 1 : (py > ey[2] && round[2] ? 2 : -1);
+            }
             if (o1 <= o0) continue;
-            const int i0 = std::clamp(col.ceilAt(X0), o0, o1);
-            const int i1 = std::clamp(col.floorAt(X1), i0, o1);
-            emitRow(sink, line + (o0 - area.x), row, o0, i0, i1, o1, inner,
-                    [&](int c0, int n, uint8_t* out) {
-                        for (int i = 0; i < n; ++i)
-                            out[i] = sideCoverage(c0 + i, v);
-                    });
-            continue;
+            const uint8_t inner = uint8_t(v * 255 + 0.5);
+            const bool run = i1 > i0 && inner != 0;
+            if (!run) i0 = i1 = std::clamp(int(std::floor(mid)), o0, o1);
+            // Without a run the left side owns the columns left of the box's middle.
+            // Arc columns: left of the left corner's centre, right of the right one's.
+            int leftEnd = o0, rightStart = o1;
+            const double py = row + 0.5;
+            const uint32_t base = uint32_t((row - top) * stride + 4 - area.x);
+            if (leftCorner >= 0) {
+                const int k = leftCorner;
+                leftEnd = std::clamp(int(std::ceil(ex[k] - 0.5)), o0, i0);
+                const float dy = float(py - ey[k]);
+                const float yy = dy * dy * ib2[k] - 1.f, gy2 = (dy * ib2[k]) * (dy * ib2[k]);
+                for (int c = leftEnd - 4; c > o0 - 4; c -= 4)
+                    jobs[nj++] = {float(c + 0.5 - ex[k]), yy, gy2, ia2[k], base + uint32_t(c)};
+            }
+            if (rightCorner >= 0) {
+                const int k = rightCorner;
+                rightStart = std::clamp(int(std::floor(ex[k] - 0.5)) + 1, i1, o1);
+                const float dy = float(py - ey[k]);
+                const float yy = dy * dy * ib2[k] - 1.f, gy2 = (dy * ib2[k]) * (dy * ib2[k]);
+                for (int c = rightStart; c < o1; c += 4)
+                    jobs[nj++] = {float(c + 0.5 - ex[k]), yy, gy2, ia2[k], base + uint32_t(c)};
+            }
+            p[0] = o0, p[1] = i0, p[2] = i1, p[3] = o1, p[4] = leftEnd, p[5] = rightStart;
+            p[6] = run ? inner : -1;
         }
-        // Insets are monotonic within a corner, so their extremes over the row are at its
-        // top and bottom; the side is straight where the row reaches between the corners.
-        const int at = row - area.y;
-        auto sideInsets = [&](const double* insets, int top, int bottom, double& least,
-                              double& most) {
-            double a = insets[at], b = insets[at + 1];
-            bool straight = yt <= ey[bottom] && yb >= ey[top];
-            least = straight ? 0 : std::min(a, b);
-            most = std::max(a, b);
-        };
-        double lLeast, lMost, rLeast, rMost;
-        sideInsets(leftInset, 0, 3, lLeast, lMost);
-        sideInsets(rightInset, 1, 2, rLeast, rMost);
-        const int o0 = col.floorAt(X0 + lLeast), o1 = col.ceilAt(X1 - rLeast);
-        if (o1 <= o0) continue;
-        const int i0 = std::clamp(col.ceilAt(X0 + lMost), o0, o1);
-        const int i1 = std::clamp(col.floorAt(X1 - rMost), i0, o1);
-        // The corner (if any) each side of this row lies on follows from the row alone;
-        // columns past the corner's centre are on the straight side.
-        const double py = row + 0.5;
-        const int leftCorner = py < ey[0] && round[0] ? 0 : (py > ey[3] && round[3] ? 3 : -1);
-        const int rightCorner = py < ey[1] && round[1] ? 1 : (py > ey[2] && round[2] ? 2 : -1);
-        emitRow(sink, line + (o0 - area.x), row, o0, i0, i1, o1, inner,
-                [&](int c0, int n, uint8_t* out) {
-                    // A zone left of the run belongs to the left side; one right of it, or a row
-                    // with no run, may hold both sides' corners.
-                    const double mid = (X0 + X1) * 0.5;
-                    auto straight = [&](int i) { return sideCoverage(c0 + i, v); };
-                    int split =
-                        std::clamp(int(std::clamp(mid, double(c0), double(c0 + n))) - c0, 0, n);
-                    // Arc pixels in vectors; the few past the corner's centre (on the straight
-                    // side) are set afterwards.
-                    if (leftCorner >= 0 && split > 0) {
-                        const int k = leftCorner;
-                        arcCoverage(float(c0 + 0.5 - ex[k]), float(py - ey[k]), ia2[k], ib2[k],
-                                    split, out);
-                        for (int i = split - 1; i >= 0 && c0 + i + 0.5 >= ex[k]; --i)
-                            out[i] = straight(i);
-                    } else {
-                        for (int i = 0; i < split; ++i)
-                            out[i] = straight(i);
-                    }
-                    if (rightCorner >= 0 && split < n) {
-                        const int k = rightCorner;
-                        arcCoverage(float(c0 + split + 0.5 - ex[k]), float(py - ey[k]), ia2[k],
-                                    ib2[k], n - split, out + split);
-                        for (int i = split; i < n && c0 + i + 0.5 <= ex[k]; ++i)
-                            out[i] = straight(i);
-                    } else {
-                        for (int i = split; i < n; ++i)
-                            out[i] = straight(i);
-                    }
-                });
+        arcJobs(jobs, nj, band);
+        for (int row = top; row < bottom; ++row) {
+            if (row + kAhead < rowEnd) sink.prefetch(row + kAhead, area.x, lastCol);
+            const int* p = plan + kPlan * (row - top);
+            if (p[3] <= p[0]) continue;
+            uint8_t* at = band + (row - top) * stride + 4 - area.x;
+            const double v = std::min(double(row + 1), Y1) - std::max(double(row), Y0);
+            // Straight-side pixels after the arcs (a right arc job may spill onto them).
+            for (int c = p[4]; c < p[1]; ++c)
+                at[c] = sideCoverage(c, v);
+            for (int c = p[2]; c < p[5]; ++c)
+                at[c] = sideCoverage(c, v);
+            if (p[6] >= 0 && p[6] != 255) fillBytes(at + p[1], uint8_t(p[6]), p[2] - p[1]);
+            sink.span(row, p[0], p[3] - p[0], at + p[0]);
+        }
     }
 }
 
