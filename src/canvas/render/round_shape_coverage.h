@@ -119,6 +119,39 @@ inline void fillBytes(uint8_t* p, uint8_t v, int n) {
         *p++ = v;
 }
 
+// Both shapes go in bands of rows. Per band: plan the rows (an int record each), compute
+// the outline pixels as jobs in one loop (independent iterations that overlap in the
+// pipeline, where a zone at a time waited on its own chain of vector latencies), then send
+// the rows from a band buffer that starts at 255 (the inner runs), with four bytes of slack
+// before each row and eight after.
+struct Bands {
+    static constexpr int kRows = 64;
+    RowScratch& scratch;
+    IntRect area;
+    int planInts;
+    int stride = area.width + 12;
+
+    uint8_t* bytes() {
+        if (scratch.bytes.size() < size_t(kRows) * size_t(stride))
+            scratch.bytes.resize(size_t(kRows) * size_t(stride));
+        return scratch.bytes.data();
+    }
+    int* plan() {
+        if (scratch.spans.size() < size_t(planInts) * kRows)
+            scratch.spans.resize(size_t(planInts) * kRows);
+        return scratch.spans.data();
+    }
+    // Room for the jobs of `rows` rows; the band's bytes reset to 255.
+    ArcJob* start(int rows, uint8_t* band) {
+        size_t most = size_t(rows) * size_t(area.width / 4 + 4);
+        if (scratch.jobs.size() < most) scratch.jobs.resize(most);
+        std::memset(band, 255, size_t(rows) * size_t(stride));
+        return scratch.jobs.data();
+    }
+    // Where row `row` (of the band starting at `top`) keeps column `c`: base + c.
+    uint32_t base(int row, int top) const { return uint32_t((row - top) * stride + 4 - area.x); }
+};
+
 } // namespace round_detail
 
 // Calls sink.run / sink.span / sink.prefetch as Rasterizer::sweep does, for the shape
@@ -164,27 +197,16 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
 #endif
         for (; k <= rows; ++k)
             widths[k] = halfWidth(std::clamp(double(area.y + k), s.y0, s.y1));
-        // Rows go in bands. Per band: plan every row's outline zones as four-pixel jobs,
-        // compute all jobs in one loop (independent iterations that overlap in the
-        // pipeline, where one zone at a time waits on its own chain of vector latencies
-        // behind a mispredicted branch), then fill the inner runs and send the rows.
-        // Band rows start 255 everywhere (the inner runs) with four bytes of slack before
-        // and eight after: left zones are computed leftwards from their inner run, so that
-        // a job's spare pixels fall outside the span rather than into the run.
-        constexpr int kBand = 64;
-        const int stride = area.width + 12;
-        if (scratch.bytes.size() < size_t(kBand) * size_t(stride))
-            scratch.bytes.resize(size_t(kBand) * size_t(stride));
-        uint8_t* band = scratch.bytes.data();
-        if (scratch.spans.size() < 4 * size_t(kBand)) scratch.spans.resize(4 * size_t(kBand));
-        int* plan = scratch.spans.data();
-        for (int top = area.y; top < rowEnd; top += kBand) {
-            const int bottom = std::min(rowEnd, top + kBand);
-            size_t maxJobs = size_t(bottom - top) * size_t(area.width / 4 + 4);
-            if (scratch.jobs.size() < maxJobs) scratch.jobs.resize(maxJobs);
-            ArcJob* jobs = scratch.jobs.data();
+        // In bands (see Bands); left zones are computed leftwards from their inner run, so
+        // that a job's spare pixels fall outside the span rather than into the run.
+        Bands bands{scratch, area, 4};
+        uint8_t* band = bands.bytes();
+        int* plan = bands.plan();
+        const int stride = bands.stride;
+        for (int top = area.y; top < rowEnd; top += Bands::kRows) {
+            const int bottom = std::min(rowEnd, top + Bands::kRows);
+            ArcJob* jobs = bands.start(bottom - top, band);
             size_t nj = 0;
-            std::memset(band, 255, size_t(bottom - top) * size_t(stride));
             for (int row = top; row < bottom; ++row) {
                 int* p = plan + 4 * (row - top);
                 const double yt = std::max(double(row), s.y0), yb = std::min(double(row + 1), s.y1);
@@ -200,7 +222,7 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
                 p[0] = o0, p[1] = run ? i0 : o1, p[2] = run ? i1 : o1, p[3] = o1;
                 const float dy = float(row + 0.5 - cy);
                 const float yy = dy * dy * ib2 - 1.f, gy2 = (dy * ib2) * (dy * ib2);
-                const uint32_t base = uint32_t((row - top) * stride + 4 - area.x);
+                const uint32_t base = bands.base(row, top);
                 for (int c = p[1] - 4; c > o0 - 4; c -= 4)
                     jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, ia2, base + uint32_t(c)};
                 for (int c = p[2]; c < o1; c += 4)
@@ -255,27 +277,21 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
         double h = std::min(double(c + 1), X1) - std::max(double(c), X0);
         return h > 0 ? uint8_t(std::min(h, 1.0) * v * 255 + 0.5) : 0;
     };
-    // In bands as the ellipse: plan the rows, compute the corners' arc pixels as jobs in
-    // one loop, then write the straight-side pixels and partial inner runs and send the
-    // rows. Arc pixels lie between the outer edge and the corner's centre column; left
-    // arcs are laid leftwards from that column and right arcs rightwards from it, so that
-    // a job's spare pixels fall outside the span or on pixels written afterwards.
-    constexpr int kBand = 64;
-    const int stride = area.width + 12;
-    if (scratch.bytes.size() < size_t(kBand) * size_t(stride))
-        scratch.bytes.resize(size_t(kBand) * size_t(stride));
-    uint8_t* band = scratch.bytes.data();
+    // In bands (see Bands): the corners' arc pixels are jobs, then the straight-side
+    // pixels and partial inner runs are written and the rows sent. Arc pixels lie between
+    // the outer edge and the corner's centre column; left arcs are laid leftwards from that
+    // column and right arcs rightwards from it, so that a job's spare pixels fall outside
+    // the span or on pixels written afterwards.
     constexpr int kPlan = 8; // o0, i0, i1, o1, straight-left end, straight-right start, inner
-    if (scratch.spans.size() < kPlan * size_t(kBand)) scratch.spans.resize(kPlan * size_t(kBand));
-    int* plan = scratch.spans.data();
+    Bands bands{scratch, area, kPlan};
+    uint8_t* band = bands.bytes();
+    int* plan = bands.plan();
+    const int stride = bands.stride;
     const double mid = (X0 + X1) * 0.5;
-    for (int top = area.y; top < rowEnd; top += kBand) {
-        const int bottom = std::min(rowEnd, top + kBand);
-        size_t maxJobs = size_t(bottom - top) * size_t(area.width / 4 + 4);
-        if (scratch.jobs.size() < maxJobs) scratch.jobs.resize(maxJobs);
-        ArcJob* jobs = scratch.jobs.data();
+    for (int top = area.y; top < rowEnd; top += Bands::kRows) {
+        const int bottom = std::min(rowEnd, top + Bands::kRows);
+        ArcJob* jobs = bands.start(bottom - top, band);
         size_t nj = 0;
-        std::memset(band, 255, size_t(bottom - top) * size_t(stride));
         for (int row = top; row < bottom; ++row) {
             int* p = plan + kPlan * (row - top);
             p[3] = p[0] = 0; // nothing to send
@@ -319,7 +335,7 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
             // Arc columns: left of the left corner's centre, right of the right one's.
             int leftEnd = o0, rightStart = o1;
             const double py = row + 0.5;
-            const uint32_t base = uint32_t((row - top) * stride + 4 - area.x);
+            const uint32_t base = bands.base(row, top);
             if (leftCorner >= 0) {
                 const int k = leftCorner;
                 leftEnd = std::clamp(int(std::ceil(ex[k] - 0.5)), o0, i0);
