@@ -131,9 +131,10 @@ struct Bands {
     int planInts;
     int stride = area.width + 12;
 
+    // kRows rows, and one more after them for a row that every band shares.
     uint8_t* bytes() {
-        if (scratch.bytes.size() < size_t(kRows) * size_t(stride))
-            scratch.bytes.resize(size_t(kRows) * size_t(stride));
+        if (scratch.bytes.size() < size_t(kRows + 1) * size_t(stride))
+            scratch.bytes.resize(size_t(kRows + 1) * size_t(stride));
         return scratch.bytes.data();
     }
     int* plan() {
@@ -288,6 +289,22 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
     int* plan = bands.plan();
     const int stride = bands.stride;
     const double mid = (X0 + X1) * 0.5;
+    // Rows between the corners that the box covers for their whole height are all alike:
+    // their coverage is computed once, in the shared row, and sent as it is.
+    const int plainO0 = col.floorAt(X0), plainO1 = col.ceilAt(X1);
+    const uint8_t* plainRow = nullptr;
+    if (plainO1 > plainO0) {
+        uint8_t* at = band + Bands::kRows * stride + 4 - area.x;
+        std::memset(at + area.x - 4, 255, size_t(stride));
+        const int i0 = std::clamp(col.ceilAt(X0), plainO0, plainO1);
+        const int i1 = std::clamp(col.floorAt(X1), i0, plainO1);
+        for (int c = plainO0; c < i0; ++c)
+            at[c] = sideCoverage(c, 1);
+        for (int c = i1; c < plainO1; ++c)
+            at[c] = sideCoverage(c, 1);
+        plainRow = at;
+    }
+    constexpr int kPlainRow = -2;
     for (int top = area.y; top < rowEnd; top += Bands::kRows) {
         const int bottom = std::min(rowEnd, top + Bands::kRows);
         ArcJob* jobs = bands.start(bottom - top, band);
@@ -299,6 +316,10 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
             const double v = yb - yt;
             if (!(v > 0)) continue;
             int o0, i0, i1, o1, leftCorner = -1, rightCorner = -1;
+            if (yt >= topCorners && yb <= bottomCorners && v == 1 && plainRow) {
+                p[0] = plainO0, p[3] = plainO1, p[6] = kPlainRow;
+                continue;
+            }
             if (yt >= topCorners && yb <= bottomCorners) {
                 // Between the corners: a row of a plain box.
                 o0 = col.floorAt(X0), o1 = col.ceilAt(X1);
@@ -360,6 +381,10 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
             if (row + kAhead < rowEnd) sink.prefetch(row + kAhead, area.x, lastCol);
             const int* p = plan + kPlan * (row - top);
             if (p[3] <= p[0]) continue;
+            if (p[6] == kPlainRow) {
+                sink.span(row, p[0], p[3] - p[0], plainRow + p[0]);
+                continue;
+            }
             uint8_t* at = band + (row - top) * stride + 4 - area.x;
             const double v = std::min(double(row + 1), Y1) - std::max(double(row), Y0);
             // Straight-side pixels after the arcs (a right arc job may spill onto them).
