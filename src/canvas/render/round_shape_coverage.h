@@ -53,16 +53,6 @@ inline uint8_t coverageOfDistance(float d) {
     return uint8_t(int(c * 255.f + 0.5f));
 }
 
-// Signed distance estimate from (px, py) to the ellipse centred (cx, cy) whose semi-axes
-// are given as inverse squares; negative inside.
-inline float ellipseDistance(float dx, float dy, float ia2, float ib2) {
-    float f = dx * dx * ia2 + dy * dy * ib2 - 1.f;
-    float gx = dx * ia2, gy = dy * ib2;
-    float g2 = gx * gx + gy * gy;
-    g2 = g2 > 1e-30f ? g2 : 1e-30f; // the centre: far inside
-    return f * 0.5f / std::sqrt(g2);
-}
-
 // Column arithmetic on values already clamped to the clip (never negative).
 struct Columns {
     double lo, hi;
