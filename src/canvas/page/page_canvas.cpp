@@ -12,11 +12,6 @@ namespace zuv::canvas {
 
 namespace {
 
-const char* statusText(int status) {
-    static const char* const texts[] = {kSkiaIdle, kSkiaLoading, kSkiaReady, kSkiaUnavailable};
-    return texts[status];
-}
-
 bool needsResources(const RenderScene& scene) {
     return std::any_of(scene.elements.begin(), scene.elements.end(),
                        [](const RenderElement& e) { return e.shape == "text"; }) ||
@@ -123,7 +118,8 @@ void PageCanvas::requestRender() {
 }
 
 QString PageCanvas::skiaStatus() const {
-    return QString::fromLatin1(statusText(int(status_)));
+    static const char* const texts[] = {kSkiaIdle, kSkiaLoading, kSkiaReady, kSkiaUnavailable};
+    return QString::fromLatin1(texts[int(status_)]);
 }
 
 bool PageCanvas::skiaChosen() const {

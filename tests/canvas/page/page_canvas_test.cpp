@@ -32,6 +32,9 @@ struct StartCase {
     bool refuse;
     std::vector<QString> statuses;
 };
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PageCanvasStart : public ::testing::TestWithParam<StartCase> {};
 
@@ -78,6 +81,18 @@ INSTANTIATE_TEST_SUITE_P(Starts, PageCanvasStart,
                                            StartCase{"Refused", true, {"loading", "unavailable"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PageCanvasStartDropped, ADisposeWhileLoadingDropsTheStart) {
+    PageCanvas canvas(pageOptions(true));
+    canvas.setStageSize(200, 120);
+    canvas.setDocument(plainPage(), "1");
+    ASSERT_EQ(canvas.skiaStatus(), kSkiaLoading);
+    canvas.dispose();
+    pumpFor(50);
+    EXPECT_EQ(canvas.skiaStatus(), kSkiaIdle);
+    EXPECT_FALSE(canvas.skiaRenderer().ready());
+    EXPECT_EQ(canvas.skiaFramesDrawn(), 0);
+}
+
 // --- Back-end choice ----------------------------------------------------------------------
 
 struct ChoiceCase {
@@ -86,6 +101,9 @@ struct ChoiceCase {
     doc::Json extraNode = nullptr; // makes the page a media or motion document
     bool elementRenderer = false;
 };
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::shared_ptr<const doc::PageDocument> pageFor(const ChoiceCase& c) {
     doc::Json nodes = twoRects();
@@ -232,6 +250,9 @@ struct RedrawCase {
     doc::Json node;
     int frames; // element frames once everything settled
 };
+void PrintTo(const RedrawCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ResourceRedraw : public ::testing::TestWithParam<RedrawCase> {};
 
@@ -278,6 +299,9 @@ struct TimeoutCase {
     AfterFirstFrame then;
     int frames;
 };
+void PrintTo(const TimeoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ResourceTimeout : public ::testing::TestWithParam<TimeoutCase> {};
 
