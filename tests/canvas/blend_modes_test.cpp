@@ -2,6 +2,7 @@
 // double precision, on a table of colour pairs and alphas.
 
 #include "canvas/render/blend_modes.h"
+#include "canvas/render/pixel.h"
 
 #include <QImage>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace zuv::canvas;
 
@@ -257,6 +259,28 @@ TEST(BlendModes, SolidSpanAgreesWithPerPixelSpan) {
             for (int sh : {0, 8, 16, 24})
                 EXPECT_NEAR(int((viaSolid[i] >> sh) & 255), int((viaSpan[i] >> sh) & 255), 1)
                     << blendModeName(mode) << " pixel " << i;
+    }
+}
+
+// The vector source-over paths against the scalar byte formula, for every destination byte
+// under every source alpha (runs) and a spread of coverages (spans).
+TEST(BlendModes, SolidSourceOverEqualsTheScalarFormulaForEveryByte) {
+    std::vector<uint32_t> run(256), span(256);
+    std::vector<uint8_t> cov(256);
+    for (uint32_t a = 0; a < 256; ++a) {
+        const uint32_t colour = premultiply(200, 100, 30, a);
+        for (uint32_t i = 0; i < 256; ++i) {
+            run[i] = span[i] = i * 0x01010101u;
+            cov[i] = uint8_t((i * 97 + a) & 255);
+        }
+        blendSolidRun(BlendMode::SourceOver, run.data(), colour, 255, 256, 0, 0);
+        blendSolidSpan(BlendMode::SourceOver, span.data(), colour, cov.data(), 256, 0, 0);
+        for (uint32_t i = 0; i < 256; ++i) {
+            const uint32_t d = i * 0x01010101u;
+            ASSERT_EQ(run[i], sourceOver(d, colour)) << "alpha " << a << " dst " << i;
+            const uint32_t expected = cov[i] ? sourceOver(d, byteMul(colour, cov[i])) : d;
+            ASSERT_EQ(span[i], expected) << "alpha " << a << " dst " << i;
+        }
     }
 }
 

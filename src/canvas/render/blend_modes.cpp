@@ -136,9 +136,11 @@ uint32_t blendPixel(BlendMode mode, uint32_t dst, uint32_t src, int x, int y) {
 }
 
 #ifdef __SSE2__
+// t = a b + 128, then (t + (t >> 8)) >> 8, which equals (t x 257) >> 16 for every product
+// of two bytes: one high multiply instead of two shifts and an add.
 inline __m128i mul255x16(__m128i a, __m128i b) {
     __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
 inline __m128i broadcastAlpha(__m128i px16) {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, _MM_SHUFFLE(3, 3, 3, 3)),
