@@ -134,6 +134,15 @@ void PageCanvas::setStatus(Status status) {
 
 void PageCanvas::updateChoice() {
     if (!disposed_ && status_ == Status::Idle && skiaChosen()) startSkia();
+    syncStagePainting();
+}
+
+void PageCanvas::syncStagePainting() {
+    // The stage paints only while it provides the frame: instead of the element renderer, or
+    // while element frames fail before any succeeded (afterwards the last good one stays).
+    // Otherwise every frame would be painted twice.
+    const bool elementFrames = !disposed_ && status_ == Status::Ready && skiaChosen();
+    stage_->setStagePaintingEnabled(!elementFrames || (skiaFailing_ && !frameFromSkia_));
 }
 
 void PageCanvas::startSkia() {
@@ -159,6 +168,7 @@ void PageCanvas::startSkia() {
                 return;
             }
             setStatus(Status::Ready);
+            syncStagePainting();
             stage_->requestRender();
         },
         Qt::QueuedConnection);
@@ -167,12 +177,14 @@ void PageCanvas::startSkia() {
 void PageCanvas::stagePainted() {
     if (disposed_) return;
     if (status_ == Status::Ready && skiaChosen()) {
-        if (drawSkia()) {
+        skiaFailing_ = !drawSkia();
+        if (!skiaFailing_) {
             frame_ = skia_.frame();
             frameFromSkia_ = true;
-        } else if (!frameFromSkia_) {
+        } else if (!frameFromSkia_ && stage_->lastFrame().kind != FrameKind::None) {
             frame_ = stage_->image();
         }
+        syncStagePainting();
     } else {
         frame_ = stage_->image();
         frameFromSkia_ = false;
@@ -221,6 +233,7 @@ void PageCanvas::dispose() {
     stage_->unsubscribeRender(listener_);
     skia_.dispose();
     setStatus(Status::Idle);
+    syncStagePainting();
 }
 
 } // namespace zuv::canvas

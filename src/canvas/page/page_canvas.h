@@ -10,10 +10,12 @@
 // kSkiaIdle, kSkiaLoading, kSkiaReady or kSkiaUnavailable. A refused start leaves the page on
 // the stage for good and is logged once (kSkiaUnavailableMessage).
 //
-// While ready and chosen, every stage paint (a render request, a stage resize, a device
-// pixel ratio change) is followed by an element frame. A failed element frame is logged
-// (kSkiaFrameFailed and the renderer's text), the last good frame stays, and the next paint
-// tries again. After a frame whose revision or document changed, a scene that names image
+// While ready and chosen, every stage frame (a render request, a stage resize, a device
+// pixel ratio change) is followed by an element frame, and the stage itself leaves its
+// pixels alone (StageRenderer::setStagePaintingEnabled). A failed element frame is logged
+// (kSkiaFrameFailed and the renderer's text), the last good frame stays (the stage's, with
+// the stage painting again, when no element frame succeeded yet), and the next frame tries
+// again. After a frame whose revision or document changed, a scene that names image
 // URLs or holds text waits for its resources (kSkiaResourceWaitMs) and then asks for one
 // more paint, unless a newer frame was drawn meanwhile or the canvas was disposed.
 //
@@ -116,6 +118,7 @@ class PageCanvas : public QObject {
     void documentChanged(const std::shared_ptr<const doc::PageDocument>& doc,
                          const std::string& version);
     void updateChoice();
+    void syncStagePainting();
     void startSkia();
     void stagePainted();
     bool drawSkia();
@@ -147,6 +150,7 @@ class PageCanvas : public QObject {
 
     QImage frame_;
     bool frameFromSkia_ = false;
+    bool skiaFailing_ = false; // the last element frame failed
     int skiaFrames_ = 0;
 };
 

@@ -231,6 +231,12 @@ void StageRenderer::dropTiles() {
     ++generation_; // results of tiles being painted are stale too
 }
 
+void StageRenderer::setStagePaintingEnabled(bool on) {
+    if (on == stagePainting_) return;
+    stagePainting_ = on;
+    requestRender();
+}
+
 void StageRenderer::requestRender() {
     if (pending_) return;
     pending_ = true;
@@ -508,7 +514,11 @@ void StageRenderer::paintFrame(bool readback) {
     StageFrame frame;
     frame.documentChanged = documentChanged_;
     QSize dev = deviceSize();
-    if (!doc_) {
+    const bool painting = stagePainting_ || readback;
+    if (!painting) {
+        // Another back end draws the page: listeners still run, the pixels stay as they were.
+        // The next painted frame cannot be partial (last_ is None) and reuses no split.
+    } else if (!doc_) {
         artwork_ = QImage(dev, QImage::Format_ARGB32_Premultiplied);
         artwork_.fill(0);
     } else if (cameraMoving_) {
@@ -522,7 +532,7 @@ void StageRenderer::paintFrame(bool readback) {
             paintFull(frame);
         }
     }
-    if (chrome_) {
+    if (chrome_ && painting) {
         composed_ = artwork_.copy();
         RenderOptions o = baseOptions();
         chrome_(composed_, o);
@@ -536,7 +546,7 @@ void StageRenderer::paintFrame(bool readback) {
     auto listeners = listeners_;
     for (auto& [id, entry] : listeners)
         if (!entry.second || frame.documentChanged) entry.first(readback);
-    if (!cameraMoving_) scheduleRefine();
+    if (!cameraMoving_ && painting) scheduleRefine();
 }
 
 } // namespace zuv::canvas

@@ -128,6 +128,9 @@ TEST_P(BackEndChoice, DecidesBeforeTheFirstFrame) {
     EXPECT_EQ(canvas.skiaStatus(), c.elementRenderer ? kSkiaReady : kSkiaIdle);
     EXPECT_EQ(canvas.frameFromSkia(), c.elementRenderer);
     EXPECT_EQ(canvas.skiaFramesDrawn() > 0, c.elementRenderer);
+    // One back end paints each frame: the stage leaves its pixels alone for element frames.
+    EXPECT_EQ(canvas.stage().stagePaintingEnabled(), !c.elementRenderer);
+    EXPECT_EQ(canvas.stage().lastFrame().kind == FrameKind::None, c.elementRenderer);
     if (!c.elementRenderer) {
         EXPECT_EQ(differingPixels(canvas.frame(), canvas.stage().image()), 0);
     }
@@ -149,7 +152,9 @@ TEST_P(BackEndChoice, APageThatStopsQualifyingPaintsThroughTheStageAgain) {
     ASSERT_TRUE(settle(canvas));
     EXPECT_EQ(canvas.skiaStatus(), kSkiaReady); // the renderer stays for when it qualifies again
     EXPECT_EQ(canvas.frameFromSkia(), c.elementRenderer);
+    EXPECT_EQ(canvas.stage().stagePaintingEnabled(), !c.elementRenderer);
     if (!c.elementRenderer) {
+        EXPECT_NE(canvas.stage().lastFrame().kind, FrameKind::None) << "the stage paints again";
         EXPECT_EQ(canvas.skiaFramesDrawn(), drawn);
         EXPECT_EQ(differingPixels(canvas.frame(), canvas.stage().image()), 0);
     }

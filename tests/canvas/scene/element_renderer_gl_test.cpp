@@ -20,52 +20,52 @@ using canvas::testing::pageOf;
 namespace {
 
 RenderScene showcase() {
-    static const doc::PageDocument page = pageOf(
-        {{{"id", "f"},
-          {"kind", "group"},
-          {"isFrame", true},
-          {"clipContent", true},
-          {"x", 10},
-          {"y", 10},
-          {"width", 70},
-          {"height", 60},
-          {"fill", "#e0f0ff"}},
-         {{"id", "clipped"},
-          {"kind", "ellipse"},
-          {"parentId", "f"},
-          {"x", 50},
-          {"y", 20},
-          {"width", 50},
-          {"height", 30},
-          {"fill", "#ff3300"}},
-         {{"id", "shadowed"},
-          {"kind", "rect"},
-          {"x", 20},
-          {"y", 90},
-          {"width", 40},
-          {"height", 30},
-          {"cornerRadius", 6},
-          {"fill", "linear-gradient(90deg, #0044ff 0%, #00cc66 100%)"},
-          {"stroke", "#000000"},
-          {"strokeWidth", 3},
-          {"effects",
-           {{"shadow",
-             {{"enabled", true},
-              {"color", "#000000"},
-              {"blur", 6},
-              {"offsetX", 4},
-              {"offsetY", 4},
-              {"opacity", 60}}}}}},
-         {{"id", "blended"},
-          {"kind", "rect"},
-          {"x", 45},
-          {"y", 100},
-          {"width", 50},
-          {"height", 30},
-          {"fill", "#ffcc00"},
-          {"opacity", 0.8},
-          {"blendMode", "multiply"}}},
-        140, 150, "#ffffff");
+    static const doc::PageDocument page =
+        pageOf({{{"id", "f"},
+                 {"kind", "group"},
+                 {"isFrame", true},
+                 {"clipContent", true},
+                 {"x", 10},
+                 {"y", 10},
+                 {"width", 70},
+                 {"height", 60},
+                 {"fill", "#e0f0ff"}},
+                {{"id", "clipped"},
+                 {"kind", "ellipse"},
+                 {"parentId", "f"},
+                 {"x", 50},
+                 {"y", 20},
+                 {"width", 50},
+                 {"height", 30},
+                 {"fill", "#ff3300"}},
+                {{"id", "shadowed"},
+                 {"kind", "rect"},
+                 {"x", 20},
+                 {"y", 90},
+                 {"width", 40},
+                 {"height", 30},
+                 {"cornerRadius", 6},
+                 {"fill", "linear-gradient(90deg, #0044ff 0%, #00cc66 100%)"},
+                 {"stroke", "#000000"},
+                 {"strokeWidth", 3},
+                 {"effects",
+                  {{"shadow",
+                    {{"enabled", true},
+                     {"color", "#000000"},
+                     {"blur", 6},
+                     {"offsetX", 4},
+                     {"offsetY", 4},
+                     {"opacity", 60}}}}}},
+                {{"id", "blended"},
+                 {"kind", "rect"},
+                 {"x", 45},
+                 {"y", 100},
+                 {"width", 50},
+                 {"height", 30},
+                 {"fill", "#ffcc00"},
+                 {"opacity", 0.8},
+                 {"blendMode", "multiply"}}},
+               140, 150, "#ffffff");
     RenderScene scene = buildRenderScene({{&page, "p", "P", {}}});
     scene.backgroundColor = "#808080";
     scene.gridMode = "none";
@@ -97,8 +97,7 @@ TEST(ElementRendererGl, OpenGLFrameMatchesTheSoftwareFrame) {
     const Frame gl = draw(true);
     ASSERT_EQ(gl.error, "");
     if (gl.backEnd != "opengl") {
-        if (std::getenv("ZUV_REQUIRE_OPENGL"))
-            FAIL() << "no OpenGL context on this platform";
+        if (std::getenv("ZUV_REQUIRE_OPENGL")) FAIL() << "no OpenGL context on this platform";
         GTEST_SKIP() << "no OpenGL context on this platform";
     }
     const Frame soft = draw(false);
@@ -114,9 +113,9 @@ TEST(ElementRendererGl, OpenGLFrameMatchesTheSoftwareFrame) {
     for (int y = 0; y < gl.image.height(); ++y)
         for (int x = 0; x < gl.image.width(); ++x) {
             const QColor a = gl.image.pixelColor(x, y), b = soft.image.pixelColor(x, y);
-            const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                    std::abs(a.blue() - b.blue()),
-                                    std::abs(a.alpha() - b.alpha())});
+            const int d =
+                std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                          std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
             total += d;
             far += d > 24;
         }
