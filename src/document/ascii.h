@@ -19,4 +19,9 @@ inline bool endsWithNoCase(std::string_view text, std::string_view suffix) {
     return true;
 }
 
+// Whether `text` starts with `prefix`, compared as endsWithNoCase does.
+inline bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && endsWithNoCase(text.substr(0, prefix.size()), prefix);
+}
+
 } // namespace zuv::doc

@@ -12,10 +12,6 @@ namespace {
 constexpr std::string_view kDataPrefix = "data:";
 constexpr std::string_view kBase64Marker = ";base64";
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 bool isLineSpace(char c) {
     return c == '\n' || c == '\r' || c == ' ' || c == '\t';
 }
@@ -37,12 +33,13 @@ bool isSniffableImageMime(std::string_view mime) {
            mime == "image/webp";
 }
 
+// URL schemes are case-insensitive ("DATA:" is as good as "data:").
 bool isDataUrl(std::string_view text) {
-    return startsWith(text, kDataPrefix);
+    return startsWithNoCase(text, kDataPrefix);
 }
 
 Result<Asset> assetFromBase64DataUrl(std::string_view url) {
-    if (!startsWith(url, kDataPrefix)) return Error{"data-url-not-base64"};
+    if (!isDataUrl(url)) return Error{"data-url-not-base64"};
     const std::size_t comma = url.find(',');
     if (comma == std::string_view::npos) return Error{"data-url-not-base64"};
     std::string_view meta = url.substr(kDataPrefix.size(), comma - kDataPrefix.size());

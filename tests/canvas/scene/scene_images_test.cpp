@@ -297,6 +297,7 @@ TEST(SceneImages, DataUrlsDecodeSynchronously) {
          "data:image/png;name=a.png;base64," + png.toBase64().toStdString(),
          {3, 2},
          ""},
+        {"upper-case scheme", "DATA:image/png;BASE64," + png.toBase64().toStdString(), {3, 2}, ""},
         {"not a data URL", "x,y", {}, malformedDataUrl("x,y")},
         {"comma inside the scheme", "dat,a:", {}, malformedDataUrl("dat,a:")},
         {"empty", "", {}, malformedDataUrl("")},

@@ -74,6 +74,12 @@ TEST(DataUrl, ParsesBase64AndKeepsOthersRaw) {
     ASSERT_TRUE(withParams.ok());
     EXPECT_EQ(withParams->mime, "image/svg+xml");
 
+    auto upper = assetFromBase64DataUrl("DATA:image/png;BASE64,TWFu"); // schemes ignore case
+    ASSERT_TRUE(upper.ok()) << upper.error();
+    EXPECT_EQ(upper->bytes.view(), "Man");
+    EXPECT_TRUE(assetFromDataUrl("Data:image/png;base64,TWFu").ok());
+    EXPECT_FALSE(isDataUrl("dat:image/png;base64,TWFu"));
+
     auto untyped = assetFromBase64DataUrl("data:;base64,TWFu");
     ASSERT_TRUE(untyped.ok());
     EXPECT_EQ(untyped->mime, kOctetStream);
