@@ -6,6 +6,7 @@
 // on the destination values.
 
 #include "canvas/render/fill.h"
+#include "canvas/render/round_shape_coverage.h"
 #include "canvas/render/scene_painter.h"
 
 #include "document/serialise.h"
@@ -157,6 +158,35 @@ void cairo(benchmark::State& state, Kind kind) {
     cairo_surface_destroy(surface);
 }
 
+// The coverage of the same round shapes without the composite: a sink that reads only the
+// ends of each span. With `ours` it splits the fill's time between coverage and blending.
+struct SumSink {
+    uint64_t sum = 0;
+    void prefetch(int, int, int) {}
+    void run(int, int, int n, uint8_t c) { sum += uint64_t(n) * c; }
+    void span(int, int, int n, const uint8_t* c) { sum += c[0] + c[n - 1] + uint64_t(n); }
+};
+
+void coverageOnly(benchmark::State& state, Kind kind) {
+    Path path;
+    RowScratch scratch;
+    const IntRect clip{0, 0, kWidth, kHeight};
+    for (auto _ : state) {
+        SumSink sink;
+        for (const ShapeSpec& s : specs()) {
+            path.clear();
+            double r = cornerRadius(s);
+            if (kind == Kind::Ellipse)
+                path.addEllipse(s.x, s.y, s.w, s.h);
+            else
+                path.addRoundedRect(s.x, s.y, s.w, s.h, {r, r, r, r});
+            if (DeviceRoundShape round; deviceRoundShapeOf(path, {}, round))
+                roundShapeCoverage(round, clip, sink, scratch);
+        }
+        benchmark::DoNotOptimize(sink.sum);
+    }
+}
+
 // The whole scene painter on a page of the same shapes as nodes (fills with opacity 0.7):
 // what reading nodes, culling, clipping and the document pass add to the raw fills above.
 void scenePainter(benchmark::State& state, Kind kind) {
@@ -207,6 +237,8 @@ BENCHMARK_CAPTURE(qpainter, rects, Kind::Rect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ours, ellipses, Kind::Ellipse)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cairo, ellipses, Kind::Ellipse)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(qpainter, ellipses, Kind::Ellipse)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(coverageOnly, ellipses, Kind::Ellipse)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(coverageOnly, rounded_rects, Kind::RoundedRect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ours, rounded_rects, Kind::RoundedRect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cairo, rounded_rects, Kind::RoundedRect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(qpainter, rounded_rects, Kind::RoundedRect)->Unit(benchmark::kMillisecond);

@@ -53,14 +53,16 @@ inline uint8_t coverageOfDistance(float d) {
     return uint8_t(int(c * 255.f + 0.5f));
 }
 
-// Column arithmetic on values already clamped to the clip (never negative).
+// Column arithmetic on values already clamped to the clip (never negative). Branch-free:
+// whether an outline falls on a column boundary is a coin toss the predictor loses.
 struct Columns {
     double lo, hi;
-    int floorAt(double x) const { return int(std::clamp(x, lo, hi)); }
+    double clamped(double x) const { return std::min(std::max(x, lo), hi); }
+    int floorAt(double x) const { return int(clamped(x)); }
     int ceilAt(double x) const {
-        double c = std::clamp(x, lo, hi);
-        int i = int(c);
-        return double(i) < c ? i + 1 : i;
+        const double c = clamped(x);
+        const int i = int(c);
+        return i + int(double(i) < c);
     }
 };
 
@@ -188,41 +190,80 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
 #endif
         for (; k <= rows; ++k)
             widths[k] = halfWidth(std::clamp(double(area.y + k), s.y0, s.y1));
+        // Each row's outer and inner columns from the extremes of the half widths at its top
+        // and bottom edges, two rows at a time: o0, i0, i1, o1 (rows(), below, fixes the row
+        // through the centre and decides the inner run).
+        if (scratch.spans.size() < 4 * size_t(rows) + 8) scratch.spans.resize(4 * size_t(rows) + 8);
+        int* plan = scratch.spans.data();
+        k = 0;
+#ifdef __SSE2__
+        {
+            const __m128d vCx = _mm_set1_pd(cx), lo = _mm_set1_pd(col.lo), hi = _mm_set1_pd(col.hi);
+            auto floorv = [&](__m128d x) {
+                return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(x, lo), hi));
+            };
+            auto ceilv = [&](__m128d x) {
+                const __m128d c = _mm_min_pd(_mm_max_pd(x, lo), hi);
+                const __m128i i = _mm_cvttpd_epi32(c);
+                const __m128d below = _mm_cmplt_pd(_mm_cvtepi32_pd(i), c);
+                // The two 64-bit masks as two 32-bit lanes; subtracting -1 adds one.
+                return _mm_sub_epi32(
+                    i, _mm_shuffle_epi32(_mm_castpd_si128(below), _MM_SHUFFLE(3, 3, 2, 0)));
+            };
+            for (; k + 2 <= rows; k += 2) {
+                const __m128d wT = _mm_loadu_pd(widths + k), wB = _mm_loadu_pd(widths + k + 1);
+                const __m128d hMax = _mm_max_pd(wT, wB), hMin = _mm_min_pd(wT, wB);
+                const __m128i o0 = floorv(_mm_sub_pd(vCx, hMax));
+                const __m128i o1 = ceilv(_mm_add_pd(vCx, hMax));
+                const __m128i i0 = ceilv(_mm_sub_pd(vCx, hMin));
+                const __m128i i1 = floorv(_mm_add_pd(vCx, hMin));
+                const __m128i a = _mm_unpacklo_epi32(o0, i0), b = _mm_unpacklo_epi32(i1, o1);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(plan + 4 * k),
+                                 _mm_unpacklo_epi64(a, b));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(plan + 4 * k + 4),
+                                 _mm_unpackhi_epi64(a, b));
+            }
+        }
+#endif
+        for (; k < rows; ++k) {
+            const double hMax = std::max(widths[k], widths[k + 1]);
+            const double hMin = std::min(widths[k], widths[k + 1]);
+            int* p = plan + 4 * k;
+            p[0] = col.floorAt(cx - hMax), p[1] = col.ceilAt(cx - hMin);
+            p[2] = col.floorAt(cx + hMin), p[3] = col.ceilAt(cx + hMax);
+        }
         // In bands (see Bands); left zones are computed leftwards from their inner run, so
         // that a job's spare pixels fall outside the span rather than into the run.
         Bands bands{scratch, area, 4};
         uint8_t* band = bands.bytes();
-        int* plan = bands.plan();
         const int stride = bands.stride;
         for (int top = area.y; top < rowEnd; top += Bands::kRows) {
             const int bottom = std::min(rowEnd, top + Bands::kRows);
             ArcJob* jobs = bands.start(bottom - top, band);
             size_t nj = 0;
             for (int row = top; row < bottom; ++row) {
-                int* p = plan + 4 * (row - top);
-                const double yt = std::max(double(row), s.y0), yb = std::min(double(row + 1), s.y1);
-                const double hTop = widths[row - area.y], hBottom = widths[row - area.y + 1];
-                const double hMax = (yt <= cy && cy <= yb) ? a : std::max(hTop, hBottom);
+                int* p = plan + 4 * (row - area.y);
+                int o0 = p[0], o1 = p[3];
+                // The row through the centre is as wide as the ellipse.
+                if (row <= cy && cy <= row + 1) o0 = col.floorAt(cx - a), o1 = col.ceilAt(cx + a);
                 const bool fullHeight = row >= s.y0 && row + 1 <= s.y1;
-                const double hMin = fullHeight ? std::min(hTop, hBottom) : 0;
-                const int o0 = col.floorAt(cx - hMax), o1 = col.ceilAt(cx + hMax);
-                const int i0 = std::clamp(col.ceilAt(cx - hMin), o0, std::max(o0, o1));
-                const int i1 = std::clamp(col.floorAt(cx + hMin), i0, std::max(i0, o1));
+                const int i0 = std::clamp(p[1], o0, std::max(o0, o1));
+                const int i1 = std::clamp(p[2], i0, std::max(i0, o1));
                 // No inner run: the whole row is outline.
                 const bool run = fullHeight && i1 > i0;
                 p[0] = o0, p[1] = run ? i0 : o1, p[2] = run ? i1 : o1, p[3] = o1;
                 const float dy = float(row + 0.5 - cy);
                 const float yy = dy * dy * ib2 - 1.f, gy2 = (dy * ib2) * (dy * ib2);
-                const uint32_t base = bands.base(row, top);
+                const int32_t base = int32_t(bands.base(row, top));
                 for (int c = p[1] - 4; c > o0 - 4; c -= 4)
-                    jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, ia2, base + uint32_t(c)};
+                    jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, ia2, uint32_t(base + c)};
                 for (int c = p[2]; c < o1; c += 4)
-                    jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, ia2, base + uint32_t(c)};
+                    jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, ia2, uint32_t(base + c)};
             }
             arcJobs(jobs, nj, band);
             for (int row = top; row < bottom; ++row) {
                 if (row + kAhead < rowEnd) sink.prefetch(row + kAhead, area.x, lastCol);
-                const int* p = plan + 4 * (row - top);
+                const int* p = plan + 4 * (row - area.y);
                 if (p[3] <= p[0]) continue;
                 const uint8_t* at = band + (row - top) * stride + 4 - area.x;
                 sink.span(row, p[0], p[3] - p[0], at + p[0]);
