@@ -37,7 +37,8 @@ struct RowScratch {
     std::vector<double> widths;
     std::vector<uint8_t> bytes;
     std::vector<ArcJob> jobs;
-    std::vector<int> spans; // o0, i0, i1, o1 per row
+    std::vector<int> spans;   // o0, i0, i1, o1 per row
+    std::vector<int> columns; // the same before a shape's own adjustments
 };
 
 class Rasterizer {

@@ -66,6 +66,47 @@ struct Columns {
     }
 };
 
+// Each row's columns from where its outline crosses the row's top and bottom boundaries
+// (k and k + 1): the left outline at xl + sl left[k], the right one at xr + sr right[k].
+// Per row, four ints: o0 and o1, the outermost columns either outline touches, and i0 and
+// i1, the columns between which the row lies inside both. Two rows at a time where SSE2 is.
+inline void rowColumns(const double* left, double xl, double sl, const double* right, double xr,
+                       double sr, int rows, const Columns& col, int* out) {
+    int k = 0;
+#ifdef __SSE2__
+    const __m128d lo = _mm_set1_pd(col.lo), hi = _mm_set1_pd(col.hi);
+    const __m128d vXl = _mm_set1_pd(xl), vSl = _mm_set1_pd(sl);
+    const __m128d vXr = _mm_set1_pd(xr), vSr = _mm_set1_pd(sr);
+    auto floorv = [&](__m128d x) { return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(x, lo), hi)); };
+    auto ceilv = [&](__m128d x) {
+        const __m128d c = _mm_min_pd(_mm_max_pd(x, lo), hi);
+        const __m128i i = _mm_cvttpd_epi32(c);
+        const __m128d below = _mm_cmplt_pd(_mm_cvtepi32_pd(i), c);
+        // The two 64-bit masks as two 32-bit lanes; subtracting -1 adds one.
+        return _mm_sub_epi32(i,
+                             _mm_shuffle_epi32(_mm_castpd_si128(below), _MM_SHUFFLE(3, 3, 2, 0)));
+    };
+    for (; k + 2 <= rows; k += 2) {
+        const __m128d lT = _mm_add_pd(vXl, _mm_mul_pd(vSl, _mm_loadu_pd(left + k)));
+        const __m128d lB = _mm_add_pd(vXl, _mm_mul_pd(vSl, _mm_loadu_pd(left + k + 1)));
+        const __m128d rT = _mm_add_pd(vXr, _mm_mul_pd(vSr, _mm_loadu_pd(right + k)));
+        const __m128d rB = _mm_add_pd(vXr, _mm_mul_pd(vSr, _mm_loadu_pd(right + k + 1)));
+        const __m128i o0 = floorv(_mm_min_pd(lT, lB)), i0 = ceilv(_mm_max_pd(lT, lB));
+        const __m128i i1 = floorv(_mm_min_pd(rT, rB)), o1 = ceilv(_mm_max_pd(rT, rB));
+        const __m128i a = _mm_unpacklo_epi32(o0, i0), b = _mm_unpacklo_epi32(i1, o1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm_unpacklo_epi64(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k + 4), _mm_unpackhi_epi64(a, b));
+    }
+#endif
+    for (; k < rows; ++k) {
+        const double lT = xl + sl * left[k], lB = xl + sl * left[k + 1];
+        const double rT = xr + sr * right[k], rB = xr + sr * right[k + 1];
+        int* p = out + 4 * k;
+        p[0] = col.floorAt(std::min(lT, lB)), p[1] = col.ceilAt(std::max(lT, lB));
+        p[2] = col.floorAt(std::min(rT, rB)), p[3] = col.ceilAt(std::max(rT, rB));
+    }
+}
+
 // Coverage of four-pixel jobs, each written to out + dest: pixel i of a job has its centre
 // at offset (dx0 + i, dy) from its ellipse's centre. The square root is the reciprocal
 // estimate (12 bits, far below one level of coverage).
@@ -190,48 +231,11 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
 #endif
         for (; k <= rows; ++k)
             widths[k] = halfWidth(std::clamp(double(area.y + k), s.y0, s.y1));
-        // Each row's outer and inner columns from the extremes of the half widths at its top
-        // and bottom edges, two rows at a time: o0, i0, i1, o1 (rows(), below, fixes the row
-        // through the centre and decides the inner run).
+        // Each row's outer and inner columns first (rowColumns); the row loop below fixes the
+        // row through the centre and decides the inner run.
         if (scratch.spans.size() < 4 * size_t(rows) + 8) scratch.spans.resize(4 * size_t(rows) + 8);
         int* plan = scratch.spans.data();
-        k = 0;
-#ifdef __SSE2__
-        {
-            const __m128d vCx = _mm_set1_pd(cx), lo = _mm_set1_pd(col.lo), hi = _mm_set1_pd(col.hi);
-            auto floorv = [&](__m128d x) {
-                return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(x, lo), hi));
-            };
-            auto ceilv = [&](__m128d x) {
-                const __m128d c = _mm_min_pd(_mm_max_pd(x, lo), hi);
-                const __m128i i = _mm_cvttpd_epi32(c);
-                const __m128d below = _mm_cmplt_pd(_mm_cvtepi32_pd(i), c);
-                // The two 64-bit masks as two 32-bit lanes; subtracting -1 adds one.
-                return _mm_sub_epi32(
-                    i, _mm_shuffle_epi32(_mm_castpd_si128(below), _MM_SHUFFLE(3, 3, 2, 0)));
-            };
-            for (; k + 2 <= rows; k += 2) {
-                const __m128d wT = _mm_loadu_pd(widths + k), wB = _mm_loadu_pd(widths + k + 1);
-                const __m128d hMax = _mm_max_pd(wT, wB), hMin = _mm_min_pd(wT, wB);
-                const __m128i o0 = floorv(_mm_sub_pd(vCx, hMax));
-                const __m128i o1 = ceilv(_mm_add_pd(vCx, hMax));
-                const __m128i i0 = ceilv(_mm_sub_pd(vCx, hMin));
-                const __m128i i1 = floorv(_mm_add_pd(vCx, hMin));
-                const __m128i a = _mm_unpacklo_epi32(o0, i0), b = _mm_unpacklo_epi32(i1, o1);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(plan + 4 * k),
-                                 _mm_unpacklo_epi64(a, b));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(plan + 4 * k + 4),
-                                 _mm_unpackhi_epi64(a, b));
-            }
-        }
-#endif
-        for (; k < rows; ++k) {
-            const double hMax = std::max(widths[k], widths[k + 1]);
-            const double hMin = std::min(widths[k], widths[k + 1]);
-            int* p = plan + 4 * k;
-            p[0] = col.floorAt(cx - hMax), p[1] = col.ceilAt(cx - hMin);
-            p[2] = col.floorAt(cx + hMin), p[3] = col.ceilAt(cx + hMax);
-        }
+        rowColumns(widths, cx, -1, widths, cx, 1, rows, col, plan);
         // In bands (see Bands); left zones are computed leftwards from their inner run, so
         // that a job's spare pixels fall outside the span rather than into the run.
         Bands bands{scratch, area, 4};
@@ -304,6 +308,11 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
         rightInset[k] = std::max(inset(1, t), inset(2, t));
     }
     const double topCorners = std::max(ey[0], ey[1]), bottomCorners = std::min(ey[2], ey[3]);
+    // The corner rows' columns from the insets (rowColumns); a row that reaches past a
+    // corner onto its straight side is fixed up in the row loop.
+    if (scratch.columns.size() < 4 * size_t(rows) + 8) scratch.columns.resize(4 * size_t(rows) + 8);
+    int* columns = scratch.columns.data();
+    rowColumns(leftInset, X0, 1, rightInset, X1, -1, rows, col, columns);
     // A pixel of the box's edge columns off the corners: its share of the row's height.
     auto sideCoverage = [&](int c, double v) -> uint8_t {
         double h = std::min(double(c + 1), X1) - std::max(double(c), X0);
@@ -358,22 +367,13 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
                 i1 = std::clamp(col.floorAt(X1), i0, std::max(i0, o1));
             } else {
                 // Insets are monotonic within a corner, so their extremes over the row are at
-                // its top and bottom; the side is straight where the row reaches between the
-                // corners.
-                const int at = row - area.y;
-                auto sideInsets = [&](const double* insets, int up, int down, double& least,
-                                      double& most) {
-                    double a = insets[at], b = insets[at + 1];
-                    bool straight = yt <= ey[down] && yb >= ey[up];
-                    least = straight ? 0 : std::min(a, b);
-                    most = std::max(a, b);
-                };
-                double lLeast, lMost, rLeast, rMost;
-                sideInsets(leftInset, 0, 3, lLeast, lMost);
-                sideInsets(rightInset, 1, 2, rLeast, rMost);
-                o0 = col.floorAt(X0 + lLeast), o1 = col.ceilAt(X1 - rLeast);
-                i0 = std::clamp(col.ceilAt(X0 + lMost), o0, std::max(o0, o1));
-                i1 = std::clamp(col.floorAt(X1 - rMost), i0, std::max(i0, o1));
+                // its top and bottom (rowColumns); the side is straight, and reaches the box's
+                // edge, where the row reaches between the corners.
+                const int* q = columns + 4 * (row - area.y);
+                o0 = yt <= ey[3] && yb >= ey[0] ? col.floorAt(X0) : q[0];
+                o1 = yt <= ey[2] && yb >= ey[1] ? col.ceilAt(X1) : q[3];
+                i0 = std::clamp(q[1], o0, std::max(o0, o1));
+                i1 = std::clamp(q[2], i0, std::max(i0, o1));
                 // The corner (if any) each side of this row lies on follows from the row.
                 const double py = row + 0.5;
                 leftCorner = py < ey[0] && round[0] ? 0 : (py > ey[3] && round[3] ? 3 : -1);
