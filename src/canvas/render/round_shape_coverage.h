@@ -53,6 +53,17 @@ inline uint8_t coverageOfDistance(float d) {
     return uint8_t(int(c * 255.f + 0.5f));
 }
 
+// Floor and ceiling of values well inside the int range, without the long sequence the
+// compiler emits for std::floor and std::ceil on the baseline instruction set.
+inline int floorInt(double x) {
+    const int i = int(x); // towards zero
+    return i - int(x < double(i));
+}
+inline int ceilInt(double x) {
+    const int i = int(x);
+    return i + int(double(i) < x);
+}
+
 // Column arithmetic on values already clamped to the clip (never negative). Branch-free:
 // whether an outline falls on a column boundary is a coin toss the predictor loses.
 struct Columns {
@@ -356,11 +367,12 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
             const double v = yb - yt;
             if (!(v > 0)) continue;
             int o0, i0, i1, o1, leftCorner = -1, rightCorner = -1;
-            if (yt >= topCorners && yb <= bottomCorners && v == 1 && plainRow) {
+            const bool between = yt >= topCorners && yb <= bottomCorners;
+            if (between && v == 1 && plainRow) {
                 p[0] = plainO0, p[3] = plainO1, p[6] = kPlainRow;
                 continue;
             }
-            if (yt >= topCorners && yb <= bottomCorners) {
+            if (between) {
                 // Between the corners: a row of a plain box.
                 o0 = col.floorAt(X0), o1 = col.ceilAt(X1);
                 i0 = std::clamp(col.ceilAt(X0), o0, std::max(o0, o1));
@@ -382,7 +394,7 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
             if (o1 <= o0) continue;
             const uint8_t inner = uint8_t(v * 255 + 0.5);
             const bool run = i1 > i0 && inner != 0;
-            if (!run) i0 = i1 = std::clamp(int(std::floor(mid)), o0, o1);
+            if (!run) i0 = i1 = std::clamp(floorInt(mid), o0, o1);
             // Without a run the left side owns the columns left of the box's middle.
             // Arc columns: left of the left corner's centre, right of the right one's.
             int leftEnd = o0, rightStart = o1;
@@ -390,7 +402,7 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
             const uint32_t base = bands.base(row, top);
             if (leftCorner >= 0) {
                 const int k = leftCorner;
-                leftEnd = std::clamp(int(std::ceil(ex[k] - 0.5)), o0, i0);
+                leftEnd = std::clamp(ceilInt(ex[k] - 0.5), o0, i0);
                 const float dy = float(py - ey[k]);
                 const float yy = dy * dy * ib2[k] - 1.f, gy2 = (dy * ib2[k]) * (dy * ib2[k]);
                 for (int c = leftEnd - 4; c > o0 - 4; c -= 4)
@@ -398,7 +410,7 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
             }
             if (rightCorner >= 0) {
                 const int k = rightCorner;
-                rightStart = std::clamp(int(std::floor(ex[k] - 0.5)) + 1, i1, o1);
+                rightStart = std::clamp(floorInt(ex[k] - 0.5) + 1, i1, o1);
                 const float dy = float(py - ey[k]);
                 const float yy = dy * dy * ib2[k] - 1.f, gy2 = (dy * ib2[k]) * (dy * ib2[k]);
                 for (int c = rightStart; c < o1; c += 4)
