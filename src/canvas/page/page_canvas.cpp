@@ -219,10 +219,15 @@ bool PageCanvas::drawSkia() {
     // newer frame or a dispose makes that redraw moot.
     QPointer<PageCanvas> self(this);
     const uint64_t life = lifecycle_;
-    skia_.waitForResources(scene, options_.resourceWaitMs, [self, life, seq](std::string) {
+    // An answer within the call means nothing was loading: this frame already shows it all
+    // (fonts register at once), and drawing it again would double every frame of a drag.
+    auto calling = std::make_shared<bool>(true);
+    skia_.waitForResources(scene, options_.resourceWaitMs, [self, life, seq, calling](std::string) {
+        if (*calling) return;
         if (!self || self->lifecycle_ != life || self->drawSeq_ != seq) return;
         self->stage_->requestRender();
     });
+    *calling = false;
     return true;
 }
 

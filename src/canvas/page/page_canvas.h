@@ -17,7 +17,8 @@
 // the stage painting again, when no element frame succeeded yet), and the next frame tries
 // again. After a frame whose revision or document changed, a scene that names image
 // URLs or holds text waits for its resources (kSkiaResourceWaitMs) and then asks for one
-// more paint, unless a newer frame was drawn meanwhile or the canvas was disposed.
+// more paint, unless a newer frame was drawn meanwhile, the canvas was disposed, or nothing
+// was still loading when the frame was drawn.
 //
 // A decoded bitmap arriving in the cache drops only the stage tiles under the nodes that
 // show it and asks for a paint.

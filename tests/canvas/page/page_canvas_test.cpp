@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"height", 20},
                                   {"text", "Hi"},
                                   {"fontSize", 12}},
-                                 2},
+                                 1}, // fonts are in at once: nothing to draw again for
                       RedrawCase{"DataUrlImage", imageNode(dataUrlOf(kGreenPng)), 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
