@@ -307,18 +307,26 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
         double v = (t - ey[k]) * iry[k], q = 1 - v * v;
         return s.rx[k] * (1 - (q > 0 ? std::sqrt(q) : 0.0));
     };
-    // Both sides' insets at every row boundary first (independent square roots pipeline;
-    // each is needed by the rows above and below it).
+    // Both sides' insets at the corner rows' boundaries first (independent square roots
+    // pipeline; each is needed by the rows above and below it).
     const int rows = rowEnd - area.y;
     if (scratch.widths.size() < 2 * size_t(rows + 1)) scratch.widths.resize(2 * size_t(rows + 1));
     double* leftInset = scratch.widths.data();
     double* rightInset = leftInset + (rows + 1);
+    const double topCorners = std::max(ey[0], ey[1]), bottomCorners = std::min(ey[2], ey[3]);
+    // Rows between the corners never read them: their boundaries are left at 0, not worked
+    // out through the branches and square roots.
+    const int topEnd = std::clamp(ceilInt(topCorners) - area.y, -1, rows);
+    const int bottomStart = std::clamp(floorInt(bottomCorners) - area.y, topEnd + 1, rows + 1);
+    std::fill(leftInset + topEnd + 1, leftInset + bottomStart, 0.0);
+    std::fill(rightInset + topEnd + 1, rightInset + bottomStart, 0.0);
     for (int k = 0; k <= rows; ++k) {
+        if (k == topEnd + 1) k = bottomStart;
+        if (k > rows) break;
         const double t = std::clamp(double(area.y + k), Y0, Y1);
         leftInset[k] = std::max(inset(0, t), inset(3, t));
         rightInset[k] = std::max(inset(1, t), inset(2, t));
     }
-    const double topCorners = std::max(ey[0], ey[1]), bottomCorners = std::min(ey[2], ey[3]);
     // The corner rows' columns from the insets (rowColumns); a row that reaches past a
     // corner onto its straight side is fixed up in the row loop.
     if (scratch.columns.size() < 4 * size_t(rows) + 8) scratch.columns.resize(4 * size_t(rows) + 8);
