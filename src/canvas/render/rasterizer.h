@@ -38,7 +38,7 @@ struct RowScratch {
     std::vector<uint8_t> bytes;
     std::vector<ArcJob> jobs;
     std::vector<int> spans;   // o0, i0, i1, o1 per row
-    std::vector<int> columns; // the same before a shape's own adjustments
+    std::vector<int> columns; // rounded boxes: the corner rows' columns (rowColumns)
 };
 
 class Rasterizer {

@@ -269,11 +269,11 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
                 p[0] = o0, p[1] = run ? i0 : o1, p[2] = run ? i1 : o1, p[3] = o1;
                 const float dy = float(row + 0.5 - cy);
                 const float yy = dy * dy * ib2 - 1.f, gy2 = (dy * ib2) * (dy * ib2);
-                const int32_t base = int32_t(bands.base(row, top));
+                const uint32_t base = bands.base(row, top);
                 for (int c = p[1] - 4; c > o0 - 4; c -= 4)
-                    jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, ia2, uint32_t(base + c)};
+                    jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, ia2, base + uint32_t(c)};
                 for (int c = p[2]; c < o1; c += 4)
-                    jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, ia2, uint32_t(base + c)};
+                    jobs[nj++] = {float(c + 0.5 - cx), yy, gy2, ia2, base + uint32_t(c)};
             }
             arcJobs(jobs, nj, band);
             for (int row = top; row < bottom; ++row) {
@@ -320,13 +320,15 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
     const int bottomStart = std::clamp(floorInt(bottomCorners) - area.y, topEnd + 1, rows + 1);
     std::fill(leftInset + topEnd + 1, leftInset + bottomStart, 0.0);
     std::fill(rightInset + topEnd + 1, rightInset + bottomStart, 0.0);
-    for (int k = 0; k <= rows; ++k) {
-        if (k == topEnd + 1) k = bottomStart;
-        if (k > rows) break;
+    auto insetsAt = [&](int k) {
         const double t = std::clamp(double(area.y + k), Y0, Y1);
         leftInset[k] = std::max(inset(0, t), inset(3, t));
         rightInset[k] = std::max(inset(1, t), inset(2, t));
-    }
+    };
+    for (int k = 0; k <= topEnd; ++k)
+        insetsAt(k);
+    for (int k = bottomStart; k <= rows; ++k)
+        insetsAt(k);
     // The corner rows' columns from the insets (rowColumns); a row that reaches past a
     // corner onto its straight side is fixed up in the row loop.
     if (scratch.columns.size() < 4 * size_t(rows) + 8) scratch.columns.resize(4 * size_t(rows) + 8);

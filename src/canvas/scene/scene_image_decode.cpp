@@ -5,23 +5,12 @@
 
 #include "canvas/stage/image_limits.h"
 
+#include "document/ascii.h"
 #include "document/file/data_url.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace zuv::canvas {
-
-namespace {
-
-bool sameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-} // namespace
 
 std::string malformedDataUrl(std::string_view url) {
     // Cut on a character boundary: never inside a UTF-8 sequence.
@@ -44,14 +33,12 @@ ImageDecode decodeImageBytes(const QByteArray& bytes, std::string_view url) {
 }
 
 ImageDecode decodeImageDataUrl(const std::string& url) {
-    constexpr std::string_view scheme = "data:", base64 = ";base64";
+    constexpr std::string_view scheme = "data:";
     const size_t comma = url.find(',');
-    if (comma == std::string::npos || comma < scheme.size() ||
-        !sameNoCase(std::string_view(url).substr(0, scheme.size()), scheme))
+    if (comma == std::string::npos || comma < scheme.size() || !doc::file::isDataUrl(url))
         return {{}, malformedDataUrl(url)};
     const std::string_view meta(url.data() + scheme.size(), comma - scheme.size());
-    if (meta.size() >= base64.size() &&
-        sameNoCase(meta.substr(meta.size() - base64.size()), base64)) {
+    if (doc::endsWithNoCase(meta, ";base64")) {
         auto asset = doc::file::assetFromBase64DataUrl(url);
         if (!asset.ok() || !asset.value().hasBytes()) return {{}, malformedDataUrl(url)};
         const auto view = asset.value().bytes.view();
