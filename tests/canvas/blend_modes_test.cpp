@@ -284,6 +284,65 @@ TEST(BlendModes, SolidSourceOverEqualsTheScalarFormulaForEveryByte) {
     }
 }
 
+// The row kernels of rectangles and round shapes against the same formula: every length of
+// outline and run up to a few vector groups (so each tail form is met), every source alpha,
+// and pixels outside the row left alone.
+TEST(BlendModes, ShapeRowKernelsEqualTheScalarFormula) {
+    constexpr int kWidth = 40;
+    auto dstAt = [](int x, int y) { return uint32_t((x * 37 + y * 101) & 255) * 0x01010101u; };
+    auto covAt = [](int x, uint32_t a) { return uint8_t((x * 53 + a * 7) & 255); };
+    struct RowCase {
+        int x0, run0, run1, x1;
+    };
+    const RowCase rows[] = {{3, 3, 3, 3},   {3, 4, 4, 4},   {3, 5, 5, 5},    {2, 5, 13, 14},
+                            {1, 3, 10, 16}, {0, 7, 8, 15},  {5, 5, 17, 17},  {4, 9, 9, 18},
+                            {2, 11, 30, 33}, {6, 6, 6, 39}, {0, 0, 40, 40}};
+    for (uint32_t a : {0u, 1u, 77u, 128u, 254u, 255u}) {
+        const uint32_t colour = premultiply(200, 100, 30, a);
+        for (const RowCase& rc : rows)
+            for (uint8_t runCov : {uint8_t(0), uint8_t(90), uint8_t(255)}) {
+                std::vector<uint32_t> dst(kWidth);
+                std::vector<uint8_t> cov(kWidth);
+                for (int x = 0; x < kWidth; ++x)
+                    dst[size_t(x)] = dstAt(x, 0), cov[size_t(x)] = covAt(x, a);
+                solidOverShapeRow(dst.data(), colour, cov.data(), rc.x0, rc.run0, rc.run1, rc.x1,
+                                  runCov);
+                for (int x = 0; x < kWidth; ++x) {
+                    const uint32_t d = dstAt(x, 0);
+                    const bool inRun = x >= rc.run0 && x < rc.run1;
+                    const uint32_t c = inRun ? runCov : cov[size_t(x)];
+                    const uint32_t want =
+                        x < rc.x0 || x >= rc.x1 || c == 0 ? d : sourceOver(d, byteMul(colour, c));
+                    ASSERT_EQ(dst[size_t(x)], want) << "alpha " << a << " row " << rc.x0 << ","
+                                                    << rc.run0 << "," << rc.run1 << "," << rc.x1
+                                                    << " run coverage " << int(runCov) << " x " << x;
+                }
+            }
+        // Rectangles: three rows of a 40-pixel stride, starting at column 2.
+        for (int inner = 0; inner <= 13; ++inner)
+            for (bool hasRight : {false, true}) {
+                const uint8_t left = covAt(inner, a), mid = uint8_t(255 - inner), right = 200;
+                std::vector<uint32_t> img(size_t(kWidth) * 4);
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < kWidth; ++x)
+                        img[size_t(y * kWidth + x)] = dstAt(x, y);
+                solidOverRectRows(img.data() + 2, kWidth, 3, 1, colour, left, inner, mid,
+                                  hasRight, right);
+                const int last = 2 + inner + (hasRight ? 1 : 0);
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < kWidth; ++x) {
+                        const uint32_t d = dstAt(x, y);
+                        uint32_t c = x == 2 ? left : (x == last && hasRight ? right : mid);
+                        if (y == 3 || x < 2 || x > last) c = 0;
+                        const uint32_t want = c == 0 ? d : sourceOver(d, byteMul(colour, c));
+                        ASSERT_EQ(img[size_t(y * kWidth + x)], want)
+                            << "alpha " << a << " inner " << inner << " right " << hasRight
+                            << " at " << x << "," << y;
+                    }
+            }
+    }
+}
+
 // QPainter's native modes are only used where they agree with the formula.
 TEST(BlendModes, ClaimedNativeModesMatchTheFormula) {
     int claimed = 0;

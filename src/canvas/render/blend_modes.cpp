@@ -354,6 +354,140 @@ void blendSolidRun(BlendMode mode, uint32_t* dst, uint32_t colour, uint32_t cove
         dst[i] = blendPixel(mode, dst[i], s, x + i, y);
 }
 
+void solidOverRectRows(uint32_t* row, ptrdiff_t stride, int rows, int ahead, uint32_t colour,
+                       uint8_t left, int inner, uint8_t mid, bool hasRight, uint8_t right) {
+    const int n = 1 + inner + int(hasRight);
+    constexpr int kAhead = 4;
+    auto prefetchRow = [n](const uint32_t* p) {
+        for (int x = 0; x < n; x += 16)
+            __builtin_prefetch(p + x, 1);
+        __builtin_prefetch(p + n - 1, 1);
+    };
+    const uint32_t sL = byteMul(colour, left), sM = byteMul(colour, mid);
+    const uint32_t sR = byteMul(colour, right);
+    const uint32_t iaL = 255 - alphaOf(sL), iaM = 255 - alphaOf(sM), iaR = 255 - alphaOf(sR);
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    auto wide = [&](uint32_t s) { return _mm_unpacklo_epi8(_mm_set1_epi32(int(s)), zero); };
+    const __m128i sL16 = wide(sL), sM16 = wide(sM), sR16 = wide(sR);
+    const __m128i iaL16 = _mm_set1_epi16(short(iaL)), iaM16 = _mm_set1_epi16(short(iaM));
+    const __m128i iaR16 = _mm_set1_epi16(short(iaR));
+    // One or two pixels in the low half: the same arithmetic as the four-pixel loop.
+    auto low = [&](__m128i d, __m128i s16, __m128i ia16) {
+        return _mm_packus_epi16(_mm_add_epi16(s16, mul255x16(_mm_unpacklo_epi8(d, zero), ia16)),
+                                zero);
+    };
+    auto one = [&](uint32_t* p, __m128i s16, __m128i ia16) {
+        *p = uint32_t(_mm_cvtsi128_si32(low(_mm_cvtsi32_si128(int(*p)), s16, ia16)));
+    };
+    for (int r = 0; r < rows; ++r, row += stride) {
+        if (r + kAhead < rows + ahead) prefetchRow(row + kAhead * stride);
+        one(row, sL16, iaL16);
+        uint32_t* p = row + 1;
+        int i = 0;
+        if (iaM == 0) {
+            std::fill(p, p + inner, sM);
+            i = inner;
+        }
+        for (; i + 4 <= inner; i += 4) {
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            __m128i lo = _mm_add_epi16(sM16, mul255x16(_mm_unpacklo_epi8(d, zero), iaM16));
+            __m128i hi = _mm_add_epi16(sM16, mul255x16(_mm_unpackhi_epi8(d, zero), iaM16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+        }
+        if (i + 2 <= inner) {
+            __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), low(d, sM16, iaM16));
+            i += 2;
+        }
+        if (i < inner) one(p + i, sM16, iaM16);
+        if (hasRight) one(p + inner, sR16, iaR16);
+    }
+#else
+    for (int r = 0; r < rows; ++r, row += stride) {
+        if (r + kAhead < rows + ahead) prefetchRow(row + kAhead * stride);
+        row[0] = sL + byteMul(row[0], iaL);
+        for (int i = 1; i <= inner; ++i)
+            row[i] = sM + byteMul(row[i], iaM);
+        if (hasRight) row[inner + 1] = sR + byteMul(row[inner + 1], iaR);
+    }
+#endif
+}
+
+void solidOverShapeRow(uint32_t* dst, uint32_t colour, const uint8_t* cov, int x0, int run0,
+                       int run1, int x1, uint8_t runCov) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    const __m128i col16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
+    // Two pixels (the low half of `d`) under coverage c0 and c1 (the low two bytes of `c2`).
+    auto two = [&](__m128i d, uint32_t c2) {
+        __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c2)), zero);
+        c = _mm_unpacklo_epi16(c, c);
+        const __m128i s = mul255x16(col16, _mm_unpacklo_epi32(c, c));
+        return _mm_add_epi16(
+            s, mul255x16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, broadcastAlpha(s))));
+    };
+    // Outline pixels: every group takes the per-pixel formula, whatever its coverage, so
+    // that no branch depends on where the outline falls.
+    auto outline = [&](int a, int b) {
+        int i = a;
+        for (; i + 4 <= b; i += 4) {
+            uint32_t c4;
+            __builtin_memcpy(&c4, cov + i, 4);
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            const __m128i lo = two(d, c4), hi = two(_mm_unpackhi_epi64(d, d), c4 >> 16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+        }
+        if (i + 2 <= b) {
+            uint16_t c2;
+            __builtin_memcpy(&c2, cov + i, 2);
+            const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_packus_epi16(two(d, c2), zero));
+            i += 2;
+        }
+        if (i < b) {
+            const __m128i d = _mm_cvtsi32_si128(int(dst[i]));
+            dst[i] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(two(d, cov[i]), zero)));
+        }
+    };
+    outline(x0, run0);
+    if (run1 > run0 && runCov != 0) {
+        const uint32_t s = byteMul(colour, runCov), ia = 255 - alphaOf(s);
+        uint32_t* p = dst + run0;
+        const int n = run1 - run0;
+        if (ia == 0) {
+            std::fill(p, p + n, s);
+        } else {
+            const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(s)), zero);
+            const __m128i ia16 = _mm_set1_epi16(short(ia));
+            int i = 0;
+            for (; i + 4 <= n; i += 4) {
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                const __m128i lo = _mm_add_epi16(s16, mul255x16(_mm_unpacklo_epi8(d, zero), ia16));
+                const __m128i hi = _mm_add_epi16(s16, mul255x16(_mm_unpackhi_epi8(d, zero), ia16));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+            }
+            if (i + 2 <= n) {
+                const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
+                const __m128i lo = _mm_add_epi16(s16, mul255x16(_mm_unpacklo_epi8(d, zero), ia16));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, zero));
+                i += 2;
+            }
+            if (i < n) p[i] = s + byteMul(p[i], ia);
+        }
+    }
+    outline(run1, x1);
+#else
+    for (int x = x0; x < x1; ++x) {
+        const uint32_t c = x >= run0 && x < run1 ? runCov : cov[x];
+        if (c == 0) continue;
+        const uint32_t s = byteMul(colour, c);
+        dst[x] = s + byteMul(dst[x], 255 - alphaOf(s));
+    }
+#endif
+}
+
 std::optional<QPainter::CompositionMode> nativeCompositionMode(BlendMode mode) {
     // Checked against the formulas in the blend tests; the rest differ or do not exist.
     switch (mode) {

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -79,6 +80,20 @@ void blendSolidSpan(BlendMode mode, uint32_t* dst, uint32_t colour, const uint8_
 // Same for one premultiplied colour under one coverage value over `count` pixels.
 void blendSolidRun(BlendMode mode, uint32_t* dst, uint32_t colour, uint32_t coverage, int count,
                    int x, int y);
+
+// Source-over of one colour (premultiplied) over `rows` rows of a rectangle, `stride` pixels
+// apart: per row, one pixel at coverage `left`, `inner` pixels at `mid`, then one more at
+// `right` when `hasRight`. The rows `rows` .. `rows + ahead` - 1 after the first are the
+// rectangle's too and may be prefetched. Rows of a rectangle are alike, so the sources are
+// worked out once rather than per row and per pixel.
+void solidOverRectRows(uint32_t* row, ptrdiff_t stride, int rows, int ahead, uint32_t colour,
+                       uint8_t left, int inner, uint8_t mid, bool hasRight, uint8_t right);
+
+// Source-over of one colour (premultiplied) over one row of a shape, `dst` and `cov` both
+// indexed by column: coverage cov[x] over [x0, run0) and [run1, x1), and `runCov` over the
+// inner run [run0, run1). The run needs no per-pixel coverage and no test per pixel group.
+void solidOverShapeRow(uint32_t* dst, uint32_t colour, const uint8_t* cov, int x0, int run0,
+                       int run1, int x1, uint8_t runCov);
 
 // The QPainter composition mode that matches our formula for `mode` within one or two
 // levels, if there is one. Modes QPainter lacks, or computes differently, return nothing and

@@ -64,6 +64,35 @@ void rectCoverage(double x0, double y0, double x1, double y1, const IntRect& cli
     }
 }
 
+// rectCoverage for source-over, as whole rows: the rows between the first and the last
+// have the same coverage, so their sources are worked out once (solidOverRectRows).
+void rectSourceOver(const Surface& surface, double x0, double y0, double x1, double y1,
+                    const IntRect& clip, uint32_t colour) {
+    x0 = std::max(x0, double(clip.x));
+    y0 = std::max(y0, double(clip.y));
+    x1 = std::min(x1, double(clip.right()));
+    y1 = std::min(y1, double(clip.bottom()));
+    if (!(x1 > x0) || !(y1 > y0)) return;
+    const int cx0 = int(std::floor(x0)), cx1 = int(std::ceil(x1)) - 1;
+    const int ry0 = int(std::floor(y0)), ry1 = int(std::ceil(y1)) - 1;
+    const double left = cx0 == cx1 ? x1 - x0 : (cx0 + 1) - x0;
+    const double right = cx0 == cx1 ? 0 : x1 - cx1;
+    const int inner = std::max(0, cx1 - cx0 - 1);
+    for (int y = ry0; y < ry0 + Rasterizer::kPrefetchRows && y <= ry1; ++y)
+        surface.prefetch(y, cx0, cx1);
+    const ptrdiff_t stride = surface.stride;
+    auto rowsOf = [&](int y, int count, double v) {
+        auto c = [v](double h) { return uint8_t(h * v * 255 + 0.5); };
+        solidOverRectRows(surface.row(y) + cx0, stride, count, ry1 + 1 - y - count, colour,
+                          c(left), inner, c(1), cx1 > cx0, c(right));
+    };
+    auto heightOf = [&](int y) { return std::min(y1, double(y + 1)) - std::max(y0, double(y)); };
+    // The first and last rows may be partly covered; the rows between are whole.
+    rowsOf(ry0, 1, heightOf(ry0));
+    if (ry1 > ry0 + 1) rowsOf(ry0 + 1, ry1 - ry0 - 1, 1.0);
+    if (ry1 > ry0) rowsOf(ry1, 1, heightOf(ry1));
+}
+
 } // namespace
 
 void fillDeviceRect(const Surface& surface, double x0, double y0, double x1, double y1,
@@ -71,8 +100,7 @@ void fillDeviceRect(const Surface& surface, double x0, double y0, double x1, dou
     IntRect area = surface.rect().intersected(clip);
     if (area.empty() || (colour >> 24) == 0) return;
     if (mode == BlendMode::SourceOver) {
-        SolidOverSink sink{surface, colour};
-        rectCoverage(x0, y0, x1, y1, area, sink);
+        rectSourceOver(surface, x0, y0, x1, y1, area, colour);
     } else {
         SolidSink sink{surface, colour, mode};
         rectCoverage(x0, y0, x1, y1, area, sink);

@@ -31,6 +31,10 @@ struct SolidOverSink {
             d[i] = s + byteMul(d[i], 255 - (s >> 24));
         }
     }
+    // A round shape's row: see solidOverShapeRow; `c` is indexed by column.
+    void shapeRow(int y, int x0, int run0, int run1, int x1, const uint8_t* c, uint8_t runCov) {
+        solidOverShapeRow(surface.row(y), colour, c, x0, run0, run1, x1, runCov);
+    }
 };
 
 struct SolidSink {

@@ -197,6 +197,17 @@ struct Bands {
     uint32_t base(int row, int top) const { return uint32_t((row - top) * stride + 4 - area.x); }
 };
 
+// Sends a row whose columns [run0, run1) all have coverage runCov (`at`, indexed by column,
+// holds the whole row's): in one call to a sink that takes such rows, else as one span.
+template <class Sink>
+inline void sendRow(Sink& sink, int y, int x0, int run0, int run1, int x1, const uint8_t* at,
+                    uint8_t runCov) {
+    if constexpr (requires { sink.shapeRow(y, x0, run0, run1, x1, at, runCov); })
+        sink.shapeRow(y, x0, run0, run1, x1, at, runCov);
+    else
+        sink.span(y, x0, x1 - x0, at + x0);
+}
+
 } // namespace round_detail
 
 // Calls sink.run / sink.span / sink.prefetch as Rasterizer::sweep does, for the shape
@@ -281,7 +292,7 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
                 const int* p = plan + 4 * (row - area.y);
                 if (p[3] <= p[0]) continue;
                 const uint8_t* at = band + (row - top) * stride + 4 - area.x;
-                sink.span(row, p[0], p[3] - p[0], at + p[0]);
+                sendRow(sink, row, p[0], p[1], p[2], p[3], at, 255);
             }
         }
         return;
@@ -354,14 +365,15 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
     // their coverage is computed once, in the shared row, and sent as it is.
     const int plainO0 = col.floorAt(X0), plainO1 = col.ceilAt(X1);
     const uint8_t* plainRow = nullptr;
+    int plainI0 = plainO0, plainI1 = plainO0;
     if (plainO1 > plainO0) {
         uint8_t* at = band + Bands::kRows * stride + 4 - area.x;
         std::memset(at + area.x - 4, 255, size_t(stride));
-        const int i0 = std::clamp(col.ceilAt(X0), plainO0, plainO1);
-        const int i1 = std::clamp(col.floorAt(X1), i0, plainO1);
-        for (int c = plainO0; c < i0; ++c)
+        plainI0 = std::clamp(col.ceilAt(X0), plainO0, plainO1);
+        plainI1 = std::clamp(col.floorAt(X1), plainI0, plainO1);
+        for (int c = plainO0; c < plainI0; ++c)
             at[c] = sideCoverage(c, 1);
-        for (int c = i1; c < plainO1; ++c)
+        for (int c = plainI1; c < plainO1; ++c)
             at[c] = sideCoverage(c, 1);
         plainRow = at;
     }
@@ -435,7 +447,7 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
             const int* p = plan + kPlan * (row - top);
             if (p[3] <= p[0]) continue;
             if (p[6] == kPlainRow) {
-                sink.span(row, p[0], p[3] - p[0], plainRow + p[0]);
+                sendRow(sink, row, p[0], plainI0, plainI1, p[3], plainRow, 255);
                 continue;
             }
             uint8_t* at = band + (row - top) * stride + 4 - area.x;
@@ -446,7 +458,7 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
             for (int c = p[2]; c < p[5]; ++c)
                 at[c] = sideCoverage(c, v);
             if (p[6] >= 0 && p[6] != 255) fillBytes(at + p[1], uint8_t(p[6]), p[2] - p[1]);
-            sink.span(row, p[0], p[3] - p[0], at + p[0]);
+            sendRow(sink, row, p[0], p[1], p[2], p[3], at, uint8_t(std::max(p[6], 0)));
         }
     }
 }
