@@ -130,6 +130,36 @@ TEST_P(RoundShapeVsRasterizer, MaskMatchesExactCoverage) {
     EXPECT_NEAR(double(sumFast), double(sumExact), 0.003 * double(sumExact) + 255) << c.name;
 }
 
+// A source-over fill takes its own row kernels (outline and run, rows alike); it must equal
+// the shape's mask composited pixel by pixel with the byte formula, inside a clip and out.
+TEST_P(RoundShapeVsRasterizer, SourceOverFillEqualsItsMaskComposited) {
+    const Case& c = GetParam();
+    const Path p = build(c);
+    const IntRect clip{3, 2, 150, 111};
+    const uint32_t colour = premultipliedColour(30, 200, 120, 0.6);
+    auto backdrop = [](int x, int y) {
+        const uint32_t v = uint32_t((x * 29 + y * 71) & 255);
+        return 0xff000000u | (v << 16) | ((255 - v) << 8) | (v ^ 0x5a);
+    };
+    QImage img(160, 120, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, backdrop(x, y));
+    Rasterizer r;
+    fillPath(r, Surface::of(img), p, c.m, FillRule::NonZero, colour, BlendMode::SourceOver, &clip);
+    const Mask mask = rasterizeMask(r, p, c.m, FillRule::NonZero, clip);
+    int differing = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const uint8_t cov = mask.at(x, y);
+            const uint32_t d = backdrop(x, y);
+            const uint32_t want = cov ? sourceOver(d, byteMul(colour, cov)) : d;
+            if (uint32_t(img.pixel(x, y)) != want && differing++ < 3)
+                ADD_FAILURE() << c.name << " at " << x << "," << y;
+        }
+    EXPECT_EQ(differing, 0) << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, RoundShapeVsRasterizer, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
 

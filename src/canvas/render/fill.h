@@ -31,6 +31,12 @@ struct SolidOverSink {
             d[i] = s + byteMul(d[i], 255 - (s >> 24));
         }
     }
+    // `count` rows alike from row y: see solidOverRectRows.
+    void rectRows(int y, int count, int ahead, int x, uint8_t left, int inner, uint8_t mid,
+                  bool hasRight, uint8_t right) {
+        solidOverRectRows(surface.row(y) + x, surface.stride, count, ahead, colour, left, inner,
+                          mid, hasRight, right);
+    }
     // A round shape's row: see solidOverShapeRow; `c` is indexed by column.
     void shapeRow(int y, int x0, int run0, int run1, int x1, const uint8_t* c, uint8_t runCov) {
         solidOverShapeRow(surface.row(y), colour, c, x0, run0, run1, x1, runCov);

@@ -447,7 +447,19 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
             const int* p = plan + kPlan * (row - top);
             if (p[3] <= p[0]) continue;
             if (p[6] == kPlainRow) {
-                sendRow(sink, row, p[0], plainI0, plainI1, p[3], plainRow, 255);
+                // The box's straight middle: rows alike, in one call where the sink takes them.
+                if constexpr (requires { sink.rectRows(0, 0, 0, 0, 0, 0, 0, false, 0); }) {
+                    int count = 1;
+                    while (row + count < bottom && plan[kPlan * (row + count - top) + 6] == kPlainRow)
+                        ++count;
+                    // One edge column each side at most; a whole one counts as the run's.
+                    const int inner = std::max(0, p[3] - p[0] - 2);
+                    sink.rectRows(row, count, rowEnd - row - count, p[0], plainRow[p[0]], inner,
+                                  255, p[3] - p[0] > 1, plainRow[p[3] - 1]);
+                    row += count - 1;
+                } else {
+                    sendRow(sink, row, p[0], plainI0, plainI1, p[3], plainRow, 255);
+                }
                 continue;
             }
             uint8_t* at = band + (row - top) * stride + 4 - area.x;
