@@ -100,6 +100,9 @@ std::vector<Case> cases() {
         {"rounded_scaled", false, 0, 0, 30, 20, {6, 0, 6, 3}, {2.5, 0, 0, 1.5, 4.3, 7.9}},
         {"rounded_mirrored", false, 0, 0, 30, 20, {8, 0, 2, 5}, {-2, 0, 0, 1.5, 100.2, 3.1}},
         {"rounded_past_edges", false, -30.3, -10.6, 90, 70, {20, 5, 30, 0}, id},
+        // Opposite corners whose rows overlap: each side meets both of its corners' arcs
+        // over the same rows.
+        {"rounded_crossed_corners", false, 6.6, 4.3, 70, 50, {32, 0, 31, 0}, id},
     };
 }
 

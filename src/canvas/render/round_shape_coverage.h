@@ -336,9 +336,48 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
         leftInset[k] = std::max(inset(0, t), inset(3, t));
         rightInset[k] = std::max(inset(1, t), inset(2, t));
     };
-    for (int k = 0; k <= topEnd; ++k)
+    int k = 0;
+#ifdef __SSE2__
+    // Two boundaries at a time, with no branches: a corner's height is clamped to its own
+    // rows, where a round corner's inset is zero at its end and a square one's always is.
+    // Corners that cannot reach a range are left out of it.
+    const __m128d vY0 = _mm_set1_pd(Y0), vY1 = _mm_set1_pd(Y1);
+    const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd();
+    double rxOf[4];
+    for (int c = 0; c < 4; ++c)
+        rxOf[c] = round[c] ? s.rx[c] : 0;
+    auto cornerInset = [&](int c, __m128d t) {
+        const __m128d e = _mm_set1_pd(ey[c]);
+        t = c < 2 ? _mm_min_pd(t, e) : _mm_max_pd(t, e);
+        const __m128d v = _mm_mul_pd(_mm_sub_pd(t, e), _mm_set1_pd(iry[c]));
+        const __m128d q = _mm_max_pd(_mm_sub_pd(one, _mm_mul_pd(v, v)), zero);
+        const __m128d rx = _mm_set1_pd(rxOf[c]);
+        return _mm_sub_pd(rx, _mm_mul_pd(rx, _mm_sqrt_pd(q)));
+    };
+    auto boundaries = [&](int k) {
+        const __m128d t = _mm_set_pd(double(area.y + k + 1), double(area.y + k));
+        return _mm_min_pd(_mm_max_pd(t, vY0), vY1);
+    };
+    // Top range: the bottom corners only where a bottom corner starts above its end.
+    if (double(area.y + topEnd) <= std::min(ey[2], ey[3])) {
+        for (; k + 1 <= topEnd; k += 2) {
+            const __m128d t = boundaries(k);
+            _mm_storeu_pd(leftInset + k, cornerInset(0, t));
+            _mm_storeu_pd(rightInset + k, cornerInset(1, t));
+        }
+    }
+    for (; k <= topEnd; ++k)
         insetsAt(k);
-    for (int k = bottomStart; k <= rows; ++k)
+    k = bottomStart;
+    if (double(area.y + bottomStart) >= std::max(ey[0], ey[1])) {
+        for (; k + 1 <= rows; k += 2) {
+            const __m128d t = boundaries(k);
+            _mm_storeu_pd(leftInset + k, cornerInset(3, t));
+            _mm_storeu_pd(rightInset + k, cornerInset(2, t));
+        }
+    }
+#endif
+    for (; k <= rows; ++k)
         insetsAt(k);
     // The corner rows' columns from the insets (rowColumns); a row that reaches past a
     // corner onto its straight side is fixed up in the row loop.
