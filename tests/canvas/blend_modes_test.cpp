@@ -285,8 +285,8 @@ TEST(BlendModes, SolidSourceOverEqualsTheScalarFormulaForEveryByte) {
 }
 
 // The row kernels of rectangles and round shapes against the same formula: every length of
-// outline and run up to a few vector groups (so each tail form is met), every source alpha,
-// and pixels outside the row left alone.
+// outline and run up to a few vector groups (so each tail form is met), short and long runs,
+// a spread of source alphas, and pixels outside the row left alone.
 TEST(BlendModes, ShapeRowKernelsEqualTheScalarFormula) {
     constexpr int kWidth = 40;
     auto dstAt = [](int x, int y) { return uint32_t((x * 37 + y * 101) & 255) * 0x01010101u; };
@@ -294,17 +294,22 @@ TEST(BlendModes, ShapeRowKernelsEqualTheScalarFormula) {
     struct RowCase {
         int x0, run0, run1, x1;
     };
-    const RowCase rows[] = {{3, 3, 3, 3},   {3, 4, 4, 4},   {3, 5, 5, 5},    {2, 5, 13, 14},
-                            {1, 3, 10, 16}, {0, 7, 8, 15},  {5, 5, 17, 17},  {4, 9, 9, 18},
-                            {2, 11, 30, 33}, {6, 6, 6, 39}, {0, 0, 40, 40}};
+    // Short and long runs (from 32 pixels the run takes its own loop).
+    const RowCase rows[] = {{3, 3, 3, 3},    {3, 4, 4, 4},   {3, 5, 5, 5},    {2, 5, 13, 14},
+                            {1, 3, 10, 16},  {0, 7, 8, 15},  {5, 5, 17, 17},  {4, 9, 9, 18},
+                            {2, 11, 30, 33}, {6, 6, 6, 39},  {0, 0, 40, 40},  {1, 3, 36, 39},
+                            {0, 5, 37, 38},  {2, 2, 34, 34}, {3, 4, 38, 40}};
     for (uint32_t a : {0u, 1u, 77u, 128u, 254u, 255u}) {
         const uint32_t colour = premultiply(200, 100, 30, a);
         for (const RowCase& rc : rows)
             for (uint8_t runCov : {uint8_t(0), uint8_t(90), uint8_t(255)}) {
                 std::vector<uint32_t> dst(kWidth);
                 std::vector<uint8_t> cov(kWidth);
-                for (int x = 0; x < kWidth; ++x)
-                    dst[size_t(x)] = dstAt(x, 0), cov[size_t(x)] = covAt(x, a);
+                for (int x = 0; x < kWidth; ++x) {
+                    const bool inRun = x >= rc.run0 && x < rc.run1;
+                    dst[size_t(x)] = dstAt(x, 0);
+                    cov[size_t(x)] = inRun ? runCov : covAt(x, a);
+                }
                 solidOverShapeRow(dst.data(), colour, cov.data(), rc.x0, rc.run0, rc.run1, rc.x1,
                                   runCov);
                 for (int x = 0; x < kWidth; ++x) {

@@ -90,8 +90,8 @@ void solidOverRectRows(uint32_t* row, ptrdiff_t stride, int rows, int ahead, uin
                        uint8_t left, int inner, uint8_t mid, bool hasRight, uint8_t right);
 
 // Source-over of one colour (premultiplied) over one row of a shape, `dst` and `cov` both
-// indexed by column: coverage cov[x] over [x0, run0) and [run1, x1), and `runCov` over the
-// inner run [run0, run1). The run needs no per-pixel coverage and no test per pixel group.
+// indexed by column: coverage cov[x] over [x0, x1), where the inner run [run0, run1) holds
+// `runCov` throughout (a long run is blended without reading it).
 void solidOverShapeRow(uint32_t* dst, uint32_t colour, const uint8_t* cov, int x0, int run0,
                        int run1, int x1, uint8_t runCov);
 

@@ -37,7 +37,8 @@ struct SolidOverSink {
         solidOverRectRows(surface.row(y) + x, surface.stride, count, ahead, colour, left, inner,
                           mid, hasRight, right);
     }
-    // A round shape's row: see solidOverShapeRow; `c` is indexed by column.
+    // A round shape's row: see solidOverShapeRow; `c` is indexed by column and holds the
+    // run's coverage too.
     void shapeRow(int y, int x0, int run0, int run1, int x1, const uint8_t* c, uint8_t runCov) {
         solidOverShapeRow(surface.row(y), colour, c, x0, run0, run1, x1, runCov);
     }
