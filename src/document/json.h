@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +13,15 @@ namespace zuv::doc {
 using Json = nlohmann::ordered_json;
 
 // Helpers that read a field without throwing, whatever its type.
+// A linear search like the ordered object's own find, but lengths are compared before bytes:
+// most keys of a record differ from the one sought in length, and readers of every node on
+// every frame spend their time here.
 inline const Json* field(const Json& object, std::string_view key) {
     if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+    for (const auto& [k, v] : object.get_ref<const Json::object_t&>())
+        if (k.size() == key.size() && std::memcmp(k.data(), key.data(), key.size()) == 0)
+            return &v;
+    return nullptr;
 }
 
 inline std::optional<double> finiteNumber(const Json* v) {
