@@ -230,4 +230,49 @@ TEST(Rasterizer, ClipRectangleLimitsTheFill) {
         }
 }
 
+// Axis-aligned rectangles skip the rasterizer; their coverage must stay its exact area
+// coverage (the page background and plain boxes take this path), within rounding.
+TEST(Rasterizer, RectangleFastPathMatchesTheRasterizer) {
+    struct Box {
+        double x, y, w, h;
+        Affine m;
+    };
+    const Box boxes[] = {{3, 4, 20, 10, {}},
+                         {2.3, 5.7, 30.2, 11.6, {}},
+                         {10.75, 0.4, 0.3, 40, {}},
+                         {1.2, 1.9, 7.1, 0.45, {}},
+                         {-5.5, -3.25, 80, 90, {}},
+                         {1, 2, 10, 12, Affine::scaling(1.37, 2.11)},
+                         {0, 0, 20, 15, {-1.5, 0, 0, 1.25, 45.3, 2.6}}};
+    for (const Box& b : boxes) {
+        Path rect;
+        rect.addRect(b.x, b.y, b.w, b.h);
+        // The same outline as a closed polygon the fast path does not recognise.
+        Path polygon;
+        polygon.moveTo(b.x, b.y);
+        polygon.lineTo(b.x + b.w, b.y);
+        polygon.lineTo(b.x + b.w, b.y + b.h);
+        polygon.lineTo(b.x + b.w / 2, b.y + b.h);
+        polygon.lineTo(b.x, b.y + b.h);
+        polygon.close();
+        auto paint = [&](const Path& p) {
+            QImage img(64, 48, QImage::Format_ARGB32_Premultiplied);
+            img.fill(0xff102030u);
+            Rasterizer r;
+            fillPath(r, Surface::of(img), p, b.m, FillRule::NonZero,
+                     premultipliedColour(240, 200, 20, 0.9));
+            return img;
+        };
+        const QImage fast = paint(rect), exact = paint(polygon);
+        int worst = 0;
+        for (int y = 0; y < fast.height(); ++y)
+            for (int x = 0; x < fast.width(); ++x) {
+                const QRgb a = fast.pixel(x, y), e = exact.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(e)),
+                                  std::abs(qGreen(a) - qGreen(e)), std::abs(qBlue(a) - qBlue(e))});
+            }
+        EXPECT_LE(worst, 1) << b.x << "," << b.y << " " << b.w << "x" << b.h;
+    }
+}
+
 } // namespace

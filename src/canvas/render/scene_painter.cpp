@@ -125,11 +125,11 @@ void Painter::setupView() {
 
 void Painter::paintBackground() {
     if (doc_.isCanvasRoot()) return;
-    Path page;
     double w = doc_.width(), h = doc_.height();
     doc::CornerRadii r = doc::resolveCornerRadii(doc::field(doc_.header, "cornerRadius"), w, h);
-    page.addRoundedRect(0, 0, w, h, {r.tl, r.tr, r.br, r.bl});
-    pageClip_ = rasterizeMask(raster_, page, view_, FillRule::NonZero, stage_);
+    pagePath_.clear();
+    pagePath_.addRoundedRect(0, 0, w, h, {r.tl, r.tr, r.br, r.bl});
+    pageClipReady_ = false;
     hasPageClip_ = true;
     pageSquare_ = r.tl <= 0 && r.tr <= 0 && r.br <= 0 && r.bl <= 0;
     if (!o_.pageBackground) return;
@@ -138,11 +138,21 @@ void Painter::paintBackground() {
     std::string colour = bg ? *bg : "transparent";
     if (dp::isNoPaint(colour) || solidColour(colour, 1) == 0) {
         if (o_.checkerboardTransparent)
-            compositeMask(s, pageClip_, CheckerShader(8 * clampFinite(o_.dpr, 0.1, 16, 1)),
+            compositeMask(s, pageClip(), CheckerShader(8 * clampFinite(o_.dpr, 0.1, 16, 1)),
                           BlendMode::SourceOver, 1);
         return;
     }
-    compositeMask(s, pageClip_, solidColour(colour, 1), BlendMode::SourceOver, 1);
+    // The same coverage as the mask's, without a stage-sized mask on every frame.
+    fillPath(raster_, s, pagePath_, view_, FillRule::NonZero, solidColour(colour, 1),
+             BlendMode::SourceOver, &stage_);
+}
+
+const Mask& Painter::pageClip() {
+    if (!pageClipReady_) {
+        pageClip_ = rasterizeMask(raster_, pagePath_, view_, FillRule::NonZero, stage_);
+        pageClipReady_ = true;
+    }
+    return pageClip_;
 }
 
 bool Painter::isolates(const doc::Node& n) const {
@@ -304,7 +314,7 @@ const Mask* Painter::clipFor(int idx, bool everyFrame) {
         m = first ? std::move(next) : intersectMasks(m, next);
         first = false;
     };
-    if (pageClips) add(pageClip_);
+    if (pageClips) add(pageClip());
     for (int f : frames)
         add(shapeMaskOfNode(*doc_.nodes[size_t(f)], stage_));
     if (base >= 0) add(shapeMaskOfNode(*doc_.nodes[size_t(base)], stage_));

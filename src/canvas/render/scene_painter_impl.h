@@ -129,6 +129,11 @@ class Painter {
     doc::Rect visible_;        // document rectangle in view (culling)
     std::vector<char> inView_; // by node position, from the spatial index
     bool useIndex_ = false;
+    // The page's coverage, rasterized on first use: most frames of a square page never need
+    // it (nodes inside the page are not clipped to it).
+    const Mask& pageClip();
+    Path pagePath_;
+    bool pageClipReady_ = false;
     Mask pageClip_;
     bool hasPageClip_ = false;
     bool pageSquare_ = false; // the page has no corner radius
