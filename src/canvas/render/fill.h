@@ -50,10 +50,12 @@ struct SolidSink {
     BlendMode mode;
     void prefetch(int y, int x0, int x1) { surface.prefetch(y, x0, x1); }
     void run(int y, int x, int n, uint8_t c) {
-        blendSolidRun(mode, surface.row(y) + x, colour, c, n, x, y);
+        blendSolidRun(mode, surface.row(y) + x, colour, c, n, x + surface.originX,
+                      y + surface.originY);
     }
     void span(int y, int x, int n, const uint8_t* c) {
-        blendSolidSpan(mode, surface.row(y) + x, colour, c, n, x, y);
+        blendSolidSpan(mode, surface.row(y) + x, colour, c, n, x + surface.originX,
+                       y + surface.originY);
     }
 };
 

@@ -122,7 +122,8 @@ void compositeMask(const Surface& surface, const Mask& mask, uint32_t colour, Bl
     std::vector<uint8_t> cov(size_t(r.width));
     for (int y = r.y; y < r.bottom(); ++y) {
         if (!rowCoverage(mask, clip, alpha, y, r.x, r.width, cov.data())) continue;
-        blendSolidSpan(mode, surface.row(y) + r.x, colour, cov.data(), r.width, r.x, y);
+        blendSolidSpan(mode, surface.row(y) + r.x, colour, cov.data(), r.width,
+                       r.x + surface.originX, y + surface.originY);
     }
 }
 
@@ -137,7 +138,8 @@ void compositeMask(const Surface& surface, const Mask& mask, const Shader& shade
     for (int y = r.y; y < r.bottom(); ++y) {
         if (!rowCoverage(mask, clip, alpha, y, r.x, r.width, cov.data())) continue;
         shader.shade(y, r.x, r.width, src.data());
-        blendSpan(mode, surface.row(y) + r.x, src.data(), cov.data(), r.width, r.x, y);
+        blendSpan(mode, surface.row(y) + r.x, src.data(), cov.data(), r.width,
+                  r.x + surface.originX, y + surface.originY);
     }
 }
 
@@ -161,7 +163,8 @@ void compositeLayer(const Surface& surface, const Surface& layer, const IntRect&
             std::fill(cov.begin(), cov.end(), uint8_t(alpha));
             coverage = cov.data();
         }
-        blendSpan(mode, surface.row(y) + r.x, src, coverage, r.width, r.x, y);
+        blendSpan(mode, surface.row(y) + r.x, src, coverage, r.width, r.x + surface.originX,
+                  y + surface.originY);
     }
 }
 

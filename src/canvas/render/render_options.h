@@ -43,6 +43,9 @@ struct RenderOptions {
     Viewport viewport;
     double dpr = 1;
     int stageWidth = 0, stageHeight = 0; // stage pixels
+    // Where the target's top-left pixel sits on the stage, in device pixels, when the target
+    // is a part of it (a repaint of a dirty area). Dissolve picks pixels by stage position.
+    int originX = 0, originY = 0;
     bool pageBackground = true;
     // A "transparent" page background shows a checkerboard on screen; exports keep alpha.
     bool checkerboardTransparent = false;

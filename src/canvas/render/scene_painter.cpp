@@ -223,7 +223,7 @@ void Painter::paintContainer(int iso, const Surface& surface) {
         return;
     }
     layer.fill(0);
-    Surface ls = Surface::of(layer);
+    Surface ls = Surface::of(layer).at(surface.originX, surface.originY);
     ++depth_;
     active_.insert(iso);
     paintList(members, ls);
@@ -640,7 +640,7 @@ RenderReport Painter::run() {
     std::vector<int> all(doc_.nodes.size());
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = int(i);
-    paintList(all, Surface::of(target_));
+    paintList(all, Surface::of(target_).at(o_.originX, o_.originY));
     return report_;
 }
 

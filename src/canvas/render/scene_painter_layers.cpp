@@ -97,7 +97,7 @@ bool Painter::paintClipGroup(int base, const Surface& surface) {
     QImage layer(surface.width, surface.height, QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull()) return false;
     layer.fill(0);
-    Surface ls = Surface::of(layer);
+    Surface ls = Surface::of(layer).at(surface.originX, surface.originY);
     ++depth_;
     paintNode(b, ls, nullptr, Compose::Plain);
     for (size_t j = size_t(base) + 1; j < doc_.nodes.size(); ++j) {

@@ -269,6 +269,8 @@ void StageRenderer::paintRect(const IntRect& rect, QImage& into) {
     o.doc = &cut;
     o.viewport.panX -= rect.x / dpr_;
     o.viewport.panY -= rect.y / dpr_;
+    o.originX = rect.x;
+    o.originY = rect.y;
     if (rect.x == 0 && rect.y == 0 && into.width() == rect.width && into.height() == rect.height) {
         paintScene(into, o);
         return;
@@ -329,6 +331,8 @@ void StageRenderer::paintLayer(QImage& into, std::vector<doc::NodePtr> nodes, bo
     o.pageBackground = background;
     o.viewport.panX -= rect.x / dpr_;
     o.viewport.panY -= rect.y / dpr_;
+    o.originX = rect.x;
+    o.originY = rect.y;
     paintScene(into, o);
 }
 

@@ -67,6 +67,33 @@ TEST_P(PreviewDrag, RepaintsOnlyTheOldAndNewBoundsWithTheFullPaintsPixels) {
     EXPECT_EQ(differingPixels(stage.image(), full), 0);
 }
 
+// Dissolve picks its pixels by their place on the stage: a repaint of part of the stage must
+// pick the same ones as the full paint, or the repainted area shows a seam.
+TEST_P(PreviewDrag, ARepaintedDissolveKeepsItsPixels) {
+    View v = GetParam();
+    StageRenderer stage(quiet());
+    stage.setStageSize(400, 300);
+    stage.setViewport(v.viewport);
+    stage.setDevicePixelRatio(v.dpr);
+    stage.setChromeState({.selectedCount = 1});
+    doc::Json nodes = threeRects();
+    doc::Json veil = rectNode("veil", 5, 5, 170, 130, "#00ff00");
+    veil["blendMode"] = "dissolve";
+    veil["opacity"] = 0.5;
+    nodes.push_back(veil);
+    auto base = pageOf(nodes, 400, 300);
+    stage.setDocument(shared(base), "1");
+    stage.paintNow();
+    ASSERT_EQ(stage.lastFrame().kind, FrameKind::Full);
+
+    auto moved = edited(base, 0, {{"x", 60.5}, {"y", 20.25}});
+    stage.setPreviewDocument(moved, "2");
+    stage.paintNow();
+    ASSERT_EQ(stage.lastFrame().kind, FrameKind::Partial);
+    QImage full = referencePaint(*moved, v.viewport, v.dpr, 400, 300);
+    EXPECT_EQ(differingPixels(stage.image(), full), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, PreviewDrag,
                          ::testing::Values(View{{0, 0, 1}, 1}, View{{-13, 7, 1.25}, 2},
                                            View{{3.5, -2.25, 0.8}, 1.5}));
