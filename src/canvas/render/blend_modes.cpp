@@ -417,21 +417,22 @@ void solidOverRectRows(uint32_t* row, ptrdiff_t stride, int rows, int ahead, uin
 void solidOverShapeRow(uint32_t* dst, uint32_t colour, const uint8_t* cov, int x0, int run0,
                        int run1, int x1, uint8_t runCov) {
 #ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    const __m128i col16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
+    // Two pixels (the low half of `d`) under coverage c0 and c1 (the low two bytes of `c2`).
+    auto two = [&](__m128i d, uint32_t c2) {
+        __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c2)), zero);
+        c = _mm_unpacklo_epi16(c, c);
+        const __m128i s = mul255x16(col16, _mm_unpacklo_epi32(c, c));
+        return _mm_add_epi16(
+            s, mul255x16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, broadcastAlpha(s))));
+    };
+    auto four = [&](__m128i d, uint32_t c4) {
+        return _mm_packus_epi16(two(d, c4), two(_mm_unpackhi_epi64(d, d), c4 >> 16));
+    };
     // Short runs: every group takes the per-pixel formula, so that a row costs one loop and
     // no branch on where its outline falls; long runs are worth the cheaper run formula.
     if (x1 - x0 >= 4 && run1 - run0 < 32) {
-        const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
-        const __m128i col16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
-        auto two = [&](__m128i d, uint32_t c2) {
-            __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c2)), zero);
-            c = _mm_unpacklo_epi16(c, c);
-            const __m128i s = mul255x16(col16, _mm_unpacklo_epi32(c, c));
-            return _mm_add_epi16(
-                s, mul255x16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, broadcastAlpha(s))));
-        };
-        auto four = [&](__m128i d, uint32_t c4) {
-            return _mm_packus_epi16(two(d, c4), two(_mm_unpackhi_epi64(d, d), c4 >> 16));
-        };
         // The last four pixels are read before any store, so the groups before them may
         // overlap them: the overlapped pixels are stored last from their original values.
         uint32_t* last = dst + x1 - 4;
@@ -447,16 +448,6 @@ void solidOverShapeRow(uint32_t* dst, uint32_t colour, const uint8_t* cov, int x
         _mm_storeu_si128(reinterpret_cast<__m128i*>(last), four(dLast, cLast));
         return;
     }
-    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
-    const __m128i col16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
-    // Two pixels (the low half of `d`) under coverage c0 and c1 (the low two bytes of `c2`).
-    auto two = [&](__m128i d, uint32_t c2) {
-        __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c2)), zero);
-        c = _mm_unpacklo_epi16(c, c);
-        const __m128i s = mul255x16(col16, _mm_unpacklo_epi32(c, c));
-        return _mm_add_epi16(
-            s, mul255x16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, broadcastAlpha(s))));
-    };
     // Outline pixels: every group takes the per-pixel formula, whatever its coverage, so
     // that no branch depends on where the outline falls.
     auto outline = [&](int a, int b) {
@@ -465,8 +456,7 @@ void solidOverShapeRow(uint32_t* dst, uint32_t colour, const uint8_t* cov, int x
             uint32_t c4;
             __builtin_memcpy(&c4, cov + i, 4);
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-            const __m128i lo = two(d, c4), hi = two(_mm_unpackhi_epi64(d, d), c4 >> 16);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), four(d, c4));
         }
         if (i + 2 <= b) {
             uint16_t c2;

@@ -40,24 +40,31 @@ struct View {
 
 class PreviewDrag : public ::testing::TestWithParam<View> {
   protected:
-    void SetUp() override { ensureGuiApp(); }
+    void SetUp() override {
+        ensureGuiApp();
+        stage.setStageSize(400, 300);
+        stage.setViewport(GetParam().viewport);
+        stage.setDevicePixelRatio(GetParam().dpr);
+        stage.setChromeState({.selectedCount = 1});
+    }
+    // Paints a page of `nodes` whole, then drags the first node to (60.5, 20.25) as a preview
+    // edit and paints again; the page after the drag.
+    std::shared_ptr<const doc::PageDocument> paintThenDragTheFirstNode(const doc::Json& nodes) {
+        auto base = pageOf(nodes, 400, 300);
+        stage.setDocument(shared(base), "1");
+        stage.paintNow();
+        EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
+        auto moved = edited(base, 0, {{"x", 60.5}, {"y", 20.25}});
+        stage.setPreviewDocument(moved, "2");
+        stage.paintNow();
+        return moved;
+    }
+    StageRenderer stage{quiet()};
 };
 
 TEST_P(PreviewDrag, RepaintsOnlyTheOldAndNewBoundsWithTheFullPaintsPixels) {
-    View v = GetParam();
-    StageRenderer stage(quiet());
-    stage.setStageSize(400, 300);
-    stage.setViewport(v.viewport);
-    stage.setDevicePixelRatio(v.dpr);
-    stage.setChromeState({.selectedCount = 1});
-    auto base = pageOf(threeRects(), 400, 300);
-    stage.setDocument(shared(base), "1");
-    stage.paintNow();
-    ASSERT_EQ(stage.lastFrame().kind, FrameKind::Full);
-
-    auto moved = edited(base, 0, {{"x", 60.5}, {"y", 20.25}});
-    stage.setPreviewDocument(moved, "2");
-    stage.paintNow();
+    const View v = GetParam();
+    auto moved = paintThenDragTheFirstNode(threeRects());
     ASSERT_EQ(stage.lastFrame().kind, FrameKind::Partial);
     auto want = dirtyDeviceRect({{10, 10, 40, 40}, {60.5, 20.25, 40, 40}}, v.viewport, v.dpr,
                                 stage.deviceSize());
@@ -70,25 +77,13 @@ TEST_P(PreviewDrag, RepaintsOnlyTheOldAndNewBoundsWithTheFullPaintsPixels) {
 // Dissolve picks its pixels by their place on the stage: a repaint of part of the stage must
 // pick the same ones as the full paint, or the repainted area shows a seam.
 TEST_P(PreviewDrag, ARepaintedDissolveKeepsItsPixels) {
-    View v = GetParam();
-    StageRenderer stage(quiet());
-    stage.setStageSize(400, 300);
-    stage.setViewport(v.viewport);
-    stage.setDevicePixelRatio(v.dpr);
-    stage.setChromeState({.selectedCount = 1});
+    const View v = GetParam();
     doc::Json nodes = threeRects();
     doc::Json veil = rectNode("veil", 5, 5, 170, 130, "#00ff00");
     veil["blendMode"] = "dissolve";
     veil["opacity"] = 0.5;
     nodes.push_back(veil);
-    auto base = pageOf(nodes, 400, 300);
-    stage.setDocument(shared(base), "1");
-    stage.paintNow();
-    ASSERT_EQ(stage.lastFrame().kind, FrameKind::Full);
-
-    auto moved = edited(base, 0, {{"x", 60.5}, {"y", 20.25}});
-    stage.setPreviewDocument(moved, "2");
-    stage.paintNow();
+    auto moved = paintThenDragTheFirstNode(nodes);
     ASSERT_EQ(stage.lastFrame().kind, FrameKind::Partial);
     QImage full = referencePaint(*moved, v.viewport, v.dpr, 400, 300);
     EXPECT_EQ(differingPixels(stage.image(), full), 0);
