@@ -325,6 +325,11 @@ const Mask* Painter::clipFor(int idx, bool everyFrame) {
 
 std::vector<Painter::Stroke> Painter::strokesOf(const doc::Node& node, bool closed) const {
     std::vector<Stroke> out;
+    const doc::Json* list = node.get("strokes");
+    const bool hasList = list && list->is_array() && !list->empty();
+    // Most nodes have no stroke: skip reading a style that would be dropped below.
+    if (!hasList && (node.flag("strokeHidden") || dp::isNoPaint(node.string("stroke"))))
+        return out;
     dp::StrokeStyle base = dp::readStrokeStyle(node.json(), closed);
     // Shapes other than paths stroke inside unless told otherwise.
     if (closed && !node.has("strokeAlign") && node.kind() != doc::NodeKind::Path)
@@ -341,7 +346,7 @@ std::vector<Painter::Stroke> Painter::strokesOf(const doc::Node& node, bool clos
         if (period <= 0 || extent / period > kMaxDashesPerStroke) s.style.dashPattern.clear();
         out.push_back(std::move(s));
     };
-    if (const doc::Json* list = node.get("strokes"); list && list->is_array() && !list->empty()) {
+    if (hasList) {
         for (const doc::Json& e : *list) {
             if (!e.is_object()) continue;
             const doc::Json* vis = doc::field(e, "visible");
