@@ -148,10 +148,9 @@ inline __m128i broadcastAlpha(__m128i px16) {
 }
 #endif
 
-// dst = colour * c + dst * (1 - alpha * c) for a constant coverage c.
-void solidOverConstant(uint32_t* dst, uint32_t colour, uint32_t c, int count) {
-    uint32_t s = byteMul(colour, c);
-    uint32_t ia = 255 - alphaOf(s);
+// dst = s + dst * ia / 255 over `count` pixels, for the premultiplied source s and its
+// inverse alpha ia: four pixels at a time, then two, then one.
+inline void overSource(uint32_t* dst, uint32_t s, uint32_t ia, int count) {
     if (ia == 0) {
         std::fill(dst, dst + count, s);
         return;
@@ -167,9 +166,21 @@ void solidOverConstant(uint32_t* dst, uint32_t colour, uint32_t c, int count) {
         __m128i hi = _mm_add_epi16(s16, mul255x16(_mm_unpackhi_epi8(d, zero), ia16));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
     }
+    if (i + 2 <= count) {
+        __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i lo = _mm_add_epi16(s16, mul255x16(_mm_unpacklo_epi8(d, zero), ia16));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, zero));
+        i += 2;
+    }
 #endif
     for (; i < count; ++i)
         dst[i] = s + byteMul(dst[i], ia);
+}
+
+// dst = colour * c + dst * (1 - alpha * c) for a constant coverage c.
+void solidOverConstant(uint32_t* dst, uint32_t colour, uint32_t c, int count) {
+    const uint32_t s = byteMul(colour, c);
+    overSource(dst, s, 255 - alphaOf(s), count);
 }
 
 void solidOverCoverage(uint32_t* dst, uint32_t colour, const uint8_t* cov, int count) {
@@ -369,46 +380,25 @@ void solidOverRectRows(uint32_t* row, ptrdiff_t stride, int rows, int ahead, uin
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
     auto wide = [&](uint32_t s) { return _mm_unpacklo_epi8(_mm_set1_epi32(int(s)), zero); };
-    const __m128i sL16 = wide(sL), sM16 = wide(sM), sR16 = wide(sR);
-    const __m128i iaL16 = _mm_set1_epi16(short(iaL)), iaM16 = _mm_set1_epi16(short(iaM));
-    const __m128i iaR16 = _mm_set1_epi16(short(iaR));
-    // One or two pixels in the low half: the same arithmetic as the four-pixel loop.
-    auto low = [&](__m128i d, __m128i s16, __m128i ia16) {
-        return _mm_packus_epi16(_mm_add_epi16(s16, mul255x16(_mm_unpacklo_epi8(d, zero), ia16)),
-                                zero);
-    };
+    const __m128i sL16 = wide(sL), sR16 = wide(sR);
+    const __m128i iaL16 = _mm_set1_epi16(short(iaL)), iaR16 = _mm_set1_epi16(short(iaR));
+    // An edge pixel: the same arithmetic as the run's vector loop.
     auto one = [&](uint32_t* p, __m128i s16, __m128i ia16) {
-        *p = uint32_t(_mm_cvtsi128_si32(low(_mm_cvtsi32_si128(int(*p)), s16, ia16)));
+        const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(*p)), zero);
+        const __m128i out = _mm_add_epi16(s16, mul255x16(d, ia16));
+        *p = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
     };
     for (int r = 0; r < rows; ++r, row += stride) {
         if (r + kAhead < rows + ahead) prefetchRow(row + kAhead * stride);
         one(row, sL16, iaL16);
-        uint32_t* p = row + 1;
-        int i = 0;
-        if (iaM == 0) {
-            std::fill(p, p + inner, sM);
-            i = inner;
-        }
-        for (; i + 4 <= inner; i += 4) {
-            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            __m128i lo = _mm_add_epi16(sM16, mul255x16(_mm_unpacklo_epi8(d, zero), iaM16));
-            __m128i hi = _mm_add_epi16(sM16, mul255x16(_mm_unpackhi_epi8(d, zero), iaM16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
-        }
-        if (i + 2 <= inner) {
-            __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), low(d, sM16, iaM16));
-            i += 2;
-        }
-        if (i < inner) one(p + i, sM16, iaM16);
-        if (hasRight) one(p + inner, sR16, iaR16);
+        overSource(row + 1, sM, iaM, inner);
+        if (hasRight) one(row + 1 + inner, sR16, iaR16);
     }
 #else
     for (int r = 0; r < rows; ++r, row += stride) {
         if (r + kAhead < rows + ahead) prefetchRow(row + kAhead * stride);
         row[0] = sL + byteMul(row[0], iaL);
-        for (int i = 1; i <= inner; ++i)
-            row[i] = sM + byteMul(row[i], iaM);
+        overSource(row + 1, sM, iaM, inner);
         if (hasRight) row[inner + 1] = sR + byteMul(row[inner + 1], iaR);
     }
 #endif
@@ -473,29 +463,8 @@ void solidOverShapeRow(uint32_t* dst, uint32_t colour, const uint8_t* cov, int x
     };
     outline(x0, run0);
     if (run1 > run0 && runCov != 0) {
-        const uint32_t s = byteMul(colour, runCov), ia = 255 - alphaOf(s);
-        uint32_t* p = dst + run0;
-        const int n = run1 - run0;
-        if (ia == 0) {
-            std::fill(p, p + n, s);
-        } else {
-            const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(s)), zero);
-            const __m128i ia16 = _mm_set1_epi16(short(ia));
-            int i = 0;
-            for (; i + 4 <= n; i += 4) {
-                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                const __m128i lo = _mm_add_epi16(s16, mul255x16(_mm_unpacklo_epi8(d, zero), ia16));
-                const __m128i hi = _mm_add_epi16(s16, mul255x16(_mm_unpackhi_epi8(d, zero), ia16));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
-            }
-            if (i + 2 <= n) {
-                const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
-                const __m128i lo = _mm_add_epi16(s16, mul255x16(_mm_unpacklo_epi8(d, zero), ia16));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, zero));
-                i += 2;
-            }
-            if (i < n) p[i] = s + byteMul(p[i], ia);
-        }
+        const uint32_t s = byteMul(colour, runCov);
+        overSource(dst + run0, s, 255 - alphaOf(s), run1 - run0);
     }
     outline(run1, x1);
 #else

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace zuv::canvas {
 
@@ -32,65 +33,69 @@ bool deviceRectOf(const Path& path, const Affine& m, double& x0, double& y0, dou
     return std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1);
 }
 
-template <class Sink>
-void rectCoverage(double x0, double y0, double x1, double y1, const IntRect& clip, Sink& sink) {
+// The pixels an axis-aligned rectangle touches within a clip: columns cx0..cx1 and rows
+// ry0..ry1, with the horizontal coverage of the first and last column (one column when they
+// coincide) and `inner` whole columns between them.
+struct RectCells {
+    double y0, y1;
+    int cx0, cx1, ry0, ry1, inner;
+    double left, right;
+    // The share of row y's height inside the rectangle.
+    double heightOf(int y) const { return std::min(y1, double(y + 1)) - std::max(y0, double(y)); }
+};
+
+std::optional<RectCells> rectCells(double x0, double y0, double x1, double y1,
+                                   const IntRect& clip) {
     x0 = std::max(x0, double(clip.x));
     y0 = std::max(y0, double(clip.y));
     x1 = std::min(x1, double(clip.right()));
     y1 = std::min(y1, double(clip.bottom()));
-    if (!(x1 > x0) || !(y1 > y0)) return;
-    int cx0 = int(std::floor(x0)), cx1 = int(std::ceil(x1)) - 1;
-    int ry0 = int(std::floor(y0)), ry1 = int(std::ceil(y1)) - 1;
-    // Horizontal coverage of the first and last column; one column when they coincide.
-    double left = cx0 == cx1 ? x1 - x0 : (cx0 + 1) - x0;
-    double right = cx0 == cx1 ? 0 : x1 - cx1;
-    int inner = std::max(0, cx1 - cx0 - 1);
-    for (int y = ry0; y < ry0 + Rasterizer::kPrefetchRows && y <= ry1; ++y)
-        sink.prefetch(y, cx0, cx1);
-    for (int y = ry0; y <= ry1; ++y) {
-        if (y + Rasterizer::kPrefetchRows <= ry1)
-            sink.prefetch(y + Rasterizer::kPrefetchRows, cx0, cx1);
-        double v = std::min(y1, double(y + 1)) - std::max(y0, double(y));
-        uint8_t cl = uint8_t(left * v * 255 + 0.5);
-        if (cl) sink.span(y, cx0, 1, &cl);
-        if (inner) {
+    if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
+    RectCells r;
+    r.y0 = y0, r.y1 = y1;
+    r.cx0 = int(std::floor(x0)), r.cx1 = int(std::ceil(x1)) - 1;
+    r.ry0 = int(std::floor(y0)), r.ry1 = int(std::ceil(y1)) - 1;
+    r.left = r.cx0 == r.cx1 ? x1 - x0 : (r.cx0 + 1) - x0;
+    r.right = r.cx0 == r.cx1 ? 0 : x1 - r.cx1;
+    r.inner = std::max(0, r.cx1 - r.cx0 - 1);
+    return r;
+}
+
+template <class Sink>
+void rectCoverage(const RectCells& r, Sink& sink) {
+    for (int y = r.ry0; y < r.ry0 + Rasterizer::kPrefetchRows && y <= r.ry1; ++y)
+        sink.prefetch(y, r.cx0, r.cx1);
+    for (int y = r.ry0; y <= r.ry1; ++y) {
+        if (y + Rasterizer::kPrefetchRows <= r.ry1)
+            sink.prefetch(y + Rasterizer::kPrefetchRows, r.cx0, r.cx1);
+        double v = r.heightOf(y);
+        uint8_t cl = uint8_t(r.left * v * 255 + 0.5);
+        if (cl) sink.span(y, r.cx0, 1, &cl);
+        if (r.inner) {
             uint8_t ci = uint8_t(v * 255 + 0.5);
-            if (ci) sink.run(y, cx0 + 1, inner, ci);
+            if (ci) sink.run(y, r.cx0 + 1, r.inner, ci);
         }
-        if (cx1 > cx0) {
-            uint8_t cr = uint8_t(right * v * 255 + 0.5);
-            if (cr) sink.span(y, cx1, 1, &cr);
+        if (r.cx1 > r.cx0) {
+            uint8_t cr = uint8_t(r.right * v * 255 + 0.5);
+            if (cr) sink.span(y, r.cx1, 1, &cr);
         }
     }
 }
 
 // rectCoverage for source-over, as whole rows: the rows between the first and the last
 // have the same coverage, so their sources are worked out once (solidOverRectRows).
-void rectSourceOver(const Surface& surface, double x0, double y0, double x1, double y1,
-                    const IntRect& clip, uint32_t colour) {
-    x0 = std::max(x0, double(clip.x));
-    y0 = std::max(y0, double(clip.y));
-    x1 = std::min(x1, double(clip.right()));
-    y1 = std::min(y1, double(clip.bottom()));
-    if (!(x1 > x0) || !(y1 > y0)) return;
-    const int cx0 = int(std::floor(x0)), cx1 = int(std::ceil(x1)) - 1;
-    const int ry0 = int(std::floor(y0)), ry1 = int(std::ceil(y1)) - 1;
-    const double left = cx0 == cx1 ? x1 - x0 : (cx0 + 1) - x0;
-    const double right = cx0 == cx1 ? 0 : x1 - cx1;
-    const int inner = std::max(0, cx1 - cx0 - 1);
-    for (int y = ry0; y < ry0 + Rasterizer::kPrefetchRows && y <= ry1; ++y)
-        surface.prefetch(y, cx0, cx1);
-    const ptrdiff_t stride = surface.stride;
+void rectSourceOver(const Surface& surface, const RectCells& r, uint32_t colour) {
+    for (int y = r.ry0; y < r.ry0 + Rasterizer::kPrefetchRows && y <= r.ry1; ++y)
+        surface.prefetch(y, r.cx0, r.cx1);
     auto rowsOf = [&](int y, int count, double v) {
         auto c = [v](double h) { return uint8_t(h * v * 255 + 0.5); };
-        solidOverRectRows(surface.row(y) + cx0, stride, count, ry1 + 1 - y - count, colour,
-                          c(left), inner, c(1), cx1 > cx0, c(right));
+        solidOverRectRows(surface.row(y) + r.cx0, surface.stride, count, r.ry1 + 1 - y - count,
+                          colour, c(r.left), r.inner, c(1), r.cx1 > r.cx0, c(r.right));
     };
-    auto heightOf = [&](int y) { return std::min(y1, double(y + 1)) - std::max(y0, double(y)); };
     // The first and last rows may be partly covered; the rows between are whole.
-    rowsOf(ry0, 1, heightOf(ry0));
-    if (ry1 > ry0 + 1) rowsOf(ry0 + 1, ry1 - ry0 - 1, 1.0);
-    if (ry1 > ry0) rowsOf(ry1, 1, heightOf(ry1));
+    rowsOf(r.ry0, 1, r.heightOf(r.ry0));
+    if (r.ry1 > r.ry0 + 1) rowsOf(r.ry0 + 1, r.ry1 - r.ry0 - 1, 1.0);
+    if (r.ry1 > r.ry0) rowsOf(r.ry1, 1, r.heightOf(r.ry1));
 }
 
 } // namespace
@@ -99,11 +104,13 @@ void fillDeviceRect(const Surface& surface, double x0, double y0, double x1, dou
                     uint32_t colour, BlendMode mode, const IntRect& clip) {
     IntRect area = surface.rect().intersected(clip);
     if (area.empty() || (colour >> 24) == 0) return;
+    const std::optional<RectCells> cells = rectCells(x0, y0, x1, y1, area);
+    if (!cells) return;
     if (mode == BlendMode::SourceOver) {
-        rectSourceOver(surface, x0, y0, x1, y1, area, colour);
+        rectSourceOver(surface, *cells, colour);
     } else {
         SolidSink sink{surface, colour, mode};
-        rectCoverage(x0, y0, x1, y1, area, sink);
+        rectCoverage(*cells, sink);
     }
 }
 
