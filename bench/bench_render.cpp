@@ -5,6 +5,7 @@
 // cleared between iterations (the same for every back end); blending cost does not depend
 // on the destination values.
 
+#include "canvas/render/blend_modes.h"
 #include "canvas/render/fill.h"
 #include "canvas/render/round_shape_coverage.h"
 #include "canvas/render/scene_painter.h"
@@ -88,6 +89,14 @@ void ours(benchmark::State& state, Kind kind) {
         }
         benchmark::DoNotOptimize(target.constBits());
     }
+}
+
+// The same with the kernels kept to 128-bit vectors: what the 256-bit forms gain on this
+// processor (equal to `ours` where it has none).
+void ours128(benchmark::State& state, Kind kind) {
+    setWideKernels(false);
+    ours(state, kind);
+    setWideKernels(true);
 }
 
 void qpainter(benchmark::State& state, Kind kind) {
@@ -232,14 +241,17 @@ void scenePainter(benchmark::State& state, Kind kind) {
 BENCHMARK_CAPTURE(scenePainter, rects, Kind::Rect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scenePainter, ellipses, Kind::Ellipse)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ours, rects, Kind::Rect)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ours128, rects, Kind::Rect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cairo, rects, Kind::Rect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(qpainter, rects, Kind::Rect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ours, ellipses, Kind::Ellipse)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ours128, ellipses, Kind::Ellipse)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cairo, ellipses, Kind::Ellipse)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(qpainter, ellipses, Kind::Ellipse)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(coverageOnly, ellipses, Kind::Ellipse)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(coverageOnly, rounded_rects, Kind::RoundedRect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ours, rounded_rects, Kind::RoundedRect)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ours128, rounded_rects, Kind::RoundedRect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cairo, rounded_rects, Kind::RoundedRect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(qpainter, rounded_rects, Kind::RoundedRect)->Unit(benchmark::kMillisecond);
 

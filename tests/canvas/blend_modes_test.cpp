@@ -286,8 +286,18 @@ TEST(BlendModes, SolidSourceOverEqualsTheScalarFormulaForEveryByte) {
 
 // The row kernels of rectangles and round shapes against the same formula: every length of
 // outline and run up to a few vector groups (so each tail form is met), short and long runs,
-// a spread of source alphas, and pixels outside the row left alone.
-TEST(BlendModes, ShapeRowKernelsEqualTheScalarFormula) {
+// a spread of source alphas, and pixels outside the row left alone; in their 128-bit and,
+// where the processor has them, 256-bit forms.
+class ShapeRowKernels : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (setWideKernels(GetParam()) != GetParam())
+            GTEST_SKIP() << "this processor has no 256-bit kernels";
+    }
+    void TearDown() override { setWideKernels(true); }
+};
+
+TEST_P(ShapeRowKernels, EqualTheScalarFormula) {
     constexpr int kWidth = 40;
     auto dstAt = [](int x, int y) { return uint32_t((x * 37 + y * 101) & 255) * 0x01010101u; };
     auto covAt = [](int x, uint32_t a) { return uint8_t((x * 53 + a * 7) & 255); };
@@ -295,10 +305,11 @@ TEST(BlendModes, ShapeRowKernelsEqualTheScalarFormula) {
         int x0, run0, run1, x1;
     };
     // Short and long runs (from 32 pixels the run takes its own loop).
-    const RowCase rows[] = {{3, 3, 3, 3},    {3, 4, 4, 4},   {3, 5, 5, 5},    {2, 5, 13, 14},
-                            {1, 3, 10, 16},  {0, 7, 8, 15},  {5, 5, 17, 17},  {4, 9, 9, 18},
-                            {2, 11, 30, 33}, {6, 6, 6, 39},  {0, 0, 40, 40},  {1, 3, 36, 39},
-                            {0, 5, 37, 38},  {2, 2, 34, 34}, {3, 4, 38, 40}};
+    const RowCase rows[] = {{3, 3, 3, 3},    {3, 4, 4, 4},   {3, 5, 5, 5},   {2, 5, 13, 14},
+                            {1, 3, 10, 16},  {0, 7, 8, 15},  {5, 5, 17, 17}, {4, 9, 9, 18},
+                            {2, 11, 30, 33}, {6, 6, 6, 39},  {0, 0, 40, 40}, {1, 3, 36, 39},
+                            {0, 5, 37, 38},  {2, 2, 34, 34}, {3, 4, 38, 40}, {1, 3, 5, 8},
+                            {2, 4, 7, 10},   {0, 2, 14, 16}, {5, 6, 20, 22}, {7, 7, 31, 38}};
     for (uint32_t a : {0u, 1u, 77u, 128u, 254u, 255u}) {
         const uint32_t colour = premultiply(200, 100, 30, a);
         for (const RowCase& rc : rows)
@@ -318,21 +329,21 @@ TEST(BlendModes, ShapeRowKernelsEqualTheScalarFormula) {
                     const uint32_t c = inRun ? runCov : cov[size_t(x)];
                     const uint32_t want =
                         x < rc.x0 || x >= rc.x1 || c == 0 ? d : sourceOver(d, byteMul(colour, c));
-                    ASSERT_EQ(dst[size_t(x)], want) << "alpha " << a << " row " << rc.x0 << ","
-                                                    << rc.run0 << "," << rc.run1 << "," << rc.x1
-                                                    << " run coverage " << int(runCov) << " x " << x;
+                    ASSERT_EQ(dst[size_t(x)], want)
+                        << "alpha " << a << " row " << rc.x0 << "," << rc.run0 << "," << rc.run1
+                        << "," << rc.x1 << " run coverage " << int(runCov) << " x " << x;
                 }
             }
         // Rectangles: three rows of a 40-pixel stride, starting at column 2.
-        for (int inner = 0; inner <= 13; ++inner)
+        for (int inner = 0; inner <= 21; ++inner)
             for (bool hasRight : {false, true}) {
                 const uint8_t left = covAt(inner, a), mid = uint8_t(255 - inner), right = 200;
                 std::vector<uint32_t> img(size_t(kWidth) * 4);
                 for (int y = 0; y < 4; ++y)
                     for (int x = 0; x < kWidth; ++x)
                         img[size_t(y * kWidth + x)] = dstAt(x, y);
-                solidOverRectRows(img.data() + 2, kWidth, 3, 1, colour, left, inner, mid,
-                                  hasRight, right);
+                solidOverRectRows(img.data() + 2, kWidth, 3, 1, colour, left, inner, mid, hasRight,
+                                  right);
                 const int last = 2 + inner + (hasRight ? 1 : 0);
                 for (int y = 0; y < 4; ++y)
                     for (int x = 0; x < kWidth; ++x) {
@@ -347,6 +358,9 @@ TEST(BlendModes, ShapeRowKernelsEqualTheScalarFormula) {
             }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BlendModes, ShapeRowKernels, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Wide" : "Narrow"; });
 
 // QPainter's native modes are only used where they agree with the formula.
 TEST(BlendModes, ClaimedNativeModesMatchTheFormula) {

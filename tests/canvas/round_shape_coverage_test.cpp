@@ -1,6 +1,7 @@
 // The analytic ellipse and rounded-box coverage held against the general rasterizer (exact
 // area coverage of the flattened curves) on a table of shapes, positions and mappings.
 
+#include "canvas/render/blend_modes.h"
 #include "canvas/render/fill.h"
 #include "canvas/render/mask.h"
 #include "canvas/render/round_shape_coverage.h"
@@ -160,6 +161,36 @@ TEST_P(RoundShapeVsRasterizer, SourceOverFillEqualsItsMaskComposited) {
             if (uint32_t(img.pixel(x, y)) != want && differing++ < 3)
                 ADD_FAILURE() << c.name << " at " << x << "," << y;
         }
+    EXPECT_EQ(differing, 0) << c.name;
+}
+
+// Where the processor has 256-bit kernels, coverage and fill must not change by a byte when
+// they are switched off.
+TEST_P(RoundShapeVsRasterizer, WideKernelsGiveTheNarrowOnesBytes) {
+    if (!setWideKernels(true)) GTEST_SKIP() << "this processor has no 256-bit kernels";
+    const Case& c = GetParam();
+    const Path p = build(c);
+    const IntRect clip{1, 2, 156, 115};
+    auto draw = [&](bool wide, Mask& mask) {
+        setWideKernels(wide);
+        QImage img(160, 120, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, 0xff000000u | uint32_t((x * 7 + y * 13) & 255) << 8);
+        Rasterizer r;
+        fillPath(r, Surface::of(img), p, c.m, FillRule::NonZero,
+                 premultipliedColour(200, 40, 90, 0.55), BlendMode::SourceOver, &clip);
+        mask = rasterizeMask(r, p, c.m, FillRule::NonZero, clip);
+        return img;
+    };
+    Mask wideMask, narrowMask;
+    const QImage wide = draw(true, wideMask), narrow = draw(false, narrowMask);
+    setWideKernels(true);
+    EXPECT_TRUE(wide == narrow) << c.name;
+    int differing = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            differing += wideMask.at(x, y) != narrowMask.at(x, y);
     EXPECT_EQ(differing, 0) << c.name;
 }
 

@@ -1,6 +1,7 @@
 #include "blend_modes.h"
 
 #include "pixel.h"
+#include "wide_kernels.h"
 
 #include <algorithm>
 #include <array>
@@ -155,7 +156,7 @@ inline void overSource(uint32_t* dst, uint32_t s, uint32_t ia, int count) {
         std::fill(dst, dst + count, s);
         return;
     }
-    int i = 0;
+    int i = wide::on() && count >= 8 ? wide::overSource(dst, s, ia, count) : 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
     const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(s)), zero);
@@ -376,6 +377,14 @@ void solidOverRectRows(uint32_t* row, ptrdiff_t stride, int rows, int ahead, uin
     };
     const uint32_t sL = byteMul(colour, left), sM = byteMul(colour, mid);
     const uint32_t sR = byteMul(colour, right);
+    if (wide::on() && n >= 8 && n <= wide::kRectRowMax) {
+        uint32_t src[wide::kRectRowMax];
+        src[0] = sL;
+        std::fill(src + 1, src + 1 + inner, sM);
+        if (hasRight) src[n - 1] = sR;
+        wide::sourceRows(row, stride, rows, ahead, src, n);
+        return;
+    }
     const uint32_t iaL = 255 - alphaOf(sL), iaM = 255 - alphaOf(sM), iaR = 255 - alphaOf(sR);
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
@@ -406,6 +415,10 @@ void solidOverRectRows(uint32_t* row, ptrdiff_t stride, int rows, int ahead, uin
 
 void solidOverShapeRow(uint32_t* dst, uint32_t colour, const uint8_t* cov, int x0, int run0,
                        int run1, int x1, uint8_t runCov) {
+    if (wide::on() && x1 - x0 >= 8 && run1 - run0 < 32) {
+        wide::coverageRow(dst, colour, cov, x0, x1);
+        return;
+    }
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
     const __m128i col16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
@@ -475,6 +488,11 @@ void solidOverShapeRow(uint32_t* dst, uint32_t colour, const uint8_t* cov, int x
         dst[x] = s + byteMul(dst[x], 255 - alphaOf(s));
     }
 #endif
+}
+
+bool setWideKernels(bool on) {
+    wide::gOn = on && wide::available();
+    return wide::gOn;
 }
 
 std::optional<QPainter::CompositionMode> nativeCompositionMode(BlendMode mode) {

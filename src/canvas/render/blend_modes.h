@@ -95,6 +95,12 @@ void solidOverRectRows(uint32_t* row, ptrdiff_t stride, int rows, int ahead, uin
 void solidOverShapeRow(uint32_t* dst, uint32_t colour, const uint8_t* cov, int x0, int run0,
                        int run1, int x1, uint8_t runCov);
 
+// Whether the source-over kernels may use 256-bit vectors where the processor has them (on
+// by default); off, they keep to 128 bits. The bytes are the same either way: tests and
+// benchmarks switch to compare. Returns whether the wide forms are now in use. Not for use
+// while another thread paints.
+bool setWideKernels(bool on);
+
 // The QPainter composition mode that matches our formula for `mode` within one or two
 // levels, if there is one. Modes QPainter lacks, or computes differently, return nothing and
 // must go through blendSpan.

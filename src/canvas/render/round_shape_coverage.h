@@ -16,6 +16,7 @@
 
 #include "path.h"
 #include "rasterizer.h"
+#include "wide_kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +123,10 @@ inline void rowColumns(const double* left, double xl, double sl, const double* r
 // at offset (dx0 + i, dy) from its ellipse's centre. The square root is the reciprocal
 // estimate (12 bits, far below one level of coverage).
 inline void arcJobs(const ArcJob* jobs, size_t n, uint8_t* out) {
+    if (wide::on()) {
+        const size_t done = size_t(wide::arcJobs(jobs, n, out));
+        jobs += done, n -= done;
+    }
 #ifdef __SSE2__
     const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f);
     const __m128 tiny = _mm_set1_ps(1e-30f), scale = _mm_set1_ps(255.f);
@@ -489,7 +494,8 @@ void roundShapeCoverage(const DeviceRoundShape& s, const IntRect& clip, Sink& si
                 // The box's straight middle: rows alike, in one call where the sink takes them.
                 if constexpr (requires { sink.rectRows(0, 0, 0, 0, 0, 0, 0, false, 0); }) {
                     int count = 1;
-                    while (row + count < bottom && plan[kPlan * (row + count - top) + 6] == kPlainRow)
+                    while (row + count < bottom &&
+                           plan[kPlan * (row + count - top) + 6] == kPlainRow)
                         ++count;
                     // One edge column each side at most; a whole one counts as the run's.
                     const int inner = std::max(0, p[3] - p[0] - 2);
