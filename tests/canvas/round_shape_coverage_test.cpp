@@ -72,6 +72,16 @@ Path truePolygon(const Case& c) {
     return p;
 }
 
+// A box with a corner under kMinRoundRadius device pixels (and at least kMinCornerRadius,
+// else it is not analytic): its estimate has a looser bound.
+bool smallCorners(const Case& c) {
+    if (c.ellipse) return false;
+    const double scale = std::min(std::hypot(c.m.a, c.m.b), std::hypot(c.m.c, c.m.d));
+    for (double r : c.radii)
+        if (r > 0 && r * scale < kMinRoundRadius) return true;
+    return false;
+}
+
 std::vector<Case> cases() {
     const Affine id;
     return {
@@ -89,7 +99,12 @@ std::vector<Case> cases() {
         {"rounded_pill", false, 7.5, 30.25, 90, 20, {10, 10, 10, 10}, id},
         {"rounded_full_side", false, 7.1, 5.6, 20, 60, {10, 10, 10, 10}, id},
         {"rounded_tiny_radius", false, 9.6, 9.2, 30, 20, {0.4, 0.3, 0, 0.7}, id, false},
-        {"rounded_small_box", false, 11.2, 11.7, 4.3, 5.1, {1.2, 1.2, 1.2, 1.2}, id, false},
+        // Corners of one pixel or a little more, on boxes of a few pixels.
+        {"rounded_small_box", false, 11.2, 11.7, 4.3, 5.1, {1.2, 1.2, 1.2, 1.2}, id},
+        {"rounded_one_px_corners", false, 20.3, 7.6, 4.1, 6.2, {1, 1, 1, 1}, id},
+        {"rounded_one_px_corners_wide", false, 30.7, 7.2, 5.9, 4.4, {1.1, 1.1, 1.1, 1.1}, id},
+        {"rounded_one_px_corners_square", false, 40.5, 9.5, 4.0, 4.0, {1.0, 1.0, 1.0, 1.0}, id},
+        {"rounded_small_corners_long", false, 50.25, 9.75, 12.0, 5.5, {1.4, 1.4, 1.4, 1.4}, id},
         {"rounded_small_box_zoomed",
          false,
          1.2,
@@ -130,7 +145,7 @@ TEST_P(RoundShapeVsRasterizer, MaskMatchesExactCoverage) {
         }
     // The distance estimate is within a few percent of the exact area per pixel, and the
     // errors on either side of the outline cancel in the total.
-    EXPECT_LE(worst, c.analytic ? 20 : 16) << c.name;
+    EXPECT_LE(worst, !c.analytic ? 16 : smallCorners(c) ? 24 : 20) << c.name;
     EXPECT_NEAR(double(sumFast), double(sumExact), 0.003 * double(sumExact) + 255) << c.name;
 }
 

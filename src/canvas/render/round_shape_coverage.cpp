@@ -32,7 +32,7 @@ bool deviceRoundShapeOf(const Path& path, const Affine& m, DeviceRoundShape& out
         if (!(r >= 0)) return false;
         out.rx[k] = r * sx;
         out.ry[k] = r * sy;
-        if (r > 0 && (out.rx[k] < kMinRoundRadius || out.ry[k] < kMinRoundRadius)) return false;
+        if (r > 0 && (out.rx[k] < kMinCornerRadius || out.ry[k] < kMinCornerRadius)) return false;
     }
     // Corners that overlap are left to the path, which draws what the curves say.
     const double eps = 1e-9;

@@ -6,7 +6,8 @@
 // crosses takes its coverage from the distance of its centre to the outline, estimated as
 // f / |grad f| of the ellipse's implicit function (the usual analytic antialiasing of round
 // shapes: exact on straight sides, within 20 of 255 levels of the exact area per pixel on
-// arcs wider than kMinRoundRadius, and the errors cancel over the outline). Flattening the
+// arcs wider than kMinRoundRadius, within 24 on box corners of kMinCornerRadius up to that,
+// and the errors cancel over the outline). Flattening the
 // curves and sorting cells per edge cost several times the fill itself for the small shapes
 // most pages are made of; this costs one square root per row, computed for all rows at
 // once, and a vector estimate per four outline pixels. The whole row then goes to the sink
@@ -29,6 +30,10 @@
 namespace zuv::canvas {
 
 inline constexpr double kMinRoundRadius = 1.5;
+// A box's corners may be smaller: they are a pixel or two of a shape that is mostly straight
+// sides, and the boxes that have them (a few pixels across) are common enough that the
+// rasterizer's cost for them showed in the fill time of a page of small shapes.
+inline constexpr double kMinCornerRadius = 1.0;
 
 // An ellipse (when `ellipse`) or a box with elliptic corners, in device pixels.
 struct DeviceRoundShape {
