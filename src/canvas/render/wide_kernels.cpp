@@ -73,7 +73,9 @@ inline uint64_t eightBytes(const uint8_t* p) {
 
 bool available() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    // First-generation Zen splits each 256-bit operation in two: measured there, 256-bit
+    // forms of these kernels gained nothing over the 128-bit ones.
+    return __builtin_cpu_supports("avx2") && !__builtin_cpu_is("znver1");
 }
 
 ZUV_AVX2 int overSource(uint32_t* dst, uint32_t s, uint32_t ia, int count) {

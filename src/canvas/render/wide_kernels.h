@@ -13,7 +13,8 @@ struct ArcJob;
 
 namespace zuv::canvas::wide {
 
-// Whether this processor (and its operating system) runs the kernels below.
+// Whether this processor (and its operating system) runs the kernels below, and they are
+// worth it on it.
 bool available();
 
 // Whether the callers take them: available() unless switched off (setWideKernels in
