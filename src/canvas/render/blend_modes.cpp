@@ -370,11 +370,6 @@ void solidOverRectRows(uint32_t* row, ptrdiff_t stride, int rows, int ahead, uin
                        uint8_t left, int inner, uint8_t mid, bool hasRight, uint8_t right) {
     const int n = 1 + inner + int(hasRight);
     constexpr int kAhead = 4;
-    auto prefetchRow = [n](const uint32_t* p) {
-        for (int x = 0; x < n; x += 16)
-            __builtin_prefetch(p + x, 1);
-        __builtin_prefetch(p + n - 1, 1);
-    };
     const uint32_t sL = byteMul(colour, left), sM = byteMul(colour, mid);
     const uint32_t sR = byteMul(colour, right);
     if (wide::on() && n >= 8 && n <= wide::kRectRowMax) {
@@ -398,14 +393,14 @@ void solidOverRectRows(uint32_t* row, ptrdiff_t stride, int rows, int ahead, uin
         *p = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
     };
     for (int r = 0; r < rows; ++r, row += stride) {
-        if (r + kAhead < rows + ahead) prefetchRow(row + kAhead * stride);
+        if (r + kAhead < rows + ahead) prefetchPixels(row + kAhead * stride, n);
         one(row, sL16, iaL16);
         overSource(row + 1, sM, iaM, inner);
         if (hasRight) one(row + 1 + inner, sR16, iaR16);
     }
 #else
     for (int r = 0; r < rows; ++r, row += stride) {
-        if (r + kAhead < rows + ahead) prefetchRow(row + kAhead * stride);
+        if (r + kAhead < rows + ahead) prefetchPixels(row + kAhead * stride, n);
         row[0] = sL + byteMul(row[0], iaL);
         overSource(row + 1, sM, iaM, inner);
         if (hasRight) row[inner + 1] = sR + byteMul(row[inner + 1], iaR);

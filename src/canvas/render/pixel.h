@@ -19,6 +19,14 @@ inline uint32_t byteMul(uint32_t x, uint32_t a) {
     return u | t;
 }
 
+// Hints the cache that pixels [p, p + n) (n >= 1) are about to be blended: one hint per
+// 64-byte line, and one for the last pixel, which the step may pass over.
+inline void prefetchPixels(const uint32_t* p, int n) {
+    for (int x = 0; x < n; x += 16)
+        __builtin_prefetch(p + x, 1);
+    __builtin_prefetch(p + n - 1, 1);
+}
+
 // Porter-Duff source-over of premultiplied pixels.
 inline uint32_t sourceOver(uint32_t dst, uint32_t src) {
     return src + byteMul(dst, 255 - alphaOf(src));

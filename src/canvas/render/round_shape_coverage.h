@@ -7,11 +7,10 @@
 // f / |grad f| of the ellipse's implicit function (the usual analytic antialiasing of round
 // shapes: exact on straight sides, within 20 of 255 levels of the exact area per pixel on
 // arcs wider than kMinRoundRadius, within 24 on box corners of kMinCornerRadius up to that,
-// and the errors cancel over the outline). Flattening the
-// curves and sorting cells per edge cost several times the fill itself for the small shapes
-// most pages are made of; this costs one square root per row, computed for all rows at
-// once, and a vector estimate per four outline pixels. The whole row then goes to the sink
-// as one span.
+// and the errors cancel over the outline). Flattening the curves and sorting cells per edge
+// cost several times the fill itself for the small shapes most pages are made of; this
+// costs one square root per row, computed for all rows at once, and a vector estimate per
+// four outline pixels. The whole row then goes to the sink as one span.
 //
 // Smaller radii, rotations and overlapping corners go to the rasterizer, which is exact.
 

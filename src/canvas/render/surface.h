@@ -1,6 +1,7 @@
 #pragma once
 // A view of ARGB32 premultiplied pixels: a QImage, a scratch layer or a bench target.
 
+#include "pixel.h"
 #include "rasterizer.h"
 
 #include <QImage>
@@ -28,12 +29,7 @@ struct Surface {
     }
     IntRect rect() const { return {0, 0, width, height}; }
     // Hints the cache about pixels [x0, x1] of row y, which are about to be blended.
-    void prefetch(int y, int x0, int x1) const {
-        const uint32_t* p = row(y);
-        for (int x = x0; x <= x1; x += 16)
-            __builtin_prefetch(p + x, 1);
-        __builtin_prefetch(p + x1, 1);
-    }
+    void prefetch(int y, int x0, int x1) const { prefetchPixels(row(y) + x0, x1 - x0 + 1); }
 };
 
 // Premultiplied pixel of a straight colour with channels 0..255 and alpha 0..1 (clamped).

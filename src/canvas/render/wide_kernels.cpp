@@ -1,5 +1,6 @@
 #include "wide_kernels.h"
 
+#include "pixel.h"
 #include "rasterizer.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -38,10 +39,20 @@ ZUV_AVX2 inline __m256i alphas(__m256i px16) {
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(px16, 0xff), 0xff);
 }
 
+// Source-over of eight pixels d given as two halves of 16-bit lanes, as unpacking gives
+// them: each half is s + d x ia / 255.
+ZUV_AVX2 inline __m256i overEight(__m256i d, __m256i sLo, __m256i sHi, __m256i iaLo,
+                                  __m256i iaHi) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_add_epi16(sLo, mul255(_mm256_unpacklo_epi8(d, zero), iaLo));
+    const __m256i hi = _mm256_add_epi16(sHi, mul255(_mm256_unpackhi_epi8(d, zero), iaHi));
+    return _mm256_packus_epi16(lo, hi);
+}
+
 // Eight pixels (two 128-bit lanes of four) under coverage bytes c8: unpacking a lane gives
 // its pixels 0-1 (low) and 2-3 (high), so each half takes its coverage bytes by a shuffle.
 ZUV_AVX2 inline __m256i coverEight(__m256i d, uint64_t c8, __m256i col16) {
-    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    const __m256i full = _mm256_set1_epi16(255);
     const __m256i cb = _mm256_set1_epi64x(int64_t(c8));
     const char z = char(0x80);
     const __m256i pickLo = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z, //
@@ -50,11 +61,8 @@ ZUV_AVX2 inline __m256i coverEight(__m256i d, uint64_t c8, __m256i col16) {
                                             6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
     const __m256i sLo = mul255(col16, _mm256_shuffle_epi8(cb, pickLo));
     const __m256i sHi = mul255(col16, _mm256_shuffle_epi8(cb, pickHi));
-    const __m256i lo = _mm256_add_epi16(
-        sLo, mul255(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, alphas(sLo))));
-    const __m256i hi = _mm256_add_epi16(
-        sHi, mul255(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, alphas(sHi))));
-    return _mm256_packus_epi16(lo, hi);
+    return overEight(d, sLo, sHi, _mm256_sub_epi16(full, alphas(sLo)),
+                     _mm256_sub_epi16(full, alphas(sHi)));
 }
 
 ZUV_AVX2 inline __m256i load(const uint32_t* p) {
@@ -79,15 +87,10 @@ bool available() {
 }
 
 ZUV_AVX2 int overSource(uint32_t* dst, uint32_t s, uint32_t ia, int count) {
-    const __m256i zero = _mm256_setzero_si256(), s16 = widePixel(s);
-    const __m256i ia16 = _mm256_set1_epi16(short(ia));
+    const __m256i s16 = widePixel(s), ia16 = _mm256_set1_epi16(short(ia));
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i d = load(dst + i);
-        const __m256i lo = _mm256_add_epi16(s16, mul255(_mm256_unpacklo_epi8(d, zero), ia16));
-        const __m256i hi = _mm256_add_epi16(s16, mul255(_mm256_unpackhi_epi8(d, zero), ia16));
-        store(dst + i, _mm256_packus_epi16(lo, hi));
-    }
+    for (; i + 8 <= count; i += 8)
+        store(dst + i, overEight(load(dst + i), s16, s16, ia16, ia16));
     return i;
 }
 
@@ -117,23 +120,14 @@ ZUV_AVX2 void sourceRows(uint32_t* row, std::ptrdiff_t stride, int rows, int ahe
         iaLo[g] = _mm256_sub_epi16(full, alphas(sLo[g]));
         iaHi[g] = _mm256_sub_epi16(full, alphas(sHi[g]));
     }
-    auto over = [&](__m256i d, int g) ZUV_AVX2 {
-        const __m256i lo = _mm256_add_epi16(sLo[g], mul255(_mm256_unpacklo_epi8(d, zero), iaLo[g]));
-        const __m256i hi = _mm256_add_epi16(sHi[g], mul255(_mm256_unpackhi_epi8(d, zero), iaHi[g]));
-        return _mm256_packus_epi16(lo, hi);
-    };
     constexpr int kAhead = 4;
     for (int r = 0; r < rows; ++r, row += stride) {
-        if (r + kAhead < rows + ahead) {
-            const uint32_t* p = row + kAhead * stride;
-            for (int x = 0; x < n; x += 16)
-                __builtin_prefetch(p + x, 1);
-            __builtin_prefetch(p + n - 1, 1);
-        }
+        if (r + kAhead < rows + ahead) prefetchPixels(row + kAhead * stride, n);
         const __m256i dLast = load(row + lastAt);
         for (int g = 0; g + 1 < groups; ++g)
-            store(row + 8 * g, over(load(row + 8 * g), g));
-        store(row + lastAt, over(dLast, groups - 1));
+            store(row + 8 * g, overEight(load(row + 8 * g), sLo[g], sHi[g], iaLo[g], iaHi[g]));
+        const int g = groups - 1;
+        store(row + lastAt, overEight(dLast, sLo[g], sHi[g], iaLo[g], iaHi[g]));
     }
 }
 
