@@ -53,6 +53,10 @@ Json readField(const FieldRule& rule, const Json* v) {
         return normalizeCurvePoints(v);
     case FieldKind::HueBands:
         return normalizeHueBands(v);
+    case FieldKind::KeptText:
+        return nonEmptyString(v) ? *v : Json(Json::value_t::discarded);
+    case FieldKind::KeptFlag:
+        return v && v->is_boolean() ? *v : Json(Json::value_t::discarded);
     }
     return nullptr;
 }
@@ -80,7 +84,8 @@ Json readRecord(FieldTable fields, const Json* input) {
     Json out = Json::object();
     for (const FieldRule& rule : fields) {
         const Json* v = input ? field(*input, rule.key) : nullptr;
-        out[std::string(rule.key)] = readField(rule, v);
+        Json value = readField(rule, v);
+        if (!value.is_discarded()) out[std::string(rule.key)] = std::move(value);
     }
     return out;
 }

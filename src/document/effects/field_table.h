@@ -29,6 +29,8 @@ enum class FieldKind {
     ColourStops,       // gradient stops, see normalizeColourStops
     CurvePoints,       // curve points, see normalizeCurvePoints
     HueBands,          // per-band hue shifts, see normalizeHueBands
+    KeptText,          // a non-empty string kept as stored; otherwise the key is left out
+    KeptFlag,          // a boolean kept as stored; otherwise the key is left out
 };
 
 struct FieldRule {
@@ -78,6 +80,12 @@ template <std::size_t N>
 constexpr FieldRule record(std::string_view key, const std::array<FieldRule, N>& fields) {
     return {.key = key, .kind = FieldKind::Record, .sub = fields.data(), .subCount = N};
 }
+constexpr FieldRule keptText(std::string_view key) {
+    return {.key = key, .kind = FieldKind::KeptText};
+}
+constexpr FieldRule keptFlag(std::string_view key) {
+    return {.key = key, .kind = FieldKind::KeptFlag};
+}
 constexpr FieldRule colourStops(std::string_view key) {
     return {.key = key, .kind = FieldKind::ColourStops};
 }
@@ -100,7 +108,8 @@ template <std::size_t N> constexpr FieldTable table(const std::array<FieldRule, 
 }
 
 // Every field of `fields` read from `input` (which may be null or of any type), in table
-// order. Keys of `input` that the table does not name are not copied.
+// order. Keys of `input` that the table does not name are not copied; Kept fields appear
+// only when stored with a usable value.
 Json readRecord(FieldTable fields, const Json* input);
 
 // A flag that defaults on is off only when stored exactly as false; one that defaults off is

@@ -12,6 +12,8 @@ constexpr std::array kShadow = {
     flag("enabled", true),           anyColour("color", "#000000"),   number("blur", 8, 0, 100),
     number("offsetX", 4, -200, 200), number("offsetY", 4, -200, 200), number("spread", 0, 0, 100),
     number("opacity", 80, 0, 100),
+    // Set by importers and the inspector; the renderer reads them, absent means its defaults.
+    keptText("blendMode"),           keptFlag("showBehindTransparent"),
 };
 
 constexpr std::array kGlow = {

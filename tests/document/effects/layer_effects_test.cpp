@@ -1,4 +1,5 @@
 #include "document/effects/layer_effects.h"
+#include "document/serialise.h"
 
 #include <gtest/gtest.h>
 
@@ -251,4 +252,53 @@ TEST(LayerEffects, GradientOverlayStopsAreNormalised) {
 TEST(LayerEffects, UnknownEffectNameHasNoDefaults) {
     EXPECT_TRUE(createDefaultEffect("dropShadow").is_null());
     EXPECT_TRUE(normalizeEffect("", nullptr).is_null());
+}
+
+// A drop shadow's blend mode and its "show behind transparent areas" switch are kept when
+// stored with a usable value and left out otherwise, so records without them stay as before.
+TEST(LayerEffects, ShadowKeepsBlendModeAndShowBehindTransparent) {
+    struct Case {
+        Json blendMode, showBehind; // null: not stored
+        Json expectBlend, expectBehind; // null: key absent after the read
+    };
+    const std::vector<Case> cases = {
+        {"multiply", false, "multiply", false},
+        {"screen", true, "screen", true},
+        {"", "no", nullptr, nullptr},
+        {12, 0, nullptr, nullptr},
+        {nullptr, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blendMode.dump() + " / " + c.showBehind.dump());
+        Json shadow = {{"blur", 3}};
+        if (!c.blendMode.is_null()) shadow["blendMode"] = c.blendMode;
+        if (!c.showBehind.is_null()) shadow["showBehindTransparent"] = c.showBehind;
+        Json stored = {{"shadow", shadow}};
+        Json out = normalizeEffects(&stored)["shadow"];
+        EXPECT_EQ(out.contains("blendMode"), !c.expectBlend.is_null());
+        EXPECT_EQ(out.contains("showBehindTransparent"), !c.expectBehind.is_null());
+        if (!c.expectBlend.is_null()) {
+            EXPECT_EQ(out["blendMode"], c.expectBlend);
+        }
+        if (!c.expectBehind.is_null()) {
+            EXPECT_EQ(out["showBehindTransparent"], c.expectBehind);
+        }
+    }
+}
+
+TEST(LayerEffects, ShadowSettingsSurviveReadAndWrite) {
+    Json page = parse(R"({"version": 2, "width": 100, "height": 100, "nodes": [
+        {"id": "a", "kind": "rect", "x": 0, "y": 0, "width": 10, "height": 10,
+         "effects": {"shadow": {"blur": 4, "blendMode": "multiply",
+                                "showBehindTransparent": false}}}]})");
+    auto first = deserialiseDocument(page);
+    ASSERT_TRUE(first.ok()) << first.error();
+    auto written = serialiseDocument(*first);
+    ASSERT_TRUE(written.ok()) << written.error();
+    auto second = deserialiseDocument(*written);
+    ASSERT_TRUE(second.ok()) << second.error();
+    const Json& shadow = second->nodes.at(0)->json()["effects"]["shadow"];
+    EXPECT_EQ(shadow["blendMode"], "multiply");
+    EXPECT_EQ(shadow["showBehindTransparent"], false);
+    EXPECT_DOUBLE_EQ(shadow["blur"].get<double>(), 4);
 }
