@@ -127,6 +127,39 @@ TEST(HitTest, RoundedFramesAndClipping) {
                   });
 }
 
+// A clip base that draws nothing shows nothing of what it clips, so nothing there is hit.
+TEST(HitTest, HiddenClipBasesHideWhatTheyClip) {
+    Json hiddenFlag = {{"visible", false}};
+    auto d = page({
+        node("below", 0, 0, 1000, 1000),
+        node("hiddenBase", 0, 0, 100, 100, hiddenFlag),
+        node("clipped", 0, 0, 100, 100, {{"clipTo", "hiddenBase"}}),
+        node("hiddenGroup", 0, 0, 0, 0, hiddenFlag, "group"),
+        node("baseInHidden", 200, 0, 100, 100, {{"parentId", "hiddenGroup"}}),
+        node("clippedByNested", 200, 0, 100, 100, {{"clipTo", "baseInHidden"}}),
+        node("chainEnd", 400, 0, 100, 100, hiddenFlag),
+        node("chainBase", 400, 0, 100, 100, {{"clipTo", "chainEnd"}}),
+        node("clippedByChain", 400, 0, 100, 100, {{"clipTo", "chainBase"}}),
+        node("clipGroup", 0, 200, 0, 0, {{"clipTo", "hiddenBase"}}, "group"),
+        node("inClipGroup", 0, 200, 100, 100, {{"parentId", "clipGroup"}}),
+        node("shownBase", 200, 200, 100, 100),
+        node("clippedShown", 200, 200, 100, 100, {{"clipTo", "shownBase"}}),
+        node("loopA", 400, 200, 100, 100, {{"clipTo", "loopB"}}),
+        node("loopB", 400, 200, 100, 100, {{"clipTo", "loopA"}}),
+    });
+    expectHits(d, {
+                      {"hidden base", {50, 50}, 1, "below"},
+                      {"base inside a hidden group", {250, 50}, 1, "below"},
+                      {"base clipped to a hidden base", {450, 50}, 1, "below"},
+                      {"ancestor clipped to a hidden base", {50, 250}, 1, "below"},
+                      {"shown base", {250, 250}, 1, "clippedShown"},
+                      {"bases clipped to each other", {450, 250}, 1, "loopB"},
+                  });
+    auto all = nodesAtPoint(d, {50, 50});
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]->id(), "below");
+}
+
 TEST(HitTest, EllipsesUseTheirEquation) {
     auto d = page({node("e", 0, 0, 100, 50, Json::object(), "ellipse"),
                    node("flat", 200, 0, 100, 0, Json::object(), "ellipse")});

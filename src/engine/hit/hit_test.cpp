@@ -40,6 +40,7 @@ PageLookup::PageLookup(const PageDocument& doc) : doc_(&doc) {
         positions_[n.id()] = i;
         if (const std::string* parent = n.parentId()) parents_.insert(*parent);
         if (alwaysCandidate(n)) always_.push_back(i);
+        if (const std::string* base = n.clipTo(); base && !base->empty()) hasClips_ = true;
     }
 }
 
@@ -158,7 +159,58 @@ class HitTester {
         if (hidden(n) || doc::truthy(n.get("maskBase"))) return true;
         if (!options_.includeLocked && locked(n)) return true;
         if (n.isBoolean() && lookup().hasMembers(n.id())) return true;
-        return !ancestorsAllow(n, options_.includeLocked);
+        return !ancestorsAllow(n, options_.includeLocked) || clippedAway(n);
+    }
+
+    bool hiddenByAncestor(const Node& node) {
+        size_t steps = 0;
+        for (const std::string* parent = node.parentId(); parent; ++steps) {
+            const Node* a = lookup().find(*parent);
+            if (!a || steps > doc_.nodes.size()) break;
+            if (hidden(*a)) return true;
+            parent = a->parentId();
+        }
+        return false;
+    }
+
+    // The node or one of its ancestors is clipped to a base that draws nothing.
+    bool clippedAway(const Node& node) {
+        if (!lookup().hasClips()) return false;
+        const Node* n = &node;
+        for (size_t steps = 0; n && steps <= doc_.nodes.size(); ++steps) {
+            if (const std::string* base = n->clipTo(); base && !base->empty() && !baseDrawn(*base))
+                return true;
+            const std::string* parent = n->parentId();
+            n = parent ? lookup().find(*parent) : nullptr;
+        }
+        return false;
+    }
+
+    // Walks the chain of bases (each base's own `clipTo`) iteratively, so a long chain cannot
+    // exhaust the stack; every base is decided once per test. A missing base is left to the
+    // document reader, which drops such references; a cycle ends the walk.
+    bool baseDrawn(const std::string& first) {
+        std::vector<const std::string*> chain;
+        std::unordered_set<std::string_view> seen;
+        bool drawn = true;
+        for (const std::string* id = &first; id && !id->empty();) {
+            if (auto known = drawnBases_.find(*id); known != drawnBases_.end()) {
+                drawn = known->second;
+                break;
+            }
+            if (!seen.insert(*id).second) break;
+            chain.push_back(id);
+            const Node* base = lookup().find(*id);
+            if (!base) break;
+            if (hidden(*base) || hiddenByAncestor(*base)) {
+                drawn = false;
+                break;
+            }
+            id = base->clipTo();
+        }
+        for (const std::string* id : chain)
+            drawnBases_.emplace(*id, drawn);
+        return drawn;
     }
 
     bool shapeHit(const Node& n) {
@@ -212,6 +264,7 @@ class HitTester {
     const HitOptions& options_;
     double zoom_;
     std::optional<PageLookup> own_;
+    std::unordered_map<std::string, bool> drawnBases_;
 };
 
 } // namespace

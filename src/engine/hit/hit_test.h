@@ -5,7 +5,10 @@
 // at least 24 document units) plus every canvas instance in fill layout and every region
 // with a host image, ordered by list position, topmost first; without an index every node is a
 // candidate, topmost first. The first candidate that passes the skip rules, its shape test and the
-// reject callback is the hit. Points are page coordinates; `zoom` is screen pixels per document
+// reject callback is the hit. A node clipped (itself or through an ancestor) to a clip base that
+// draws nothing, because the base or one of its ancestors is hidden or the base is clipped in
+// turn to such a base, is never hit; whether a drawn base covers the point needs its pixels and
+// is left to the reject callback. Points are page coordinates; `zoom` is screen pixels per document
 // unit.
 
 #include "document/document.h"
@@ -39,12 +42,15 @@ class PageLookup {
     // whose `instance.layoutMode` is "fill", and regions with a host (their stored box is
     // in the host's local space, so the index cannot place them).
     const std::vector<size_t>& alwaysCandidates() const { return always_; }
+    // Some node is clipped to a base (`clipTo`).
+    bool hasClips() const { return hasClips_; }
 
   private:
     const doc::PageDocument* doc_;
     std::unordered_map<std::string_view, size_t> positions_;
     std::unordered_set<std::string_view> parents_;
     std::vector<size_t> always_;
+    bool hasClips_ = false;
 };
 
 struct HitOptions {
