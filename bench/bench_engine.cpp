@@ -379,7 +379,57 @@ void moveRTree(benchmark::State& s, Config c) {
     if (sign < 0) step(-1);
 }
 
+// ---- sparse page: 1 000 small boxes spread over 10^6 units, as a zoomed-out view sees it ----
+
+struct Sparse {
+    std::vector<Box> boxes;
+    std::unique_ptr<zuv::engine::WasmScene> scene;
+    std::unique_ptr<BTree> boost;
+    Sparse() {
+        std::mt19937_64 rng(11);
+        std::uniform_real_distribution<double> anywhere(0, 1e6), size(4, 40);
+        std::vector<float> ops;
+        std::vector<BValue> values;
+        for (uint32_t i = 0; i < 1000; ++i) {
+            double x = anywhere(rng), y = anywhere(rng);
+            boxes.push_back({x, y, x + size(rng), y + size(rng)});
+            zuv::engine::appendSet(ops, i, boxes.back().minX, boxes.back().minY, boxes.back().maxX,
+                                   boxes.back().maxY, float(i));
+            values.push_back({toBoost(boxes.back()), i});
+        }
+        scene = zuv::engine::createWasmScene();
+        scene->apply(ops);
+        boost = std::make_unique<BTree>(values);
+    }
+};
+Sparse& sparse() {
+    static Sparse s;
+    return s;
+}
+// `side`: the query's side in units, from the page's corner (10^6 is the whole page).
+void sparseEngine(benchmark::State& s, double side) {
+    Sparse& p = sparse();
+    for (auto _ : s)
+        benchmark::DoNotOptimize(p.scene->query(0, 0, side, side).size());
+}
+void sparseBoost(benchmark::State& s, double side) {
+    Sparse& p = sparse();
+    std::vector<BValue> out;
+    for (auto _ : s) {
+        out.clear();
+        p.boost->query(bgi::intersects(BBox{{0, 0}, {side, side}}), std::back_inserter(out));
+        benchmark::DoNotOptimize(out.size());
+    }
+}
+
 void registerAll() {
+    for (double side : {20000.0, 1e6}) {
+        std::string tail = "/1000/sparse/" + std::to_string(int(side));
+        benchmark::RegisterBenchmark(("query/engine" + tail).c_str(), sparseEngine, side)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("query/boost" + tail).c_str(), sparseBoost, side)
+            ->Unit(benchmark::kMicrosecond);
+    }
     const size_t counts[] = {10000, 100000, 1000000};
     for (size_t n : counts) {
         for (bool clustered : {false, true}) {

@@ -435,6 +435,40 @@ TEST(SceneEngine, CellLookupFollowsThePageAsItGrowsAndSpreads) {
     EXPECT_EQ(scene.query(-100, -100, 100, 100), (std::vector<uint32_t>{0}));
 }
 
+// A sparse page (a zoomed-out view over boxes far apart): a query reads the cells there are,
+// not every empty cell its range covers, and still answers what a plain scan answers.
+TEST(SceneEngine, QueriesOverSparsePagesReadOnlyTheCellsThereAre) {
+    WasmScene scene;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> anywhere(0, 1e6), size(4, 40);
+    std::vector<float> setOps;
+    std::vector<SlotState> boxes;
+    for (uint32_t i = 0; i < 1000; ++i) {
+        double x = anywhere(rng), y = anywhere(rng);
+        appendSet(setOps, i, x, y, x + size(rng), y + size(rng), float(i));
+    }
+    ASSERT_TRUE(scene.apply(setOps).ok());
+    const SceneEngine& e = scene.engine();
+    const size_t cells = e.grid().cellSlots() + e.coarseGrid().cellSlots();
+    // From one cell to the whole page, through the sizes whose ranges hold thousands of empty
+    // cells while staying under the full-scan cut-off.
+    for (double side : {100.0, 3000.0, 20000.0, 40000.0, 200000.0, 1e6}) {
+        for (double at : {0.0, 250000.0, 1e6 - side}) {
+            double x0 = at, y0 = at / 2, x1 = at + side, y1 = at / 2 + side;
+            std::vector<uint32_t> expected;
+            for (uint32_t s = 0; s < e.slotCount(); ++s) {
+                SlotState b = e.slot(s);
+                if (b.minX <= x1 && b.maxX >= x0 && b.minY <= y1 && b.maxY >= y0)
+                    expected.push_back(s);
+            }
+            std::vector<uint32_t> got = scene.query(x0, y0, x1, y1);
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected) << side << " at " << at;
+            EXPECT_LE(scene.engine().cellsExamined(), cells) << side << " at " << at;
+        }
+    }
+}
+
 TEST(SceneEngine, ApplyBeyondTheReservationAppliesNothing) {
     SceneEngine engine;
     float* buffer = engine.reserveOps(1);

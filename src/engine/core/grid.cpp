@@ -122,6 +122,26 @@ void Grid::releaseCell(uint32_t cell) {
     freeCells_.push_back(cell);
 }
 
+void Grid::populatedCellsIn(const CellRange& range, std::vector<LocatedCell>& out) const {
+    if (range.empty() || range.large) return;
+    for (uint32_t at = 0; at < cells_.size(); ++at) {
+        if (cells_[at].count == 0) continue; // released, or not filled yet
+        int32_t cx = int32_t(uint32_t(cellKeys_[at] >> 32)), cy = int32_t(uint32_t(cellKeys_[at]));
+        if (cx >= range.x0 && cx <= range.x1 && cy >= range.y0 && cy <= range.y1)
+            out.push_back({at, cx, cy});
+    }
+}
+
+CellRange Grid::withinExtent(const CellRange& range) const {
+    if (!denseOn_ || range.empty() || range.large) return range;
+    CellRange r = range;
+    r.x0 = int32_t(std::max<int64_t>(r.x0, denseX0_));
+    r.y0 = int32_t(std::max<int64_t>(r.y0, denseY0_));
+    r.x1 = int32_t(std::min<int64_t>(r.x1, denseX0_ + denseW_ - 1));
+    r.y1 = int32_t(std::min<int64_t>(r.y1, denseY0_ + denseH_ - 1));
+    return r;
+}
+
 void Grid::resizePools(size_t n) {
     tagged_.resize(n);
     ranks_.resize(n);

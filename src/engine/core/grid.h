@@ -186,6 +186,18 @@ class Grid {
         return dense_[size_t(x * denseH_ + y)];
     }
     const Cell& cellAtIndex(uint32_t at) const { return cells_[at]; }
+    // A cell with entries and its place.
+    struct LocatedCell {
+        uint32_t cell;
+        int32_t cx, cy;
+    };
+    // Appends the cells with entries inside `range`, in no particular order, at a cost that
+    // follows the cells there are rather than the range's area.
+    void populatedCellsIn(const CellRange& range, std::vector<LocatedCell>& out) const;
+    // The part of `range` where cells can be: all of it unless the dense table is on.
+    CellRange withinExtent(const CellRange& range) const;
+    // Slots in cells_, released ones included: what populatedCellsIn walks.
+    size_t cellSlots() const { return cells_.size(); }
     CellView view(uint32_t at) const {
         const Cell& c = cells_[at];
         return {&c, tagged_.data() + c.offset, ranks_.data() + c.offset,

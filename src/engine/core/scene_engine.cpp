@@ -374,12 +374,26 @@ void SceneEngine::scanGrid(const Grid& grid, const Query& q, const CellRange& ra
     // entries of the cells a few steps ahead are being fetched: the misses overlap
     // each other and the testing.
     found_.clear();
-    for (int64_t cx = range.x0; cx <= range.x1; ++cx) {
-        for (int64_t cy = range.y0; cy <= range.y1; ++cy) {
-            uint32_t at = grid.cellIndex(int32_t(cx), int32_t(cy));
-            if (at == CellMap::kNone) continue;
-            __builtin_prefetch(&grid.cellAtIndex(at));
-            found_.push_back({at, int32_t(cx), int32_t(cy)});
+    // A range with more cells than the grid holds (a zoomed-out view of a sparse page) walks
+    // the cells there are instead of looking up every empty one: a query then never costs
+    // more than reading the whole grid. The reading order does not matter: each slot is
+    // reported from one cell, and the ordered query sorts by rank.
+    const CellRange cells = grid.withinExtent(range);
+    if (cells.empty()) return;
+    const int64_t cols = int64_t(cells.x1) - cells.x0 + 1, rows = int64_t(cells.y1) - cells.y0 + 1;
+    const int64_t walk = int64_t(grid.cellSlots());
+    if (cols > walk || rows > walk || cols * rows > walk) {
+        grid.populatedCellsIn(cells, found_);
+        cellsExamined_ += size_t(walk);
+    } else {
+        cellsExamined_ += size_t(cols * rows);
+        for (int64_t cx = cells.x0; cx <= cells.x1; ++cx) {
+            for (int64_t cy = cells.y0; cy <= cells.y1; ++cy) {
+                uint32_t at = grid.cellIndex(int32_t(cx), int32_t(cy));
+                if (at == CellMap::kNone) continue;
+                __builtin_prefetch(&grid.cellAtIndex(at));
+                found_.push_back({at, int32_t(cx), int32_t(cy)});
+            }
         }
     }
     auto fetch = [&](const Found& f) {
@@ -421,6 +435,7 @@ void SceneEngine::scanGrid(const Grid& grid, const Query& q, const CellRange& ra
 
 void SceneEngine::runQuery(double x0, double y0, double x1, double y1, Collect collect) {
     output_.clear();
+    cellsExamined_ = 0;
     nextGeneration();
     if (gridStale_) rebuildGrid();
     if (!orderValid_ || order_.size() > 2 * aliveCount_ + 1024) rebuildOrder();

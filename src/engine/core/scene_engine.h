@@ -96,6 +96,9 @@ class SceneEngine {
     // for) and no dead slot in either.
     bool gridsValid() const;
     uint32_t queryGeneration() const { return generation_; }
+    // Cells the last query looked up or walked past, in both grids: its cost follows this
+    // and the slots it tested.
+    size_t cellsExamined() const { return cellsExamined_; }
     // Lets a test drive the counter to its wrap.
     void setQueryGenerationForTesting(uint32_t g) { generation_ = g; }
 
@@ -214,11 +217,9 @@ class SceneEngine {
     bool identity_ = true;
 
     std::vector<float> ops_;
-    struct Found {
-        uint32_t cell;
-        int32_t cx, cy;
-    };
+    using Found = Grid::LocatedCell;
     std::vector<Found> found_;
+    size_t cellsExamined_ = 0;
     std::vector<uint64_t> bits_, summary_; // all zero between queries
     uint32_t rankLimit_ = 0;
     Collect collect_ = Collect::Ordered;
