@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -33,6 +34,14 @@ inline std::optional<double> finiteNumber(const Json* v) {
 
 inline std::optional<double> finiteNumber(const Json& object, std::string_view key) {
     return finiteNumber(field(object, key));
+}
+
+// A stored number that is a whole number within [lo, hi], checked before any conversion
+// (casting a double outside an integer type's range is undefined).
+inline std::optional<long long> integerWithin(const Json* v, long long lo, long long hi) {
+    auto d = finiteNumber(v);
+    if (!d || *d < double(lo) || *d > double(hi) || *d != std::trunc(*d)) return std::nullopt;
+    return static_cast<long long>(*d);
 }
 
 // A finite number, or a string that parses completely as one.

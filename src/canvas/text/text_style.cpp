@@ -22,8 +22,8 @@ std::string weightOf(const doc::Node& node) {
     std::string text;
     if (w && w->is_string())
         text = w->get<std::string>();
-    else if (w && w->is_number())
-        text = std::to_string(int(w->get<double>()));
+    else if (auto d = doc::integerWithin(w, 1, 1000))
+        text = std::to_string(*d);
     static const std::array<const char*, 11> known = {"normal", "bold", "100", "200", "300", "400",
                                                       "500",    "600",  "700", "800", "900"};
     for (const char* k : known)

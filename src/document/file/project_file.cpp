@@ -44,13 +44,9 @@ bool isValidHeader(const Json& record) {
     return true;
 }
 
-bool shallowEnough(std::string_view text) {
-    return jsonNestingWithin(text, kMaxJsonDepth);
-}
-
 Result<Asset> assetFromValue(const Json& value, const std::string& id) {
     auto asset = assetFromDataUrl(value.get_ref<const std::string&>());
-    if (!asset) return Error{kAssetInvalidDataUrl + id};
+    if (!asset) return Error{kAssetInvalidDataUrl + id + ": " + asset.error()};
     return asset;
 }
 
@@ -59,7 +55,10 @@ Result<Asset> assetFromValue(const Json& value, const std::string& id) {
 int ProjectFile::version() const {
     const Json* v = field(record, "version");
     if (!v || !v->is_number()) return 0;
-    return static_cast<int>(v->get<double>());
+    // Fractions truncate as before; a number past int's range is no version we know.
+    double d = v->get<double>();
+    if (!(d > -2147483648.0 && d < 2147483648.0)) return 0;
+    return static_cast<int>(d);
 }
 
 std::string ProjectFile::kind() const {
@@ -167,10 +166,7 @@ Json projectFileToRecord(const ProjectFile& file) {
 Result<Json> parseJsonText(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     if (!isValidUtf8(text)) return Error{kJsonInvalidUtf8};
-    if (!shallowEnough(text)) return Error{kJsonTooDeep};
-    Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) return Error{kJsonSyntaxError};
-    return parsed;
+    return parseOutsideJson(text);
 }
 
 Result<ProjectFile> parseJsonForm(std::string_view text) {

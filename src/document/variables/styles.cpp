@@ -62,8 +62,8 @@ Json textValue(const Json& in) {
     putClamped(out, in, "fontSize", 1, 1000, true);
     if (const Json* w = field(in, "fontWeight"); w && w->is_number()) {
         // A numeric weight is the same choice as its text form.
-        if (auto d = finiteNumber(w); d && *d == static_cast<int>(*d)) {
-            std::string s = std::to_string(static_cast<int>(*d));
+        if (auto d = integerWithin(w, 1, 1000)) {
+            std::string s = std::to_string(*d);
             if (oneOf(s, kFontWeights)) out["fontWeight"] = s;
         }
     } else {
