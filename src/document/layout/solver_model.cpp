@@ -1,0 +1,177 @@
+#include "solver_model.h"
+
+#include "document/boolean_sync.h"
+#include "document/geometry.h"
+
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+namespace zuv::doc::layout {
+
+namespace {
+
+bool isTransformed(const Node& n) {
+    bool mirrors = n.kind() != NodeKind::Image && (n.flipH() || n.flipV());
+    return !n.isRegion() && (n.rotation() != 0 || n.shear() != 0 || mirrors);
+}
+
+// Bounds of a box under the node's rotation, shear and flips about the box centre.
+Rect rotatedBounds(const Node& n, const Work& w) {
+    constexpr double kPi = 3.14159265358979323846;
+    double r = n.rotation() * kPi / 180, t = std::tan(n.shear() * kPi / 180);
+    bool mirrors = n.kind() != NodeKind::Image;
+    double fh = mirrors && n.flipH() ? -1 : 1, fv = mirrors && n.flipV() ? -1 : 1;
+    double cx = w.x + w.w / 2, cy = w.y + w.h / 2, c = std::cos(r), s = std::sin(r);
+    Bounds b;
+    for (auto [px, py] : {std::pair{w.x, w.y}, {w.x + w.w, w.y}, {w.x + w.w, w.y + w.h},
+                          {w.x, w.y + w.h}}) {
+        double u = (px - cx) * fh, v = (py - cy) * fv;
+        u += t * v;
+        b.add({cx + c * u - s * v, cy + s * u + c * v});
+    }
+    return b.rect();
+}
+
+double sizeOrZero(double v) {
+    return std::isfinite(v) ? std::max(0.0, v) : 0.0;
+}
+
+} // namespace
+
+SolverModel::SolverModel(const PageDocument& doc) : doc_(doc) {
+    size_t n = doc.nodes.size();
+    work.resize(n);
+    isGroup.assign(n, 0);
+    inFlow.assign(n, 0);
+    sizedByParent.assign(n, 0);
+    parent_.assign(n, -1);
+    layoutOf_.assign(n, -1);
+    shiftX_.assign(n, 0);
+    shiftY_.assign(n, 0);
+    transformed_.assign(n, 0);
+    std::unordered_map<std::string_view, int> index;
+    index.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        const Node& node = *doc.nodes[i];
+        index.emplace(node.id(), int(i));
+        work[i] = {node.x(), node.y(), node.width(), node.height(), node.number("boxWidth", 0)};
+        isGroup[i] = node.isGroup();
+        inFlow[i] = isInFlow(node);
+        transformed_[i] = isTransformed(node);
+        if (node.isGroup())
+            if (auto a = normalizeAutoLayout(node.get("autoLayout"))) {
+                layoutOf_[i] = int(layouts_.size());
+                layouts_.push_back(*a);
+            }
+    }
+    std::vector<int> counts(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const std::string* p = doc.nodes[i]->parentId();
+        if (!p) continue;
+        auto it = index.find(*p);
+        if (it == index.end() || !doc.nodes[size_t(it->second)]->isContainer()) continue;
+        parent_[i] = it->second;
+        ++counts[size_t(it->second)];
+    }
+    childStart_.assign(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) childStart_[i + 1] = childStart_[i] + counts[i];
+    childList_.assign(size_t(childStart_[n]), 0);
+    std::vector<int> fill(childStart_.begin(), childStart_.end() - 1);
+    for (size_t i = 0; i < n; ++i)
+        if (parent_[i] >= 0) childList_[size_t(fill[size_t(parent_[i])]++)] = int(i);
+}
+
+Rect SolverModel::measured(int i) const {
+    const Work& w = work[size_t(i)];
+    if (!transformed_[size_t(i)]) return {w.x, w.y, sizeOrZero(w.w), sizeOrZero(w.h)};
+    const Node& n = node(i);
+    if (w.w == n.width() && w.h == n.height()) {
+        // Exact bounds (warp meshes included), moved with the box.
+        Rect b = transformedBounds(n);
+        return {b.x + (w.x - n.x()), b.y + (w.y - n.y()), b.width, b.height};
+    }
+    return rotatedBounds(n, w);
+}
+
+void SolverModel::moveBy(int i, double dx, double dy) {
+    if (dx == 0 && dy == 0) return;
+    work[size_t(i)].x += dx;
+    work[size_t(i)].y += dy;
+    shiftX_[size_t(i)] += dx;
+    shiftY_[size_t(i)] += dy;
+}
+
+void SolverModel::pushShiftToChildren(int i) {
+    double dx = shiftX_[size_t(i)], dy = shiftY_[size_t(i)];
+    if (dx == 0 && dy == 0) return;
+    for (int c : children(i)) moveBy(c, dx, dy);
+    shiftX_[size_t(i)] = shiftY_[size_t(i)] = 0;
+}
+
+void SolverModel::flushShifts() {
+    // Breadth first from the top level: every reachable node after its parent.
+    std::vector<int> order;
+    order.reserve(size());
+    for (size_t i = 0; i < size(); ++i)
+        if (parent_[i] < 0) order.push_back(int(i));
+    for (size_t k = 0; k < order.size(); ++k)
+        for (int c : children(order[k])) order.push_back(c);
+    for (int i : order) pushShiftToChildren(i);
+}
+
+std::vector<int> SolverModel::placementRoots() const {
+    // 0 unknown, 1 on the walk now, 2 no group above, 3 a group (or a loop) above.
+    std::vector<uint8_t> above(size(), 0);
+    std::vector<int> path;
+    for (size_t start = 0; start < size(); ++start) {
+        int i = int(start);
+        while (i >= 0 && above[size_t(i)] == 0) {
+            above[size_t(i)] = 1;
+            path.push_back(i);
+            i = parent_[size_t(i)];
+        }
+        // The walk stopped at the top, at a known node, or at a node of this walk (a loop).
+        uint8_t result = 2;
+        if (i >= 0) result = above[size_t(i)] == 1 || above[size_t(i)] == 3 || isGroup[size_t(i)] ? 3 : 2;
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            above[size_t(*it)] = result;
+            if (isGroup[size_t(*it)]) result = 3; // everything below it has a group above
+        }
+        path.clear();
+    }
+    std::vector<int> roots;
+    for (size_t i = 0; i < size(); ++i)
+        if (isGroup[i] && above[i] == 2) roots.push_back(int(i));
+    return roots;
+}
+
+std::optional<PageDocument> SolverModel::changedDocument() const {
+    std::vector<NodePtr> nodes;
+    bool changed = false;
+    for (size_t i = 0; i < size(); ++i) {
+        const NodePtr& n = doc_.nodes[i];
+        const Work& w = work[i];
+        Json patch = Json::object();
+        auto put = [&](const char* key, double now, double was) {
+            if (now != was && std::isfinite(now)) patch[key] = now;
+        };
+        put("x", w.x, n->x());
+        put("y", w.y, n->y());
+        put("width", w.w, n->width());
+        put("height", w.h, n->height());
+        if (n->kind() == NodeKind::Text && w.boxWidth != n->number("boxWidth", 0))
+            put("boxWidth", w.boxWidth, n->number("boxWidth", 0));
+        if (patch.empty()) continue;
+        if (!changed) nodes = doc_.nodes;
+        changed = true;
+        if (NodePtr moved = n->with(patch)) nodes[i] = std::move(moved);
+    }
+    if (!changed) return std::nullopt;
+    PageDocument out;
+    out.header = doc_.header;
+    out.nodes = resyncBooleans(doc_, std::move(nodes), true);
+    return out;
+}
+
+} // namespace zuv::doc::layout
