@@ -4,6 +4,7 @@
 #include "comment_records.h"
 
 #include "document/ids.h"
+#include "document/json_text.h"
 #include "document/queries.h"
 
 #include <algorithm>
@@ -189,8 +190,9 @@ Json parseComments(const Json& input) {
     const Json* list = &input;
     Json parsed;
     if (input.is_string()) {
-        parsed = Json::parse(input.get_ref<const std::string&>(), nullptr, false);
-        if (parsed.is_discarded()) return Json::array();
+        auto read = parseOutsideJson(input.get_ref<const std::string&>());
+        if (!read) return Json::array();
+        parsed = std::move(read).value();
         list = &parsed;
     }
     if (list->is_object()) list = field(*list, "comments");

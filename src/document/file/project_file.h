@@ -8,6 +8,7 @@
 
 #include "asset.h"
 #include "document/json.h"
+#include "document/json_text.h"
 
 #include <optional>
 #include <string>
@@ -22,13 +23,13 @@ inline constexpr const char* kPreviewAssetId = "__preview";
 inline constexpr int kProjectFileVersion = 2;
 inline constexpr int kLegacyProjectFileVersion = 1;
 
-// Error codes of the JSON text reader.
-inline constexpr const char* kJsonSyntaxError = "zuv-json-syntax-error";
+// Error codes of the JSON text reader: those of parseOutsideJson, and invalid UTF-8.
+using doc::kJsonSyntaxError;
+using doc::kJsonTooDeep;
+using doc::kMaxJsonDepth;
 inline constexpr const char* kJsonInvalidUtf8 = "zuv-json-invalid-utf8";
-inline constexpr const char* kJsonTooDeep = "zuv-json-too-deep";
-// Deeper nesting than any real document needs; it keeps recursive readers off the stack limit.
-inline constexpr int kMaxJsonDepth = 256;
-// Followed by the asset id.
+// Followed by the asset id, ": " and the decoder's text ("invalid base64 length",
+// "invalid base64 character").
 inline constexpr const char* kAssetInvalidDataUrl = "zuv-asset-invalid-data-url:";
 inline constexpr const char* kAssetMimeMismatch = "zuv-asset-mime-mismatch:";
 
@@ -66,8 +67,8 @@ std::string findMimeMismatch(const ProjectFile& file);
 
 // A validated record (legacy tag renamed) split into record and assets. For version 2 a
 // record holding both maps keeps every `assets` entry and adds the `images` entries whose
-// ids are not in it. Errors: kInvalidProjectFile; kAssetInvalidDataUrl + id for a base64
-// data URL whose payload does not decode.
+// ids are not in it. Errors: kInvalidProjectFile; kAssetInvalidDataUrl + id + ": " + the
+// base64 decoder's error for a base64 data URL whose payload does not decode.
 Result<ProjectFile> projectFileFromRecord(Json record);
 
 // The full record with assets inline as data URLs: `images` for version 1, `assets` and

@@ -2,12 +2,15 @@
 
 #include "css_text.h"
 
+#include "document/json_text.h"
+
 namespace zuv::doc::paint {
 
 namespace {
 
 constexpr std::string_view kSvgDataPrefix = "data:image/svg+xml";
-constexpr int kMaxJsonDepth = 8;
+// Paint settings are flat records and short lists.
+constexpr int kMaxDataJsonDepth = 8;
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -72,10 +75,6 @@ std::optional<std::string> base64Decode(std::string_view text) {
         }
     }
     return out;
-}
-
-bool shallowEnough(std::string_view text) {
-    return jsonNestingWithin(text, kMaxJsonDepth);
 }
 
 } // namespace
@@ -151,10 +150,10 @@ std::string encodeDataJson(const Json& value) {
 
 std::optional<Json> decodeDataJson(std::string_view encoded) {
     auto text = decodeUriComponent(encoded);
-    if (!text || !shallowEnough(*text)) return std::nullopt;
-    Json value = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+    if (!text) return std::nullopt;
+    auto value = parseOutsideJson(*text, kMaxDataJsonDepth);
+    if (!value) return std::nullopt;
+    return std::move(value).value();
 }
 
 std::string svgGradientType(std::string_view svg) {
