@@ -1,3 +1,4 @@
+#include "document/file/base64.h"
 #include "document/file/container.h"
 #include "document/file/project_file.h"
 
@@ -144,7 +145,7 @@ TEST(ProjectFileRecord, JsonTextBadInput) {
          kInvalidProjectFile},
         {"broken base64 payload",
          R"({"format":"zuv-editor","version":2,"kind":"design","document":{},"assets":{"a":"data:image/png;base64,A"}})",
-         std::string(kAssetInvalidDataUrl) + "a"},
+         std::string(kAssetInvalidDataUrl) + "a: " + kBase64BadLength},
     };
     for (const auto& c : cases) {
         auto file = parseJsonForm(c.text);
@@ -157,6 +158,39 @@ TEST(ProjectFileRecord, JsonTextBadInput) {
         std::string(R"({"format":"zuv-editor","version":2,"kind":"design","document":{"t":")") +
         std::string(1000, '[') + R"("},"assets":{}})");
     EXPECT_TRUE(quoted.ok()) << quoted.error();
+}
+
+// The decoder's own text follows our code and the asset id, so the user learns what is wrong.
+TEST(ProjectFileRecord, DataUrlErrorsNameTheirCause) {
+    struct Case {
+        const char* name;
+        Json record;
+        std::string error;
+    };
+    const std::string code = kAssetInvalidDataUrl;
+    const Case cases[] = {
+        {"length 1 mod 4", record({{"assets", {{"a", "data:image/png;base64,iVBORw0KG"}}}}),
+         code + "a: " + kBase64BadLength},
+        {"padding does not count", record({{"assets", {{"a", "data:image/png;base64,A==="}}}}),
+         code + "a: " + kBase64BadLength},
+        {"outside the alphabet", record({{"assets", {{"b", "data:image/png;base64,iV*O"}}}}),
+         code + "b: " + kBase64BadCharacter},
+        {"version 1 images",
+         {{"format", "zuv-editor"},
+          {"version", 1},
+          {"document", Json::object()},
+          {"images", {{"img-1", "data:image/png;base64,iVBO.w=="}}}},
+         code + "img-1: " + kBase64BadCharacter},
+        {"preview", record({{"preview", "data:image/png;base64,iV-B"}}),
+         code + kPreviewAssetId + ": " + kBase64BadCharacter},
+    };
+    for (const auto& c : cases) {
+        auto file = projectFileFromRecord(c.record);
+        ASSERT_FALSE(file.ok()) << c.name;
+        EXPECT_EQ(file.error(), c.error) << c.name;
+        auto text = parseJsonForm(c.record.dump());
+        EXPECT_EQ(text.error(), c.error) << c.name << ": the text form says the same";
+    }
 }
 
 TEST(ProjectFileRecord, Utf8Validator) {
