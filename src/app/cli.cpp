@@ -2,6 +2,7 @@
 
 #include "cli_commands.h"
 #include "cli_render.h"
+#include "page_source.h"
 #include "safe_write.h"
 
 #include "document/serialise.h"
@@ -40,11 +41,12 @@ int normalise(const std::string& inPath, const std::string& outPath, std::ostrea
         err << error << "\n";
         return kBadInput;
     }
-    doc::Json data = doc::Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (data.is_discarded()) {
-        err << "not JSON: " << inPath << "\n";
+    auto parsed = readJsonFile(text, inPath);
+    if (!parsed) {
+        err << parsed.error() << "\n";
         return kBadInput;
     }
+    doc::Json data = std::move(parsed).value();
     // A project record carries its page document under `document`.
     if (data.is_object() && !data.contains("nodes") && data.contains("document") &&
         data["document"].is_object()) {

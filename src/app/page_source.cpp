@@ -3,6 +3,7 @@
 #include "document/ascii.h"
 #include "document/file/container.h"
 #include "document/file/open.h"
+#include "document/json_text.h"
 #include "document/serialise.h"
 
 #include <charconv>
@@ -54,6 +55,13 @@ Result<LoadedPage> pageOfProject(const doc::file::OpenedProject& opened,
 
 } // namespace
 
+Result<doc::Json> readJsonFile(std::string_view bytes, const std::string& path) {
+    auto parsed = doc::parseOutsideJson(bytes);
+    if (parsed) return parsed;
+    if (parsed.error() == doc::kJsonTooDeep) return Error{parsed.error() + ": " + path};
+    return Error{"not JSON: " + path};
+}
+
 Result<doc::PageDocument> pageFromRecord(doc::Json record, const std::optional<std::string>& page) {
     // A project record carries its design document under `document`.
     if (record.is_object() && !record.contains("nodes") && !record.contains("pages")) {
@@ -92,9 +100,9 @@ Result<LoadedPage> loadPage(const std::string& path, const std::optional<std::st
         if (!opened) return Error{opened.error()};
         return pageOfProject(opened.value(), page);
     }
-    doc::Json data = doc::Json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
-    if (data.is_discarded()) return Error{"not JSON: " + path};
-    auto picked = pageFromRecord(std::move(data), page);
+    auto data = readJsonFile(*bytes, path);
+    if (!data) return Error{data.error()};
+    auto picked = pageFromRecord(std::move(data).value(), page);
     if (!picked) return Error{picked.error()};
     return LoadedPage{std::move(picked).value(), {}};
 }

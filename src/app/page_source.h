@@ -9,10 +9,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zuv::app {
 
 inline constexpr const char* kPageNotFound = "page-not-found";
+
+// The bytes of a JSON file named on the command line, parsed with the nesting limit that
+// every reader of outside JSON keeps. Errors: "zuv-json-too-deep: PATH" for nesting past
+// that limit, "not JSON: PATH" for anything else that is not JSON.
+Result<doc::Json> readJsonFile(std::string_view bytes, const std::string& path);
 
 // `page` is a page id or a page number counting from 1 in page order; none picks the focused
 // page (`editingNodeId`), else the first. Errors: the reader's error for unreadable or
@@ -27,7 +33,7 @@ struct LoadedPage {
 // Reads `path` once and picks the page as above: a .zuv project (container or JSON text
 // form) or a .zip snapshot through the project reader (as the editor opens it), any other
 // JSON through
-// pageFromRecord. Errors: "cannot read PATH", "not JSON: PATH", the project reader's
+// pageFromRecord. Errors: "cannot read PATH", those of readJsonFile, the project reader's
 // errors, and those of pageFromRecord.
 Result<LoadedPage> loadPage(const std::string& path, const std::optional<std::string>& page);
 

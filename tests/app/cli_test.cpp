@@ -93,3 +93,41 @@ TEST(CommandLine, ExecutableExitStatuses) {
     EXPECT_FALSE(slurp(errFile).empty());
     EXPECT_FALSE(fs::exists(dir.path("o.json")));
 }
+
+// Every command that reads a JSON file refuses nesting past the limit with the code, and
+// exits 2 instead of running out of stack.
+TEST(CommandLine, DeeplyNestedJsonIsRefusedByEveryCommand) {
+    TempDir dir;
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string pageDoc = R"({"version":2,"width":10,"height":10,"nodes":[{"id":"a",)"
+                                R"("kind":"rect","x":0,"y":0,"width":5,"height":5,"extra":)" +
+                                deep + "}]}";
+    const std::string project =
+        R"({"format":"zuv-editor","version":2,"kind":"design","assets":{},"document":)" + pageDoc +
+        "}";
+    const std::string files[] = {dir.file("arrays.json", deep), dir.file("page.json", pageDoc),
+                                 dir.file("project.zuv", project)};
+    const std::string outFile = dir.path("stdout.txt"), errFile = dir.path("stderr.txt");
+    for (const std::string& in : files) {
+        const std::string commands[] = {
+            "normalise '" + in + "' '" + dir.path("out.json") + "'",
+            "info '" + in + "'",
+            "convert '" + in + "' '" + dir.path("out.zuv") + "'",
+            "render '" + in + "' --out '" + dir.path("out.png") + "'",
+            "query '" + in + "' --point 1 1",
+            "query '" + in + "' --point 1 1 --engine",
+        };
+        for (const std::string& args : commands) {
+            std::string cmd = std::string("QT_QPA_PLATFORM=offscreen '") + ZUV_CREATE_EXE + "' " +
+                              args + " >'" + outFile + "' 2>'" + errFile + "'";
+            int raw = std::system(cmd.c_str());
+            ASSERT_TRUE(WIFEXITED(raw)) << args << ": ended by a signal";
+            EXPECT_EQ(WEXITSTATUS(raw), 2) << args;
+            EXPECT_NE(slurp(errFile).find("zuv-json-too-deep"), std::string::npos)
+                << args << ": " << slurp(errFile);
+            EXPECT_TRUE(slurp(outFile).empty()) << args;
+        }
+        for (const char* out : {"out.json", "out.zuv", "out.png"})
+            EXPECT_FALSE(fs::exists(dir.path(out))) << in << " wrote " << out;
+    }
+}
