@@ -5,9 +5,11 @@
 #include "page_source.h"
 #include "safe_write.h"
 
+#include "document/ascii.h"
 #include "document/serialise.h"
 #include "host/app_identity.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -72,6 +74,13 @@ int normalise(const std::string& inPath, const std::string& outPath, std::ostrea
     return 0;
 }
 
+// An existing file, or a name with the project extension: the editor reports a project
+// file it cannot open itself.
+bool namesProjectFile(const std::string& arg) {
+    std::error_code error;
+    return doc::endsWithNoCase(arg, ".zuv") || std::filesystem::is_regular_file(arg, error);
+}
+
 void usage(std::ostream& err) {
     err << "usage: zuv-create [FILE.zuv ...] | --version | normalise IN.json OUT.json\n"
            "       zuv-create query FILE [--page N] (--rect X Y W H | --point X Y) [--engine]\n"
@@ -104,8 +113,9 @@ std::optional<int> runCommandLine(const std::vector<std::string>& args, std::ost
     if (command == "info") return runInfo(args, out, err);
     if (command == "convert") return runConvert(args, out, err);
     if (command == "render") return runRender(args, out, err);
-    // Anything else that looks like an option or a command is a mistake, not a file.
-    if (command.rfind("-", 0) == 0) {
+    // Only project files open the editor; any other word (an option or command we do not
+    // know, perhaps one a newer version has) is answered with the usage, not a window.
+    if (command.rfind("-", 0) == 0 || !namesProjectFile(command)) {
         usage(err);
         return kUsage;
     }

@@ -94,6 +94,59 @@ TEST(CommandLine, ExecutableExitStatuses) {
     EXPECT_FALSE(fs::exists(dir.path("o.json")));
 }
 
+// Only project files open the window: any other first word gets the usage and 64.
+TEST(CommandLine, UnknownFirstWordPrintsUsage) {
+    TempDir dir;
+    const std::string existing = dir.file("page.json", "{}");
+    const std::string folder = dir.path("folder");
+    fs::create_directories(folder);
+    struct Case {
+        std::vector<std::string> args;
+        bool editor;
+    };
+    const Case cases[] = {
+        {{"frobnicate"}, false},
+        {{"frobnicate", "a.zuv"}, false},
+        {{"Info", existing}, false},
+        {{"render2", existing, "--out", "x.png"}, false},
+        {{"--bogus"}, false},
+        {{dir.path("missing.json")}, false},
+        {{folder}, false},
+        {{existing}, true},
+        {{existing, "frobnicate"}, true},
+        {{"missing.zuv"}, true},
+        {{"Design.ZUV", "b.zuv"}, true},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        auto status = runCommandLine(c.args, out, err);
+        const std::string name = Json(c.args).dump();
+        if (c.editor) {
+            EXPECT_FALSE(status.has_value()) << name;
+            EXPECT_TRUE(err.str().empty()) << name;
+            continue;
+        }
+        ASSERT_TRUE(status.has_value()) << name << " would open the editor";
+        EXPECT_EQ(*status, 64) << name;
+        EXPECT_EQ(err.str().rfind("usage: zuv-create", 0), 0u) << name << ": " << err.str();
+        EXPECT_TRUE(out.str().empty()) << name;
+    }
+}
+
+// Run from a script without a display: the usage comes back, no window is tried (a
+// platform that does not exist would abort any attempt).
+TEST(CommandLine, ExecutableAnswersUnknownCommandsWithoutAWindow) {
+    TempDir dir;
+    std::string outFile = dir.path("stdout.txt"), errFile = dir.path("stderr.txt");
+    std::string cmd = std::string("QT_QPA_PLATFORM=no-such-platform '") + ZUV_CREATE_EXE +
+                      "' frobnicate >'" + outFile + "' 2>'" + errFile + "'";
+    int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(raw), 64);
+    EXPECT_EQ(slurp(errFile).rfind("usage: zuv-create", 0), 0u) << slurp(errFile);
+    EXPECT_TRUE(slurp(outFile).empty());
+}
+
 // Every command that reads a JSON file refuses nesting past the limit with the code, and
 // exits 2 instead of running out of stack.
 TEST(CommandLine, DeeplyNestedJsonIsRefusedByEveryCommand) {
