@@ -68,23 +68,25 @@ Json stringOrNull(const Json& record, std::string_view key) {
     return s ? Json(*s) : Json(nullptr);
 }
 
-// Pages as stored: ids and labels as written (null when absent), nodes counted before
-// any repair.
+// Pages as stored: ids as written (null when absent), labels as the editor shows them,
+// nodes counted before any repair.
 Json describe(const file::ReadResult& read) {
     const file::ProjectFile& f = read.file;
     const Json& document = f.document();
     Json pages = Json::array();
     if (const Json* list = doc::field(document, "pages"); list && list->is_array()) {
+        int index = 0;
         for (const Json& entry : *list) {
             const Json* page = doc::field(entry, "sceneDoc");
             if (!page || !page->is_object()) page = doc::field(entry, "document");
             pages.push_back({{"id", stringOrNull(entry, "id")},
-                             {"label", stringOrNull(entry, "label")},
+                             {"label", doc::pageEntryLabel(entry, index++)},
                              {"nodeCount", storedNodeCount(page)}});
         }
     } else {
-        pages.push_back(
-            {{"id", nullptr}, {"label", nullptr}, {"nodeCount", storedNodeCount(&document)}});
+        pages.push_back({{"id", nullptr},
+                         {"label", doc::pageEntryLabel(Json::object(), 0)},
+                         {"nodeCount", storedNodeCount(&document)}});
     }
     Json focused = pages.empty() ? Json(nullptr) : pages.front()["id"];
     if (const std::string* editing = doc::stringField(document, "editingNodeId")) {

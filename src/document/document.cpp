@@ -73,4 +73,9 @@ std::string defaultPageLabel(int index) {
     return "Design " + std::to_string(index + 1);
 }
 
+std::string pageEntryLabel(const Json& entry, int index) {
+    const std::string* label = stringField(entry, "label");
+    return label && !label->empty() ? *label : defaultPageLabel(index);
+}
+
 } // namespace zuv::doc

@@ -90,5 +90,9 @@ struct Project {
 std::string newPageId();
 // Default page label: "Design " + the 1-based position.
 std::string defaultPageLabel(int index);
+// The label of the stored page entry at `index` (0-based) of a project's `pages`: its
+// `label` when that is a non-empty string, else defaultPageLabel(index). Every reader of
+// page entries (the project store, `info`, exports) names pages through this.
+std::string pageEntryLabel(const Json& entry, int index);
 
 } // namespace zuv::doc

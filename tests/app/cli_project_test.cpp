@@ -1,6 +1,7 @@
 #include "app/cli.h"
 #include "cli_support.h"
 
+#include "document/file/open.h"
 #include "document/json.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,50 @@ TEST_F(CliProject, UnreadableFilesExitTwoWithOneLine) {
         CliRun convert = run({"convert", c.file, out});
         EXPECT_EQ(convert.status, 2) << c.name;
         EXPECT_EQ(slurp(out), "previous output") << c.name;
+    }
+}
+
+// Pages without a usable label: `info` names them as the editor's project store does.
+TEST_F(CliProject, InfoLabelsPagesAsTheEditorDoes) {
+    struct Case {
+        const char* name;
+        Json document;
+        std::vector<std::string> labels;
+    };
+    const Json page = {{"version", 2}, {"width", 10}, {"height", 10}, {"nodes", Json::array()}};
+    const Case cases[] = {
+        {"labels missing, empty or not text",
+         {{"pages",
+           {{{"id", "p1"}, {"label", "Home"}, {"sceneDoc", page}},
+            {{"id", "p2"}, {"sceneDoc", page}},
+            {{"id", "p3"}, {"label", ""}, {"sceneDoc", page}},
+            {{"id", "p4"}, {"label", 7}, {"sceneDoc", page}},
+            {{"id", "p5"}, {"label", nullptr}}}}},
+         {"Home", "Design 2", "Design 3", "Design 4", "Design 5"}},
+        {"a single page document", page, {"Design 1"}},
+    };
+    for (const Case& c : cases) {
+        const Json record = {{"format", "zuv-editor"},
+                             {"version", 2},
+                             {"kind", "design"},
+                             {"assets", Json::object()},
+                             {"document", c.document}};
+        const std::string file = write("labels.zuv", record.dump());
+        const Json info = infoOf(file);
+        std::vector<std::string> shown;
+        for (const Json& p : info["pages"])
+            shown.push_back(p["label"].is_string() ? p["label"].get<std::string>() : "(null)");
+        EXPECT_EQ(shown, c.labels) << c.name;
+
+        auto bytes = std::make_shared<const std::string>(record.dump());
+        auto read = zuv::doc::file::readProjectFile(file, bytes);
+        ASSERT_TRUE(read.ok()) << read.error();
+        auto project = zuv::doc::file::projectFromFile(read.value().file, "labels.zuv");
+        ASSERT_TRUE(project.ok()) << project.error();
+        std::vector<std::string> editor;
+        for (const auto& p : project.value().pages)
+            editor.push_back(p.label);
+        EXPECT_EQ(editor, shown) << c.name << ": the editor's project store agrees";
     }
 }
 

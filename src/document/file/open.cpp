@@ -103,8 +103,7 @@ Result<Project> projectFromFile(const ProjectFile& file, std::string fileName) {
                           ? *id
                           : "page-" + toBase36(static_cast<unsigned long long>(now)) + "-" +
                                 std::to_string(index);
-            const std::string* label = stringField(entry, "label");
-            page.label = label && !label->empty() ? *label : defaultPageLabel(index);
+            page.label = pageEntryLabel(entry, index);
             const std::string* canvasType = stringField(entry, "canvasType");
             if (canvasType && !canvasType->empty()) page.canvasType = *canvasType;
             const Json* stored = field(entry, "sceneDoc");
