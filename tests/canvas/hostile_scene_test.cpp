@@ -3,7 +3,10 @@
 
 #include "scene_test_support.h"
 
+#include "canvas/render/limits.h"
+
 #include <limits>
+#include <tuple>
 
 using namespace zuv;
 using namespace zuv::canvas;
@@ -49,29 +52,75 @@ TEST(HostileScene, NonFiniteImageTransformFallsBackToTheFit) {
     EXPECT_TRUE(pixelNear(r.image, 5, 5, 0xff00ff00u, 0));
 }
 
-TEST(HostileScene, HugeBlurShadowAndStrokeValuesAreClamped) {
-    doc::Json n = rectNode("a", 5, 5, 10, 10, "#000000");
-    n["layerBlur"] = 1e9;
-    n["stroke"] = "#00ff00";
-    n["strokeWidth"] = 1e12;
-    n["effects"] = doc::Json::array({{{"type", "drop-shadow"},
-                                      {"offsetX", 1e300},
-                                      {"offsetY", -1e300},
-                                      {"blur", 1e9},
-                                      {"spread", 1e9},
-                                      {"color", "#000000"}}});
-    auto page = rawPage({n});
-    Rendered r = render(page);
-    ASSERT_EQ(r.image.size(), QSize(40, 30));
-    // Whatever the clamped effects leave, every pixel is a valid premultiplied pixel over the
-    // opaque page.
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) {
-            uint32_t p = pixelAt(r.image, x, y);
-            ASSERT_EQ(p >> 24, 255u);
-        }
-    EXPECT_EQ(r.report.nodesPainted, 1);
+// Each absurd value draws exactly what the value at its clamp draws, and the node's own
+// pixels still show what the clamped value means.
+struct ClampCase {
+    const char* name;
+    doc::Json hostile, atLimit; // fields set on a black 10 x 10 rectangle at (5, 5)
+    std::vector<std::tuple<int, int, uint32_t>> probes;
+};
+void PrintTo(const ClampCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+doc::Json shadow(double offsetX, double offsetY, double blur, double spread) {
+    return doc::Json::array({{{"type", "drop-shadow"},
+                              {"offsetX", offsetX},
+                              {"offsetY", offsetY},
+                              {"blur", blur},
+                              {"spread", spread},
+                              {"color", "#000000"}}});
+}
+
+class HostileValues : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(HostileValues, DrawAsTheClampedValue) {
+    const ClampCase& c = GetParam();
+    auto withFields = [](const doc::Json& fields) {
+        doc::Json n = rectNode("a", 5, 5, 10, 10, "#000000");
+        for (const auto& [k, v] : fields.items())
+            n[k] = v;
+        return rawPage({n});
+    };
+    Rendered hostile = render(withFields(c.hostile));
+    Rendered limit = render(withFields(c.atLimit));
+    ASSERT_EQ(hostile.image.size(), QSize(40, 30));
+    EXPECT_EQ(hostile.report.nodesPainted, 1);
+    int differing = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            differing += pixelAt(hostile.image, x, y) != pixelAt(limit.image, x, y);
+    EXPECT_EQ(differing, 0);
+    for (auto [x, y, colour] : c.probes)
+        EXPECT_TRUE(pixelNear(hostile.image, x, y, colour, 2))
+            << x << "," << y << ": " << std::hex << pixelAt(hostile.image, x, y);
+}
+
+constexpr uint32_t kBlack = 0xff000000u, kWhite = 0xffffffffu, kGreen = 0xff00ff00u;
+
+INSTANTIATE_TEST_SUITE_P(
+    Clamps, HostileValues,
+    ::testing::Values(
+        // An inside stroke wider than the box covers all of it, and nothing outside.
+        ClampCase{"StrokeWidth",
+                  {{"stroke", "#00ff00"}, {"strokeWidth", 1e12}},
+                  {{"stroke", "#00ff00"}, {"strokeWidth", kMaxStrokeWidthDoc}},
+                  {{10, 10, kGreen}, {30, 20, kWhite}}},
+        // The shadow goes off the page; the fill stays where it is.
+        ClampCase{"ShadowOffsets",
+                  {{"effects", shadow(1e300, -1e300, 0, 0)}},
+                  {{"effects", shadow(kMaxShadowOffsetDoc, -kMaxShadowOffsetDoc, 0, 0)}},
+                  {{10, 10, kBlack}, {30, 20, kWhite}, {2, 2, kWhite}}},
+        ClampCase{"ShadowBlurAndSpread",
+                  {{"effects", shadow(0, 0, 1e9, 1e9)}},
+                  {{"effects", shadow(0, 0, kMaxBlurDoc, kMaxSpreadDoc)}},
+                  {{10, 10, kBlack}}},
+        // Blurred over hundreds of pixels, ten by ten pixels of ink fade below one level.
+        ClampCase{"LayerBlur",
+                  {{"layerBlur", 1e9}},
+                  {{"layerBlur", kMaxBlurDoc}},
+                  {{10, 10, kWhite}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostileScene, ZeroSizeBoxesDrawNothing) {
     doc::Json a = rectNode("a", 5, 5, 0, 10, "#000000");
@@ -88,15 +137,21 @@ TEST(HostileScene, ManyGradientStopsAreThinned) {
     std::string fill = "linear-gradient(90deg";
     const int stops = 200000;
     for (int i = 0; i < stops; ++i) {
-        fill += i % 2 ? ", #ffffff " : ", #000000 ";
+        fill += i % 2 ? ", #0000ff " : ", #ff0000 ";
         fill += std::to_string(i * 100.0 / (stops - 1)) + "%";
     }
     fill += ")";
     doc::Json n = rectNode("g", 0, 0, 40, 30, fill);
     Rendered r = render(rawPage({n}));
-    // Thinned stops still paint something between black and white everywhere.
-    uint32_t p = pixelAt(r.image, 20, 15);
-    EXPECT_EQ(p >> 24, 255u);
+    // Thinned stops still paint, everywhere, a colour between the two the stops alternate
+    // (red and blue over a white page: no green, red and blue summing to full).
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            uint32_t p = pixelAt(r.image, x, y);
+            ASSERT_EQ(p >> 24, 255u) << x << "," << y;
+            ASSERT_EQ((p >> 8) & 0xff, 0u) << x << "," << y << ": " << std::hex << p;
+            ASSERT_NEAR(int((p >> 16) & 0xff) + int(p & 0xff), 255, 2) << x << "," << y;
+        }
 }
 
 TEST(HostileScene, DashPatternsFinerThanThePathAreDrawnSolid) {

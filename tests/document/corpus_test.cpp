@@ -12,7 +12,7 @@ using namespace zuv::doc;
 
 TEST(FuzzCorpus, EveryInputRoundTrips) {
     namespace fs = std::filesystem;
-    int files = 0;
+    int files = 0, checked = 0;
     for (const auto& entry : fs::directory_iterator(ZUV_FUZZ_CORPUS_DIR)) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
@@ -28,6 +28,9 @@ TEST(FuzzCorpus, EveryInputRoundTrips) {
         auto again = deserialiseDocument(stored.value());
         ASSERT_TRUE(again.ok()) << entry.path();
         EXPECT_EQ(serialiseDocument(again.value()).value(), stored.value()) << entry.path();
+        ++checked;
     }
     EXPECT_GE(files, 3);
+    // Seeds the reader refuses prove nothing about the round trip.
+    EXPECT_GE(checked, 3);
 }

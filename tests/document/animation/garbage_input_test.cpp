@@ -144,6 +144,14 @@ const Json kValidModifiers[] = {
      {"arcSpan", 180}},
 };
 
+// Valid records for the mutations to start from, so that the checks on accepted data run.
+const Json kValidTrack = {
+    {"property", "x"},
+    {"keyframes", Json::array({{{"time", 0}, {"value", 1}}, {{"time", 1}, {"value", 4}}})}};
+const Json kValidLink = {{"id", "i1"}, {"sourceId", "btn"}, {"targetId", "f"}};
+const Json kValidThread = {
+    {"id", "t1"}, {"x", 1}, {"y", 2}, {"messages", Json::array({{{"id", "m1"}, {"body", "hi"}}})}};
+
 } // namespace
 
 TEST(AnimationGarbageInput, ModifierRecordsAndLists) {
@@ -203,8 +211,11 @@ TEST(AnimationGarbageInput, ModifierEditsWithHostileOptionsAndPatches) {
 TEST(AnimationGarbageInput, AnimationReadersAndKeyframeEdits) {
     Garbage g(3);
     PageDocument doc = page(sampleNodes());
+    int keyframes = 0, frames = 0;
     for (int i = 0; i < 3000; ++i) {
-        Json tracks = g.pick(2) ? g.value() : Json::array({g.mutate({{"property", "x"}})});
+        Json tracks = g.pick(3) == 0   ? g.value()
+                      : g.pick(2) == 0 ? Json::array({g.mutate({{"property", "x"}})})
+                                       : Json::array({g.mutate(kValidTrack), kValidTrack});
         Json out = normalizeAnimationTracks(&tracks);
         ASSERT_TRUE(out.is_array());
         EXPECT_EQ(normalizeAnimationTracks(&out), out);
@@ -216,12 +227,14 @@ TEST(AnimationGarbageInput, AnimationReadersAndKeyframeEdits) {
                 }
                 auto v = interpolateTrack(t, g.number());
                 ASSERT_TRUE(v && std::isfinite(*v));
+                ++keyframes;
             }
         const char* property = kStrings[g.pick(std::size(kStrings))];
         doc = setKeyframe(doc, g.pick(2) ? "n" : "locked", property, g.number(), g.value());
         const Json* anim = doc.nodes[0]->get("animations");
         if (anim) {
             EXPECT_EQ(normalizeAnimationTracks(anim), *anim);
+            ++frames;
         }
         EXPECT_FALSE(doc.nodes[4]->has("animations"));
         Json stored = g.value();
@@ -233,20 +246,27 @@ TEST(AnimationGarbageInput, AnimationReadersAndKeyframeEdits) {
     }
     auto frame = evaluateFrame(doc, 1.5);
     EXPECT_TRUE(frame.ok());
+    // The per-keyframe and stored-track checks above ran on real data, not only on refusals.
+    EXPECT_GT(keyframes, 100);
+    EXPECT_GT(frames, 100);
 }
 
 TEST(AnimationGarbageInput, PrototypeAndComments) {
     Garbage g(4);
     PageDocument doc = page(sampleNodes());
+    int hotspots = 0, messages = 0, prototypes = 0;
     for (int i = 0; i < 3000; ++i) {
         // Edits copy the header; a fresh page now and then keeps the run short.
         if (i % 100 == 0) doc = page(sampleNodes());
-        Json stored =
-            g.pick(2) ? g.value() : Json{{"interactions", Json::array({g.value(), g.value()})}};
+        Json stored = g.pick(3) == 0 ? g.value()
+                      : g.pick(2) == 0
+                          ? Json{{"interactions", Json::array({g.value(), g.value()})}}
+                          : Json{{"interactions", Json::array({g.mutate(kValidLink), g.value()})}};
         auto proto = normalizePrototype(&stored, doc.nodes);
         if (proto) {
             EXPECT_EQ(normalizePrototype(&*proto, doc.nodes), proto);
             EXPECT_LE((*proto)["interactions"].size(), kMaxInteractions);
+            ++prototypes;
         }
         doc = addInteraction(doc, g.mutate({{"sourceId", "btn"}, {"targetId", "f"}}));
         doc = updateInteraction(doc, "i", g.value());
@@ -254,9 +274,12 @@ TEST(AnimationGarbageInput, PrototypeAndComments) {
         for (const Json& item : list) {
             auto r = hotspotRect(doc, item);
             EXPECT_TRUE(!r || (std::isfinite(r->x) && std::isfinite(r->width)));
+            hotspots += r ? 1 : 0;
         }
 
-        Json raw = g.pick(2) ? g.value() : Json::array({g.value(), g.value()});
+        Json raw = g.pick(3) == 0   ? g.value()
+                   : g.pick(2) == 0 ? Json::array({g.value(), g.value()})
+                                    : Json::array({g.mutate(kValidThread), g.value()});
         Json threads = parseComments(g.pick(4) ? raw : Json(raw.dump()));
         EXPECT_EQ(parseComments(threads), threads);
         EXPECT_TRUE(isNormalizedCommentList(threads));
@@ -268,10 +291,14 @@ TEST(AnimationGarbageInput, PrototypeAndComments) {
                 const std::string& body = m["body"].get_ref<const std::string&>();
                 EXPECT_FALSE(body.empty());
                 EXPECT_LE(body.size(), 4 * kMaxCommentBodyLength);
+                ++messages;
             }
         doc = addCommentThread(doc, g.number(), g.number(), kStrings[g.pick(std::size(kStrings))],
                                g.value());
     }
+    EXPECT_GT(prototypes, 0);
+    EXPECT_GT(hotspots, 0);
+    EXPECT_GT(messages, 0);
     EXPECT_LE(interactionsForSource(doc, "btn").size(), kMaxInteractions);
     EXPECT_EQ(countUnresolvedComments(doc), listUnresolvedComments(doc).size());
 }
