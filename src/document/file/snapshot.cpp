@@ -6,7 +6,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -42,28 +44,50 @@ std::string_view baseName(std::string_view entry) {
     return slash == std::string_view::npos ? entry : entry.substr(slash + 1);
 }
 
-// Reads a whole entry, never more than `cap` bytes, whatever its header claims.
-Result<std::string> readEntry(zip_t* za, zip_uint64_t index, std::uint64_t cap) {
+// The most an entry may inflate to: its cap, and no more than its share of what its
+// compressed bytes (never more than the archive holds) can stand for.
+std::uint64_t inflateLimit(const zip_stat_t& st, std::uint64_t cap, std::uint64_t archiveBytes,
+                           const SnapshotLimits& limits) {
+    std::uint64_t compressed = archiveBytes;
+    if ((st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size < compressed) compressed = st.comp_size;
+    const std::uint64_t ratio = std::max<std::uint64_t>(limits.maxInflateRatio, 1);
+    const std::uint64_t share = compressed > (UINT64_MAX - limits.inflateAllowanceBytes) / ratio
+                                    ? UINT64_MAX
+                                    : limits.inflateAllowanceBytes + compressed * ratio;
+    return std::min(cap, share);
+}
+
+// Reads a whole entry. The size the archive claims is checked against the limit first and
+// bounds the read, but memory follows the bytes that actually arrive: reserving the claim
+// takes address space only, and a claim smaller than the data stops the read one byte past it.
+Result<std::string> readEntry(zip_t* za, zip_uint64_t index, std::uint64_t cap,
+                              std::uint64_t archiveBytes, const SnapshotLimits& limits) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, index, 0, &st) != 0) return Error{kInvalidSnapshot};
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
         return Error{kSnapshotEncrypted};
     if (!(st.valid & ZIP_STAT_SIZE)) return Error{kInvalidSnapshot};
-    if (st.size > cap) return Error{kSnapshotEntryTooLarge};
+    const std::uint64_t limit = inflateLimit(st, cap, archiveBytes, limits);
+    if (st.size > limit) return Error{kSnapshotEntryTooLarge};
     std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(za, index, 0));
     if (!entry) return Error{kInvalidSnapshot};
-    std::string bytes(static_cast<std::size_t>(st.size), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const zip_int64_t n = zip_fread(entry.get(), bytes.data() + done, bytes.size() - done);
+
+    constexpr std::uint64_t kChunk = 64 << 10;
+    const std::uint64_t stopAt = st.size + 1;
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(stopAt));
+    while (bytes.size() < stopAt) {
+        const std::size_t done = bytes.size();
+        const auto want = static_cast<std::size_t>(std::min(kChunk, stopAt - done));
+        bytes.resize(done + want);
+        const zip_int64_t n = zip_fread(entry.get(), bytes.data() + done, want);
         if (n < 0) return Error{kInvalidSnapshot};
+        bytes.resize(done + static_cast<std::size_t>(n));
         if (n == 0) break;
-        done += static_cast<std::size_t>(n);
     }
-    if (done != bytes.size()) return Error{kInvalidSnapshot};
-    char extra;
-    if (zip_fread(entry.get(), &extra, 1) != 0) return Error{kInvalidSnapshot};
+    // Fewer or more bytes than claimed: the headers lie about this entry.
+    if (bytes.size() != st.size) return Error{kInvalidSnapshot};
     return bytes;
 }
 
@@ -140,19 +164,22 @@ Result<Snapshot> readSnapshot(std::string_view bytes, const SnapshotLimits& limi
 
     Snapshot snapshot;
     snapshot.entryName = zip_get_name(za.get(), *documentIndex, 0);
-    auto document = readEntry(za.get(), *documentIndex, limits.maxDocumentBytes);
+    auto document =
+        readEntry(za.get(), *documentIndex, limits.maxDocumentBytes, bytes.size(), limits);
     if (!document) return Error{document.error()};
     snapshot.zuvBytes = std::make_shared<const std::string>(std::move(document).value());
 
     if (manifestIndex) {
-        auto text = readEntry(za.get(), *manifestIndex, limits.maxManifestBytes);
+        auto text =
+            readEntry(za.get(), *manifestIndex, limits.maxManifestBytes, bytes.size(), limits);
         if (!text) return Error{text.error()};
         auto manifest = parseJsonText(text.value());
         // A damaged manifest only loses the name; the project itself is intact.
         if (manifest && manifest->is_object()) snapshot.manifest = std::move(manifest).value();
     }
     if (previewIndex) {
-        auto preview = readEntry(za.get(), *previewIndex, limits.maxPreviewBytes);
+        auto preview =
+            readEntry(za.get(), *previewIndex, limits.maxPreviewBytes, bytes.size(), limits);
         if (!preview) return Error{preview.error()};
         snapshot.previewBytes = std::move(preview).value();
     }

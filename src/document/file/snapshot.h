@@ -24,12 +24,21 @@ inline constexpr const char* kSnapshotEntryTooLarge = "snapshot-entry-too-large"
 inline constexpr const char* kSnapshotUnsafeName = "snapshot-entry-name-unsafe";
 
 // Caps on what reading an archive may inflate, so a small crafted archive cannot claim
-// gigabytes of memory.
+// gigabytes of memory. An entry is inflated into a buffer that grows only with the bytes
+// that arrive, and is refused (kSnapshotEntryTooLarge) once it passes the smaller of its
+// own cap and its share: the allowance plus maxInflateRatio times its compressed size.
+// Real entries stay far inside the share: images in the project are compressed already and
+// deflate about 1:1, page JSON about 5 to 20:1; a run of zeros deflates about 1000:1.
 struct SnapshotLimits {
-    std::uint64_t maxDocumentBytes = std::uint64_t(2) << 30;
-    std::uint64_t maxManifestBytes = 1 << 20;
-    std::uint64_t maxPreviewBytes = std::uint64_t(256) << 20;
+    // The project in the container form: page documents plus every image it holds.
+    std::uint64_t maxDocumentBytes = std::uint64_t(1) << 30;
+    // Five short fields.
+    std::uint64_t maxManifestBytes = 64 << 10;
+    // One PNG picture of a page.
+    std::uint64_t maxPreviewBytes = std::uint64_t(64) << 20;
     std::uint64_t maxEntries = 4096;
+    std::uint64_t inflateAllowanceBytes = std::uint64_t(32) << 20;
+    std::uint64_t maxInflateRatio = 100;
 };
 
 struct Snapshot {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cstdint>
+#include <random>
 #include <regex>
 #include <vector>
 
@@ -126,6 +128,70 @@ TEST(Snapshot, RefusesBadArchives) {
         EXPECT_FALSE(read.ok()) << c.name;
         EXPECT_EQ(read.error(), c.error) << c.name;
     }
+}
+
+// The first entry's uncompressed size as both its headers state it, for archives whose
+// headers lie.
+std::string withClaimedSize(std::string zip, std::uint32_t size) {
+    auto patch = [&](std::string_view signature, std::size_t offset) {
+        const std::size_t at = zip.find(signature);
+        ASSERT_NE(at, std::string::npos);
+        for (int i = 0; i < 4; ++i)
+            zip[at + offset + i] = char((size >> (8 * i)) & 0xFF);
+    };
+    patch(std::string_view("PK\x03\x04", 4), 22);
+    patch(std::string_view("PK\x01\x02", 4), 24);
+    return zip;
+}
+
+std::string noise(std::size_t size) {
+    std::mt19937 random(7);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = char(random() & 0xFF);
+    return bytes;
+}
+
+// An entry is held to what it can stand for: the archive's claims are checked before any
+// memory is taken, and what inflates is held to the entry's cap and to its share of its
+// compressed size.
+TEST(Snapshot, InflatesOnlyWhatEntriesCanHold) {
+    const std::string zeros(40 << 20, '\0'); // deflates about 1000:1
+    const std::string oneMiB(1 << 20, '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a few kilobytes claiming 2 GiB",
+         withClaimedSize(makeZip({{"document.zuv", oneMiB}}), 0x80000000u), kSnapshotEntryTooLarge},
+        {"deflated far past its share", makeZip({{"document.zuv", zeros}}), kSnapshotEntryTooLarge},
+        {"claims less than it holds", withClaimedSize(makeZip({{"document.zuv", oneMiB}}), 1000),
+         kInvalidSnapshot},
+        {"claims more than it holds", withClaimedSize(makeZip({{"document.zuv", oneMiB}}), 2 << 20),
+         kInvalidSnapshot},
+        {"manifest past its cap",
+         makeZip({{"document.zuv", sampleZuv()},
+                  {"manifest.json", "{\"name\":\"" + std::string(70 << 10, 'n') + "\"}"}}),
+         kSnapshotEntryTooLarge},
+    };
+    for (const auto& c : cases) {
+        auto read = readSnapshot(c.bytes);
+        EXPECT_FALSE(read.ok()) << c.name;
+        EXPECT_EQ(read.error(), c.error) << c.name;
+    }
+
+    // The share tells bytes that do not compress (images) from a run of zeros of the same size.
+    SnapshotLimits limits;
+    limits.inflateAllowanceBytes = 1 << 20;
+    limits.maxInflateRatio = 10;
+    const std::string image = noise(3 << 20);
+    auto photo = readSnapshot(makeZip({{"document.zuv", image}}), limits);
+    ASSERT_TRUE(photo.ok()) << photo.error();
+    EXPECT_EQ(*photo->zuvBytes, image);
+    EXPECT_EQ(readSnapshot(makeZip({{"document.zuv", std::string(3 << 20, '\0')}}), limits).error(),
+              kSnapshotEntryTooLarge);
 }
 
 TEST(Snapshot, Recognition) {
