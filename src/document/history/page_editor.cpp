@@ -99,6 +99,7 @@ Result<bool> PageEditor::setDoc(PageDocument doc, SetDocOptions options) {
 Result<bool> PageEditor::applyPatches(const std::vector<NodePatch>& patches,
                                       SetDocOptions options) {
     std::unordered_map<std::string_view, const Json*> byId;
+    byId.reserve(patches.size());
     for (const NodePatch& p : patches) byId[p.first] = &p.second;
     PageDocument next = *doc_;
     size_t found = 0, changed = 0;
@@ -114,7 +115,10 @@ Result<bool> PageEditor::applyPatches(const std::vector<NodePatch>& patches,
     }
     if (found < byId.size()) return Error{kNodeNotFound};
     if (!changed) return accept(doc_, options);
-    next.nodes = resyncBooleans(*doc_, std::move(next.nodes), false);
+    // Most pages hold no boolean container; the resync would only look through them.
+    bool anyBoolean = std::any_of(next.nodes.begin(), next.nodes.end(),
+                                  [](const NodePtr& n) { return n->isBoolean(); });
+    if (anyBoolean) next.nodes = resyncBooleans(*doc_, std::move(next.nodes), false);
     return accept(std::make_shared<const PageDocument>(std::move(next)), options);
 }
 
