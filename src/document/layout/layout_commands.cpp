@@ -79,7 +79,7 @@ PageDocument wrapInAutoLayoutGroup(const PageDocument& doc, const std::vector<st
     groupId = newId();
     Json record = {{"id", groupId},       {"kind", "group"},        {"x", box.x},
                    {"y", box.y},          {"width", box.width},     {"height", box.height},
-                   {"name", "Auto layout"}, {"autoLayout", defaultHorizontalAutoLayout()}};
+                   {"autoLayout", defaultHorizontalAutoLayout()}};
     const std::string* common = doc.nodes[size_t(tops[0])]->parentId();
     for (int i : tops) {
         const std::string* p = doc.nodes[size_t(i)]->parentId();
