@@ -121,6 +121,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     o.stageWidth = int(w);
     o.stageHeight = int(h);
     o.images = &images;
+    o.instances = loaded.value().instances.get();
     QImage image(canvas::deviceSize(o), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         err << "EXPORT_TOO_LARGE\n";

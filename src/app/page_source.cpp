@@ -50,7 +50,23 @@ Result<LoadedPage> pageOfProject(const doc::file::OpenedProject& opened,
     auto chosen = choosePage(
         pages.size(), [&](size_t i) { return &pages[i].id; }, opened.project.editingNodeId, page);
     if (!chosen) return Error{kPageNotFound};
-    return LoadedPage{pages[*chosen].document, opened.images};
+    const doc::PageDocument& picked = pages[*chosen].document;
+    return LoadedPage{picked, opened.images,
+                      doc::expandInstances(picked, doc::CanvasResolver(opened.project))};
+}
+
+// Every page document of a record with `pages`, for resolving instances; pages that do not
+// read are left out.
+std::vector<doc::PageDocument> pagesOfRecord(const doc::Json& record) {
+    std::vector<doc::PageDocument> out;
+    const doc::Json* pages = doc::field(record, "pages");
+    if (const doc::Json* inner = doc::field(record, "document"); !pages && inner)
+        pages = doc::field(*inner, "pages"); // a project record around the design document
+    if (!pages || !pages->is_array()) return out;
+    for (const doc::Json& entry : *pages)
+        if (const doc::Json* scene = pageDocumentOf(entry))
+            if (auto page = doc::deserialiseDocument(*scene)) out.push_back(std::move(page).value());
+    return out;
 }
 
 } // namespace
@@ -102,9 +118,16 @@ Result<LoadedPage> loadPage(const std::string& path, const std::optional<std::st
     }
     auto data = readJsonFile(*bytes, path);
     if (!data) return Error{data.error()};
+    std::vector<doc::PageDocument> others = pagesOfRecord(data.value());
     auto picked = pageFromRecord(std::move(data).value(), page);
     if (!picked) return Error{picked.error()};
-    return LoadedPage{std::move(picked).value(), {}};
+    LoadedPage loaded{std::move(picked).value(), {}, nullptr};
+    // The picked page first, so that its own id resolves to it.
+    std::vector<const doc::PageDocument*> all{&loaded.page};
+    for (const doc::PageDocument& p : others)
+        all.push_back(&p);
+    loaded.instances = doc::expandInstances(loaded.page, doc::CanvasResolver(all));
+    return loaded;
 }
 
 } // namespace zuv::app

@@ -3,10 +3,12 @@
 // (query, render): a page document, a project record carrying one under `document`, a
 // composite design document with `pages`, or a .zuv / .zip project file.
 
+#include "document/components/resolve.h"
 #include "document/document.h"
 #include "document/file/asset.h"
 #include "document/result.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,9 @@ Result<doc::PageDocument> pageFromRecord(doc::Json record, const std::optional<s
 struct LoadedPage {
     doc::PageDocument page;
     doc::file::AssetMap images; // the project's images; empty for JSON files
+    // The page's canvas instances expanded over every page of the file (and the pages'
+    // components maps), so that they draw their sources.
+    std::shared_ptr<const doc::CanvasExpansion> instances;
 };
 
 // Reads `path` once and picks the page as above: a .zuv project (container or JSON text

@@ -111,6 +111,42 @@ TEST_F(RenderCommand, PicksPagesOfADesignDocument) {
     EXPECT_NE(err_.str().find("page-not-found"), std::string::npos);
 }
 
+// An instance of another page of the file draws that page fitted into its box (100 x 50 in
+// 300 x 300: scale 3 centred), with a layer override; an instance of a page the file lacks
+// draws the placeholder.
+TEST_F(RenderCommand, DrawsCanvasInstancesOfOtherPages) {
+    Json source = page(100, 50, "#0000ff", Json::array({rect("sq", 0, 0, 50, 50, "#ff0000")}));
+    source["canvasId"] = "card";
+    Json instance = {{"id", "i"},
+                     {"kind", "canvasInstance"},
+                     {"x", 0},
+                     {"y", 0},
+                     {"width", 300},
+                     {"height", 300},
+                     {"sourceCanvasId", "card"},
+                     {"instance", Json::object()}};
+    Json overridden = instance;
+    overridden["id"] = "i2";
+    overridden["y"] = 300;
+    overridden["instance"] = {{"overrides", {{"nodes", {{"sq", {{"fill", "#00ff00"}}}}}}}};
+    Json missing = instance;
+    missing["id"] = "i3";
+    missing["x"] = 300;
+    missing["sourceCanvasId"] = "gone";
+    Json host = page(600, 600, "#ffffff", Json::array({instance, overridden, missing}));
+    Json design = {{"pages", Json::array({{{"id", "p1"}, {"sceneDoc", host}},
+                                          {{"id", "p2"}, {"sceneDoc", source}}})}};
+    std::string in = write("instances.json", Json{{"document", design}}.dump());
+    ASSERT_EQ(run({in, "--out", path("i.png"), "--page", "p1"}), 0) << err_.str();
+    QImage img(QString::fromStdString(path("i.png")));
+    ASSERT_EQ(img.size(), QSize(600, 600));
+    EXPECT_EQ(pixel(img, 75, 150), 0xffff0000u);  // the source's square at scale 3
+    EXPECT_EQ(pixel(img, 225, 150), 0xff0000ffu); // its background
+    EXPECT_EQ(pixel(img, 150, 40), 0xffffffffu);  // above the centred source
+    EXPECT_EQ(pixel(img, 75, 450), 0xff00ff00u);  // the overridden fill
+    EXPECT_EQ(pixel(img, 305, 5), 0xfff1f3f5u);   // the placeholder
+}
+
 TEST_F(RenderCommand, ReadsProjectFilesWithTheirImages) {
     QImage src(2, 1, QImage::Format_ARGB32);
     src.setPixel(0, 0, 0xffff0000u);

@@ -2,6 +2,7 @@
 // What one frame of the scene painter draws: the page document, the viewport, which pass
 // and where decoded pixels come from.
 
+#include "document/components/resolve.h"
 #include "document/document.h"
 #include "engine/index/spatial_index.h"
 
@@ -61,6 +62,10 @@ struct RenderOptions {
     // Solid fills without a clip composite straight from the rasterizer; off, every fill
     // goes through a coverage mask (the plain path the fast one is checked against).
     bool directSolidFills = true;
+    // The page's canvas instances expanded over the project (doc::expandInstances). Without
+    // it, instances are resolved against the page alone (its `components` map); a source
+    // found nowhere draws the "Source canvas unavailable" placeholder.
+    const doc::CanvasExpansion* instances = nullptr;
 };
 
 // What a frame left out, so callers can say so instead of failing silently.

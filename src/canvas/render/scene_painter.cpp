@@ -103,6 +103,25 @@ void Painter::index() {
 }
 
 void Painter::setupView() {
+    if (nestedView_) {
+        view_ = *nestedView_;
+        scale_ = std::max(view_.maxScale(), 1e-9);
+        stage_ = {0, 0, target_.width(), target_.height()};
+        // The stage's corners back on the page, for culling.
+        Affine inv = view_.inverted();
+        doc::Bounds b;
+        for (PointF c : {PointF{0, 0}, PointF{double(stage_.width), 0},
+                         PointF{double(stage_.width), double(stage_.height)},
+                         PointF{0, double(stage_.height)}}) {
+            PointF p = inv.map(c);
+            b.add({p.x, p.y});
+        }
+        double m = 2 / scale_;
+        visible_ = inv.isFinite() ? doc::Rect{b.minX - m, b.minY - m, b.maxX - b.minX + 2 * m,
+                                              b.maxY - b.minY + 2 * m}
+                                  : doc::Rect{0, 0, 0, 0};
+        return;
+    }
     double zoom = clampFinite(o_.viewport.zoom, 1e-4, 1e4, 1);
     double dpr = clampFinite(o_.dpr, 0.1, 16, 1);
     double px = clampFinite(o_.viewport.panX, -1e9, 1e9, 0);
@@ -506,6 +525,11 @@ void Painter::drawBody(const doc::Node& node, const NodeOutline& outline, const 
     if (limit.empty()) return;
     if (node.kind() == doc::NodeKind::Text) {
         drawTextBody(node, outline, surface, m, clip, blend, opacity, limit);
+        return;
+    }
+    if (node.kind() == doc::NodeKind::CanvasInstance) {
+        paintInstance(node, m, surface, clip, blend, opacity, limit);
+        ++report_.nodesPainted;
         return;
     }
     std::vector<dp::FillLayer> fills;

@@ -50,6 +50,11 @@ class Painter {
   public:
     Painter(QImage& target, const RenderOptions& options)
         : o_(options), doc_(*options.doc), target_(target) {}
+    // An instance's source drawn into `target` through `pageToDevice` instead of the
+    // viewport, one level deeper in the instance nesting.
+    Painter(QImage& target, const RenderOptions& options, const Affine& pageToDevice, int nesting)
+        : o_(options), doc_(*options.doc), target_(target), nestedView_(pageToDevice),
+          nesting_(nesting) {}
 
     RenderReport run();
 
@@ -89,6 +94,14 @@ class Painter {
                    const Mask* clip);
     void paintImageNode(const doc::Node& node, const Affine& m, const Surface& surface,
                         const Mask& shape, BlendMode mode, double opacity, const Mask* clip);
+    // A canvas instance: its source fitted into its box, or the placeholder (scene_painter_
+    // instances.cpp).
+    void paintInstance(const doc::Node& node, const Affine& m, const Surface& surface,
+                       const Mask* clip, BlendMode blend, double opacity, const IntRect& limit);
+    void paintInstancePlaceholder(const doc::Node& node, const Affine& m, const Surface& surface,
+                                  const Mask* clip, BlendMode blend, double opacity,
+                                  const IntRect& limit);
+    const doc::InstanceExpansion* expansionOf(const doc::Node& node);
     std::vector<Stroke> strokesOf(const doc::Node& node, bool closed) const;
     void drawTextBody(const doc::Node& node, const NodeOutline& outline, const Surface& surface,
                       const Affine& m, const Mask* clip, BlendMode blend, double opacity,
@@ -147,6 +160,13 @@ class Painter {
 
     std::string clipKey_;
     Mask clipMask_;
+
+    std::optional<Affine> nestedView_; // page -> device of a nested painter
+    int nesting_ = 0;
+    // This page's instances, from the options or expanded here on first use.
+    std::shared_ptr<const doc::CanvasExpansion> ownExpansion_;
+    std::unordered_map<std::string, const doc::InstanceExpansion*> instanceById_;
+    bool instancesIndexed_ = false;
 };
 
 } // namespace zuv::canvas::painting
