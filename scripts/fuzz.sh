@@ -5,15 +5,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-30}
-# Line tables are enough for the sanitizers' reports, and cost far less to build than full
-# debug information.
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -gline-tables-only -DNDEBUG" \
-  -DCMAKE_CXX_COMPILER=clang++-14 -DZUV_BUILD_APP=OFF -DZUV_BUILD_TESTS=OFF \
-  -DZUV_BUILD_BENCH=OFF -DZUV_BUILD_FUZZ=ON >/dev/null
+./scripts/configure-sanitized.sh
 cmake --build build-fuzz
 for target in build-fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+  [ -f "$target" ] && [ -x "$target" ] || continue
   name=$(basename "$target" | sed 's/^fuzz_//')
   seeds="fuzz/corpus/$name"
   work="build-fuzz/corpus-$name"

@@ -190,7 +190,7 @@ TEST_F(BitmapCacheTest, AFailedKeyShowsAPlaceholderAndRecoversOnRetry) {
 TEST_F(BitmapCacheTest, ATooLargeImageFailsWithItsEventAndNeverCrashes) {
     store.bytes["wide"] = pngBytes(8193, 1);
     store.bytes["huge"] = pngHeaderOnly(8000, 8001);
-    store.bytes["junk"] = QByteArray("\x89PNG\r\n\x1a\n garbage", 18);
+    store.bytes["junk"] = QByteArray("\x89PNG\r\n\x1a\n garbage"); // the signature, then junk
     auto cache = make();
     for (const char* key : {"wide", "huge", "junk"})
         cache->get(*imageNode(key, 100, 50));
