@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QStringView>
+#include <QTextLayout>
 #include <QTransform>
 
 #include <algorithm>
@@ -53,38 +54,69 @@ void vertical(const TextStyle& style, const TextLayout& layout, const QFont& fon
     }
 }
 
-void onPath(const TextStyle& style, const TextLayout& layout, const TextPathSpec& path,
-            const QFont& font, TextGeometry& g) {
-    const QFontMetricsF metrics(font);
-    QString all = layout.lines.empty() ? QString() : layout.lines.front();
-    for (size_t i = 1; i < layout.lines.size(); ++i)
-        all += ' ' + layout.lines[i];
-    std::vector<QString> chars = codePoints(all);
-    std::vector<double> advances;
-    for (const QString& c : chars)
-        advances.push_back(metrics.horizontalAdvance(c));
-    double ascent = metrics.ascent(), descent = metrics.descent();
-    for (const PlacedGlyph& p : placeOnPath(path, chars, advances, (ascent + descent) / 2)) {
-        QPainterPath glyph;
-        double advance = metrics.horizontalAdvance(p.text);
-        // Centred on its point: half the advance left, baseline half the glyph height down.
-        glyph.addText(QPointF(-advance / 2, (ascent - descent) / 2), font, p.text);
-        QTransform t;
-        t.translate(p.centre.x(), p.centre.y());
-        t.rotateRadians(p.angle);
-        g.glyphs.addPath(t.map(glyph));
+// Each code point's advance as the shaper lays the whole run: kerning and letter spacing
+// included, so the characters on a path sit as far apart as on a straight line.
+std::vector<double> runAdvances(const QString& run, const std::vector<QString>& chars,
+                                const QFont& font) {
+    QTextLayout layout(run, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e7);
+    layout.endLayout();
+    std::vector<double> out;
+    int pos = 0;
+    double x = line.isValid() ? line.cursorToX(0) : 0;
+    for (const QString& c : chars) {
+        pos += int(c.size());
+        double next = line.isValid() ? line.cursorToX(pos) : x;
+        out.push_back(std::fabs(next - x));
+        x = next;
     }
-    (void)style;
+    return out;
+}
+
+void onPath(const TextStyle& style, const TextPathSpec& path, const QFont& font, TextGeometry& g) {
+    for (const PathGlyph& p : pathGlyphs(style, path, font))
+        g.glyphs.addPath(p.outline);
 }
 
 } // namespace
+
+QString pathRunText(const TextStyle& style) {
+    QString run = applyTextCase(style.text, style.textCase);
+    run.replace(QChar('\n'), QChar(' '));
+    return run;
+}
+
+std::vector<PathGlyph> pathGlyphs(const TextStyle& style, const TextPathSpec& path,
+                                  const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const QString run = pathRunText(style);
+    std::vector<QString> chars = codePoints(run);
+    std::vector<double> advances = runAdvances(run, chars, font);
+    const double ascent = metrics.ascent(), descent = metrics.descent();
+    std::vector<PathGlyph> out;
+    for (const PlacedGlyph& p : placeOnPath(path, chars, advances, (ascent + descent) / 2)) {
+        QPainterPath glyph;
+        // Centred on its point: half its advance back, baseline half the glyph height down.
+        glyph.addText(QPointF(-advances[p.index] / 2, (ascent - descent) / 2), font, p.text);
+        QTransform t;
+        t.translate(p.centre.x(), p.centre.y());
+        t.rotateRadians(p.angle);
+        out.push_back({p, t.map(glyph)});
+    }
+    return out;
+}
 
 TextGeometry textGeometry(const TextStyle& style, const TextLayout& layout,
                           const std::optional<TextPathSpec>& path, double boxWidth) {
     TextGeometry g;
     const QFont font = fontForStyle(style);
     if (path)
-        onPath(style, layout, *path, font, g);
+        onPath(style, *path, font, g);
     else if (style.vertical)
         vertical(style, layout, font, g);
     else

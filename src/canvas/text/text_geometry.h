@@ -25,6 +25,21 @@ struct TextGeometry {
 // aligned within the node's width.
 TextGeometry textGeometry(const doc::Node& node);
 
+// One character on a text path with its outline (node-local pixels).
+struct PathGlyph {
+    PlacedGlyph place;
+    QPainterPath outline;
+};
+
+// What a path carries: the text after its case change, paragraphs joined by one space (a
+// path is one line, so the box's wrapping does not apply).
+QString pathRunText(const TextStyle& style);
+
+// The code points of pathRunText(style) placed on `path` in `font`, with the advances the
+// shaper gives them in the whole run; characters that fall off an open path are absent.
+std::vector<PathGlyph> pathGlyphs(const TextStyle& style, const TextPathSpec& path,
+                                  const QFont& font);
+
 // The same from parts already at hand; `boxWidth` is the node's width used for alignment.
 TextGeometry textGeometry(const TextStyle& style, const TextLayout& layout,
                           const std::optional<TextPathSpec>& path, double boxWidth);

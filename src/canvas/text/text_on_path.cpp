@@ -49,18 +49,94 @@ std::optional<TextPathSpec> readTextPath(const doc::Node& node) {
     return spec;
 }
 
+namespace {
+
+constexpr double kRoundingPerRise = 4; // a corner's rounding radius, in rises
+constexpr double kArcStep = M_PI / 36; // 5 degrees per chord of a rounded corner
+
+double cross(QPointF a, QPointF b) {
+    return a.x() * b.y() - a.y() * b.x();
+}
+double dot(QPointF a, QPointF b) {
+    return a.x() * b.x() + a.y() * b.y();
+}
+QPointF unit(QPointF d) {
+    return d / std::hypot(d.x(), d.y());
+}
+// The normal towards the glyphs' tops.
+QPointF normalOf(QPointF u) {
+    return {u.y(), -u.x()};
+}
+QPointF rotated(QPointF v, double a) {
+    return {v.x() * std::cos(a) - v.y() * std::sin(a), v.x() * std::sin(a) + v.y() * std::cos(a)};
+}
+
+// The line through the glyph centres at one corner of the guide. Between corners it runs at
+// `offset` from the guide; a corner is rounded with a radius of a few rises (as far as the
+// neighbouring segments allow), so the glyphs turn over several advances instead of fanning
+// open at one point. Where the centres lie inside a corner too tight for that, the two
+// offset lines meet at their crossing.
+void appendCorner(QPointF prev, QPointF at, QPointF next, double offset, double inLen,
+                  double outLen, std::vector<QPointF>& out) {
+    const QPointF u1 = unit(at - prev), u2 = unit(next - at);
+    const QPointF n1 = normalOf(u1), n2 = normalOf(u2);
+    const double turn = std::atan2(cross(u1, u2), dot(u1, u2));
+    if (std::fabs(turn) < 1e-9 || offset == 0) {
+        out.push_back(at + n1 * offset);
+        return;
+    }
+    const double half = std::tan(std::fabs(turn) / 2);
+    const double radius =
+        std::min(kRoundingPerRise * std::fabs(offset), std::min(inLen, outLen) / 2 / half);
+    // The rounding's centre lies on the side the guide turns to; the glyphs on the outside
+    // of the turn run on a wider circle, those inside on a narrower one.
+    const QPointF inward = n1 * (turn > 0 ? -1.0 : 1.0);
+    const bool outside = offset * turn > 0;
+    const double r = outside ? radius + std::fabs(offset) : radius - std::fabs(offset);
+    if (r < 0) {
+        double c = 1 + dot(n1, n2);
+        out.push_back(at + (n1 + n2) * (offset / std::max(c, 0.1)));
+        return;
+    }
+    const QPointF centre = at - u1 * (radius * half) + inward * radius;
+    const int steps = std::max(1, int(std::ceil(std::fabs(turn) / kArcStep)));
+    for (int k = 0; k <= steps; ++k)
+        out.push_back(centre - rotated(inward, turn * k / steps) * r);
+}
+
+// The centre line of a guide's glyphs as a polyline, from the guide's start to its end.
+// A closed guide keeps its seam as a corner left unrounded, so its start stays put.
+std::vector<QPointF> centreLine(const std::vector<QPointF>& pts, double offset) {
+    std::vector<QPointF> out;
+    auto len = [&](size_t i) {
+        return std::hypot(pts[i + 1].x() - pts[i].x(), pts[i + 1].y() - pts[i].y());
+    };
+    out.push_back(pts[0] + normalOf(unit(pts[1] - pts[0])) * offset);
+    for (size_t i = 1; i + 1 < pts.size(); ++i)
+        appendCorner(pts[i - 1], pts[i], pts[i + 1], offset, len(i - 1), len(i), out);
+    const size_t n = pts.size();
+    out.push_back(pts[n - 1] + normalOf(unit(pts[n - 1] - pts[n - 2])) * offset);
+    return out;
+}
+
+} // namespace
+
 std::vector<PlacedGlyph> placeOnPath(const TextPathSpec& path, const std::vector<QString>& glyphs,
                                      const std::vector<double>& advances, double rise) {
-    std::vector<QPointF> pts = path.points;
-    if (path.closed) pts.push_back(pts.front());
-    if (path.reverse) std::reverse(pts.begin(), pts.end());
-    std::vector<double> at(pts.size(), 0); // distance along the path at each point
+    std::vector<QPointF> guide = path.points;
+    if (path.closed) guide.push_back(guide.front());
+    if (path.reverse) std::reverse(guide.begin(), guide.end());
+    // Zero-length steps have no direction.
+    guide.erase(std::unique(guide.begin(), guide.end()), guide.end());
+    std::vector<PlacedGlyph> out;
+    if (guide.size() < 2 || !std::isfinite(rise)) return out;
+    std::vector<QPointF> pts = centreLine(guide, path.bottom ? -rise : rise);
+    std::vector<double> at(pts.size(), 0); // distance along the centre line at each point
     for (size_t i = 1; i < pts.size(); ++i) {
         QPointF d = pts[i] - pts[i - 1];
         at[i] = at[i - 1] + std::hypot(d.x(), d.y());
     }
     const double length = at.back();
-    std::vector<PlacedGlyph> out;
     if (!(length > 0) || !std::isfinite(length)) return out;
     double run = 0;
     for (double a : advances)
@@ -86,10 +162,7 @@ std::vector<PlacedGlyph> placeOnPath(const TextPathSpec& path, const std::vector
         double span = at[seg] - at[seg - 1];
         double t = span > 0 ? (d - at[seg - 1]) / span : 0;
         double angle = std::atan2(b.y() - a.y(), b.x() - a.x());
-        // The normal pointing to the glyph's top is (sin, -cos) of the tangent.
-        QPointF up(std::sin(angle), -std::cos(angle));
-        QPointF centre = a + (b - a) * t + up * (path.bottom ? -rise : rise);
-        out.push_back({glyphs[g], centre, angle});
+        out.push_back({glyphs[g], a + (b - a) * t, angle, g});
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Placing characters one by one along a guide path: each centred on its point of the path
-// and turned to the path's tangent there.
+// Placing characters one by one along a guide path: each centred on its point of the line
+// its centres follow (the guide moved off by half the glyph height, corners rounded) and
+// turned to that line's tangent there, so consecutive centres lie their advances apart.
 
 #include "document/node.h"
 
@@ -31,13 +32,17 @@ struct PlacedGlyph {
     QString text;     // one code point
     QPointF centre;   // node-local pixels
     double angle = 0; // radians, the tangent's direction
+    size_t index = 0; // position in the input lists
 };
 
-// Places characters of the given advances (pixels, letter spacing included). The run starts
-// at startOffset, shifted by align: "left" 0, "center" half and "right" all of the path
-// length less the run's own length. Characters past the ends of an open path are dropped; on
-// a closed path they wrap around. `rise` moves each centre off the path along its normal
-// (half the glyph height: above for the top side, below for the bottom side).
+// Places characters of the given advances (pixels, letter spacing included). `rise` moves
+// the centres off the path along its normal (half the glyph height: above for the top side,
+// below for the bottom side); distances are measured along that centre line, so each centre
+// lies half its own advance plus half the previous one past the previous centre, and its
+// corners are rounded over about four rises (less where the segments are short). The run
+// starts at startOffset, shifted by align: "left" 0, "center" half and "right" all of the
+// centre line's length less the run's own length. Characters past the ends of an open path
+// are dropped; on a closed path they wrap around (its seam stays an unrounded corner).
 std::vector<PlacedGlyph> placeOnPath(const TextPathSpec& path, const std::vector<QString>& glyphs,
                                      const std::vector<double>& advances, double rise);
 
