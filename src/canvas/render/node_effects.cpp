@@ -129,14 +129,32 @@ double NodeEffects::reach() const {
     double r = 3 * layerBlur;
     if (overlay.strokeColour && overlay.strokePosition != "inside")
         r = std::max(r, overlay.strokeWidth);
+    auto shadowReach = [](const ShadowEffect& s) {
+        return std::max(std::fabs(s.offsetX), std::fabs(s.offsetY)) + 1.5 * s.blur + s.spread;
+    };
     for (const ShadowEffect& s : drop)
-        r = std::max(r, std::max(std::fabs(s.offsetX), std::fabs(s.offsetY)) + 1.5 * s.blur +
-                            s.spread);
+        r = std::max(r, shadowReach(s));
+    if (textShadow) r = std::max(r, shadowReach(*textShadow));
     return r;
+}
+
+std::optional<ShadowEffect> readTextShadow(const doc::Node& node) {
+    if (node.kind() != doc::NodeKind::Text) return std::nullopt;
+    const doc::Json* rec = node.get("shadow");
+    if (!rec || !rec->is_object() || !enabled(*rec)) return std::nullopt;
+    ShadowEffect s;
+    s.offsetX = clampFinite(num(*rec, {"offsetX"}, 4), -200, 200, 4);
+    s.offsetY = clampFinite(num(*rec, {"offsetY"}, 4), -200, 200, 4);
+    s.blur = clampFinite(num(*rec, {"blur"}, 8), 0, 100, 8);
+    const std::string* colour = doc::stringField(*rec, "color");
+    s.colour = colourWithOpacity(colour ? *colour : "#000000", 1);
+    if ((s.colour >> 24) == 0) return std::nullopt;
+    return s;
 }
 
 NodeEffects readNodeEffects(const doc::Node& node) {
     NodeEffects fx;
+    fx.textShadow = readTextShadow(node);
     fx.layerBlur = clampFinite(node.number("layerBlur", 0), 0, kMaxBlurDoc, 0);
     fx.backgroundBlur = clampFinite(node.number("backgroundBlur", 0), 0, kMaxBlurDoc, 0);
     const doc::Json* effects = node.get("effects");

@@ -6,6 +6,7 @@
 #include "document/paint/gradient.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ struct NodeEffects {
     BevelEffect bevel;
     GlassEffect glass;
     GrainEffect grain;
+    // A text node's own `shadow`: the text body draws it under its stroke and glyphs, so it
+    // needs no layer, but it counts in reach().
+    std::optional<ShadowEffect> textShadow;
     // Effects that need the node painted into its own layer first.
     bool any() const {
         return !drop.empty() || !inner.empty() || layerBlur > 0 || overlay.any() || satin.colour ||
@@ -82,5 +86,10 @@ struct NodeEffects {
 };
 
 NodeEffects readNodeEffects(const doc::Node& node);
+
+// A text node's `shadow` record unless it is absent, disabled (`enabled` false) or clear:
+// colour (default black, its own alpha), blur 0..100 (8), offsets -200..200 (4 each), no
+// spread. None for other kinds.
+std::optional<ShadowEffect> readTextShadow(const doc::Node& node);
 
 } // namespace zuv::canvas

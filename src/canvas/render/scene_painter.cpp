@@ -482,8 +482,9 @@ void Painter::paintImageNode(const doc::Node& node, const Affine& m, const Surfa
                   1, clip);
 }
 
-// Text paints its highlight bands, then the stroke (round joins, on the outline's centre),
-// then its fills over the glyphs, so a stroke never hides the letters.
+// Text paints its highlight bands, then its shadow (cast by what follows), then the stroke
+// (round joins, on the outline's centre), then its fills over the glyphs, so a stroke never
+// hides the letters.
 void Painter::drawTextBody(const doc::Node& node, const NodeOutline& outline,
                            const Surface& surface, const Affine& m, const Mask* clip,
                            BlendMode blend, double opacity, const IntRect& limit) {
@@ -498,20 +499,42 @@ void Painter::drawTextBody(const doc::Node& node, const NodeOutline& outline,
         paint.fill = highlight;
         if (!mask.empty()) paintFill(paint, node, m, surface, mask, blend, opacity, clip);
     }
+    // The silhouette is rasterized past `limit` by the shadow's reach, so that letters just
+    // outside it still cast their shadows in.
+    const std::optional<ShadowEffect> shadow = readTextShadow(node);
+    ShadowParams shadowAt;
+    IntRect reach = limit;
+    if (shadow) {
+        shadowAt = shadowParams(*shadow, m.maxScale());
+        int r = shadowReach(shadowAt);
+        reach = {limit.x - r, limit.y - r, limit.width + 2 * r, limit.height + 2 * r};
+    }
+    std::vector<std::pair<Mask, Stroke>> strokes;
     for (Stroke s : strokesOf(node, true)) {
         s.style.align = "center";
         s.style.join = "round";
         Mask mask = rasterizeMask(raster_, strokeOutline(outline.path, s.style, 1), m,
-                                  FillRule::NonZero, limit);
+                                  FillRule::NonZero, reach);
+        if (!mask.empty()) strokes.emplace_back(std::move(mask), std::move(s));
+    }
+    std::vector<dp::FillLayer> fills = dp::readFillLayers(node.json());
+    std::erase_if(fills,
+                  [](const dp::FillLayer& f) { return !f.visible || dp::isNoPaint(f.fill); });
+    Mask glyphs = rasterizeMask(raster_, outline.path, m, outline.rule, reach);
+    if (shadow) {
+        std::vector<const Mask*> silhouette;
+        if (!fills.empty()) silhouette.push_back(&glyphs);
+        for (const auto& [mask, s] : strokes)
+            silhouette.push_back(&mask);
+        compositeMaskShadow(surface, silhouette, shadowAt, opacity, limit, clip);
+    }
+    for (const auto& [mask, s] : strokes) {
         dp::FillLayer paint;
         paint.fill = s.paint;
-        if (!mask.empty())
-            paintFill(paint, node, m, surface, mask, blend, opacity * s.opacity, clip);
+        paintFill(paint, node, m, surface, mask, blend, opacity * s.opacity, clip);
     }
-    Mask glyphs = rasterizeMask(raster_, outline.path, m, outline.rule, limit);
     if (glyphs.empty()) return;
-    for (const dp::FillLayer& layer : dp::readFillLayers(node.json())) {
-        if (!layer.visible || dp::isNoPaint(layer.fill)) continue;
+    for (const dp::FillLayer& layer : fills) {
         BlendMode mode =
             layer.blendMode == "source-over" ? blend : blendModeFromName(layer.blendMode);
         paintFill(layer, node, m, surface, glyphs, mode,

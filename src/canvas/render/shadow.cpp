@@ -1,6 +1,7 @@
 #include "shadow.h"
 
 #include "blur.h"
+#include "limits.h"
 #include "pixel.h"
 
 #include <algorithm>
@@ -121,6 +122,66 @@ QImage innerShadow(const QImage& source, const ShadowParams& params) {
     for (size_t i = 0; i < inv.data.size(); ++i)
         inv.data[i] = uint8_t(mul255(inv.data[i], a.data[i]));
     return tint(inv, params.colour);
+}
+
+int shadowReach(const ShadowParams& params) {
+    double r =
+        std::max(std::fabs(safe(params.offsetX, -kMaxEffectReachDevice, kMaxEffectReachDevice)),
+                 std::fabs(safe(params.offsetY, -kMaxEffectReachDevice, kMaxEffectReachDevice))) +
+        safe(params.spread, 0, kMaxEffectReachDevice) +
+        3 * safe(params.sigma, 0, kMaxEffectReachDevice) + 1;
+    return int(std::ceil(std::min(r, kMaxEffectReachDevice)));
+}
+
+void compositeMaskShadow(const Surface& surface, const std::vector<const Mask*>& silhouette,
+                         const ShadowParams& params, double opacity, const IntRect& limit,
+                         const Mask* clip) {
+    const int dx =
+        int(std::lround(safe(params.offsetX, -kMaxEffectReachDevice, kMaxEffectReachDevice)));
+    const int dy =
+        int(std::lround(safe(params.offsetY, -kMaxEffectReachDevice, kMaxEffectReachDevice)));
+    // Room for the spread and the blur's tail on every side of the moved silhouette, and
+    // beyond `limit` so that the blur near its edges sees what lies outside.
+    const int margin = shadowReach(ShadowParams{0, 0, params.sigma, params.spread, 0});
+    const IntRect room{limit.x - margin, limit.y - margin, limit.width + 2 * margin,
+                       limit.height + 2 * margin};
+    IntRect area;
+    for (const Mask* m : silhouette) {
+        if (!m || m->empty()) continue;
+        IntRect r{m->rect.x + dx - margin, m->rect.y + dy - margin, m->rect.width + 2 * margin,
+                  m->rect.height + 2 * margin};
+        if (area.empty()) {
+            area = r;
+        } else {
+            int x0 = std::min(area.x, r.x), y0 = std::min(area.y, r.y);
+            area = {x0, y0, std::max(area.right(), r.right()) - x0,
+                    std::max(area.bottom(), r.bottom()) - y0};
+        }
+    }
+    area = area.intersected(room);
+    if (area.empty()) return;
+    // The silhouette placed at its offset already, so the shadow needs no room to move in.
+    QImage source(area.width, area.height, QImage::Format_ARGB32_Premultiplied);
+    if (source.isNull()) return;
+    source.fill(0);
+    for (const Mask* m : silhouette) {
+        if (!m || m->empty()) continue;
+        const IntRect moved =
+            IntRect{m->rect.x + dx, m->rect.y + dy, m->rect.width, m->rect.height}.intersected(
+                area);
+        for (int y = moved.y; y < moved.bottom(); ++y) {
+            const uint8_t* cov = m->row(y - dy) + (moved.x - dx - m->rect.x);
+            auto* out =
+                reinterpret_cast<uint32_t*>(source.scanLine(y - area.y)) + (moved.x - area.x);
+            for (int i = 0; i < moved.width; ++i)
+                out[i] = std::max(out[i], uint32_t(cov[i]) << 24);
+        }
+    }
+    ShadowParams placed = params;
+    placed.offsetX = placed.offsetY = 0;
+    QImage shadow = dropShadow(source, placed);
+    if (shadow.isNull()) return;
+    compositeLayer(surface, Surface::of(shadow), area, BlendMode::SourceOver, opacity, clip);
 }
 
 } // namespace zuv::canvas

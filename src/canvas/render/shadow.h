@@ -4,6 +4,8 @@
 // Offsets, spread and sigma are device pixels of the layer image; the caller scales the
 // document values and pads the layer by |offset| + spread + 3 sigma so nothing is cut.
 
+#include "mask.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -39,5 +41,17 @@ QImage dropShadow(const QImage& source, const ShadowParams& params);
 // The inner shadow of `source`: the inverse of its alpha, moved, grown by `spread`, blurred,
 // tinted and kept inside the silhouette (multiplied by the alpha). Drawn over the layer.
 QImage innerShadow(const QImage& source, const ShadowParams& params);
+
+// Device pixels a drop shadow reaches beyond its silhouette: the larger offset, the spread
+// and three sigma (capped at the effect reach limit).
+int shadowReach(const ShadowParams& params);
+
+// Composites, source-over at `opacity` (0..1) and through `clip` when given, the drop shadow
+// of a silhouette given as coverage masks (per pixel the largest of their coverages) into
+// `surface` within `limit`. Masks that stop at `limit` lose the shadows cast into it from
+// outside: rasterize them shadowReach() beyond it.
+void compositeMaskShadow(const Surface& surface, const std::vector<const Mask*>& silhouette,
+                         const ShadowParams& params, double opacity, const IntRect& limit,
+                         const Mask* clip = nullptr);
 
 } // namespace zuv::canvas
