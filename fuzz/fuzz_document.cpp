@@ -1,6 +1,7 @@
 // Arbitrary bytes, parsed as JSON, through the page document reader and writer.
 #include "document/boolean_sync.h"
 #include "document/geometry.h"
+#include "document/json_text.h"
 #include "document/pen_outline.h"
 #include "document/serialise.h"
 
@@ -9,9 +10,11 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto json = zuv::doc::Json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) return 0;
-    auto doc = zuv::doc::deserialiseDocument(json);
+    // As every reader of outside JSON does: nesting is refused before the parser recurses.
+    auto json = zuv::doc::parseOutsideJson(
+        std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!json.ok()) return 0;
+    auto doc = zuv::doc::deserialiseDocument(json.value());
     if (!doc.ok()) return 0;
     auto stored = zuv::doc::serialiseDocument(doc.value());
     if (!stored.ok()) return 0;

@@ -1,5 +1,6 @@
 // Every input kept in the fuzz corpus (seeds and past crashes) reads, writes and reads
 // back without failing.
+#include "document/json_text.h"
 #include "document/serialise.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,9 @@ TEST(FuzzCorpus, EveryInputRoundTrips) {
         std::stringstream ss;
         ss << in.rdbuf();
         ++files;
-        Json data = Json::parse(ss.str(), nullptr, false);
-        if (data.is_discarded()) continue;
-        auto doc = deserialiseDocument(data);
+        auto data = parseOutsideJson(ss.str());
+        if (!data.ok()) continue;
+        auto doc = deserialiseDocument(data.value());
         if (!doc.ok()) continue;
         auto stored = serialiseDocument(doc.value());
         ASSERT_TRUE(stored.ok()) << entry.path();

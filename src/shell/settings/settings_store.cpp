@@ -9,6 +9,8 @@
 
 #include "shell/settings/local_storage.h"
 
+#include "document/json_text.h"
+
 namespace zuv::shell {
 
 using nlohmann::json;
@@ -100,6 +102,9 @@ json normalised(json value) {
 
 json parseStored(const QString& text) {
     const std::string utf8 = text.toStdString();
+    // Another process may have written the profile: text nested too deep for the parser
+    // to walk safely is kept as the string it is.
+    if (!doc::jsonNestingWithin(utf8, doc::kMaxJsonDepth)) return json(utf8);
     json value = json::parse(utf8, nullptr, false);
     return value.is_discarded() ? json(utf8) : value;
 }

@@ -59,6 +59,9 @@ TEST_F(SettingsStoreTest, LoadsStoredTextAsJsonElseAsString) {
         {"agent.baseUrl", "[1,2", "[1,2"},
         {"agent.maxSteps", "null", nullptr},
         {"agent.skills", "NaN", "NaN"},
+        // Written by another process, nested past what is parsed safely: kept as text.
+        {"zuv.designSystems.custom", QString(100000, '[') + QString(100000, ']'),
+         std::string(100000, '[') + std::string(100000, ']')},
     };
     for (const Case& c : cases)
         ASSERT_TRUE(storage_->set(c.key, c.text));
