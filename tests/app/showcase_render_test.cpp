@@ -25,8 +25,9 @@ TEST(ShowcaseRender, MatchesTheReviewedPicture) {
     ASSERT_EQ(got.size(), want.size());
     got = got.convertToFormat(QImage::Format_ARGB32);
     want = want.convertToFormat(QImage::Format_ARGB32);
-    // Antialiasing and glyph rasterisation may move an edge pixel a little; shapes, colours
-    // and text placement may not.
+    // Repeated renders, and renders by other builds of the same sources, are identical here;
+    // a little room stays for glyph rasterisation on other processors. A vanished label or
+    // effect changes hundreds of pixels.
     int off = 0;
     for (int y = 0; y < got.height(); ++y)
         for (int x = 0; x < got.width(); ++x) {
@@ -35,5 +36,5 @@ TEST(ShowcaseRender, MatchesTheReviewedPicture) {
                               std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
             off += d > 24;
         }
-    EXPECT_LT(off, got.width() * got.height() / 500) << off << " pixels differ";
+    EXPECT_LE(off, 16) << off << " pixels differ";
 }
