@@ -406,3 +406,15 @@ TEST(ScenePainter, DissolveAtHalfOpacityShowsAboutHalfThePixelsTheSameEachTime) 
 }
 
 } // namespace
+
+// A page's own fill layers lie over its background and under its nodes.
+TEST(ScenePainterPage, OwnFillsDrawOverTheBackgroundUnderTheNodes) {
+    doc::PageDocument page = pageOf(
+        doc::Json::array({rectNode("a", 10, 10, 10, 10, "#0000ff")}), 40, 30);
+    page.header["fills"] = doc::Json::array(
+        {{{"fill", "#ff0000"}, {"opacity", 0.5}},
+         {{"fill", "linear-gradient(90deg, #00ff00 0%, #00ff00 100%)"}, {"visible", false}}});
+    Rendered r = render(page);
+    EXPECT_TRUE(pixelNear(r.image, 2, 2, 0xffff8080u, 2)); // half red over white
+    EXPECT_TRUE(pixelNear(r.image, 15, 15, 0xff0000ffu, 0));
+}

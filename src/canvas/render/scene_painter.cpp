@@ -155,15 +155,30 @@ void Painter::paintBackground() {
     Surface s = Surface::of(target_);
     const std::string* bg = doc::stringField(doc_.header, "backgroundColor");
     std::string colour = bg ? *bg : "transparent";
-    if (dp::isNoPaint(colour) || solidColour(colour, 1) == 0) {
-        if (o_.checkerboardTransparent)
-            compositeMask(s, pageClip(), CheckerShader(8 * clampFinite(o_.dpr, 0.1, 16, 1)),
-                          BlendMode::SourceOver, 1);
-        return;
-    }
+    if ((dp::isNoPaint(colour) || solidColour(colour, 1) == 0) && o_.checkerboardTransparent)
+        compositeMask(s, pageClip(), CheckerShader(8 * clampFinite(o_.dpr, 0.1, 16, 1)),
+                      BlendMode::SourceOver, 1);
     // The same coverage as the mask's, without a stage-sized mask on every frame.
-    fillPath(raster_, s, pagePath_, view_, FillRule::NonZero, solidColour(colour, 1),
-             BlendMode::SourceOver, &stage_);
+    if (!dp::isNoPaint(colour) && solidColour(colour, 1) != 0)
+        fillPath(raster_, s, pagePath_, view_, FillRule::NonZero, solidColour(colour, 1),
+                 BlendMode::SourceOver, &stage_);
+    paintPageFills(s);
+}
+
+// The page's own fill layers, over its background and under its nodes.
+void Painter::paintPageFills(const Surface& s) {
+    std::vector<dp::FillLayer> fills = dp::readFillLayers(doc_.header);
+    if (fills.empty()) return;
+    doc::Json record = {{"id", "page"},  {"kind", "rect"},           {"x", 0}, {"y", 0},
+                        {"width", std::max(0.0, doc_.width())}, {"height", std::max(0.0, doc_.height())}};
+    doc::NodePtr page = doc::Node::make(record);
+    if (!page) return;
+    for (const dp::FillLayer& layer : fills) {
+        if (!layer.visible || dp::isNoPaint(layer.fill)) continue;
+        BlendMode mode = blendModeFromName(layer.blendMode);
+        paintFill(layer, *page, view_, s, pageClip(), mode, clampFinite(layer.opacity, 0, 1, 1),
+                  nullptr);
+    }
 }
 
 const Mask& Painter::pageClip() {

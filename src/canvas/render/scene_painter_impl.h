@@ -72,6 +72,7 @@ class Painter {
     void index();
     void setupView();
     void paintBackground();
+    void paintPageFills(const Surface& s);
     void paintList(const std::vector<int>& list, const Surface& surface);
     void paintContainer(int iso, const Surface& surface);
     void paintOne(int idx, const Surface& surface);
