@@ -1,6 +1,6 @@
 #include "bitmap_cache.h"
 
-#include "document/file/data_url.h"
+#include "image_urls.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -36,13 +36,12 @@ BitmapLoader assetBitmapLoader(const doc::file::AssetSource* assets) {
     return [assets](const std::string& key) -> Result<QByteArray> {
         std::optional<doc::file::Asset> asset;
         if (assets) asset = assets->readAsset(key);
-        if (!asset && key.rfind("data:", 0) == 0) {
-            auto parsed = doc::file::assetFromDataUrl(key);
-            if (parsed.ok()) asset = parsed.value();
+        if (asset && asset->hasBytes()) {
+            std::string_view v = asset->bytes.view();
+            return QByteArray(v.data(), qsizetype(v.size()));
         }
-        if (!asset || !asset->hasBytes()) return Error{kAssetUnavailable};
-        std::string_view v = asset->bytes.view();
-        return QByteArray(v.data(), qsizetype(v.size()));
+        if (isImageUrl(key)) return readImageUrl(key);
+        return Error{kAssetUnavailable};
     };
 }
 
@@ -195,6 +194,11 @@ size_t BitmapCache::mipCount() const {
 int BitmapCache::loadsStarted() const {
     std::lock_guard lock(mutex_);
     return loadsStarted_;
+}
+
+size_t BitmapCache::loadsInFlight() const {
+    std::lock_guard lock(mutex_);
+    return loading_.size();
 }
 
 void BitmapCache::waitForIdle() {

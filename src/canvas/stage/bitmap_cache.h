@@ -57,8 +57,8 @@ struct BitmapEvent {
 // Fetches the encoded bytes of a key; runs on a worker thread. An error code on failure.
 using BitmapLoader = std::function<Result<QByteArray>(const std::string& key)>;
 
-// Reads keys as image ids of `assets` (may be null), else as "data:" URLs. `assets` must
-// outlive the loader and answer from any thread.
+// Reads keys as image ids of `assets` (may be null), else as URLs (image_urls.h: data:,
+// file:, http:, https:). `assets` must outlive the loader and answer from any thread.
 BitmapLoader assetBitmapLoader(const doc::file::AssetSource* assets);
 
 struct BitmapCacheOptions {
@@ -98,6 +98,7 @@ class BitmapCache : public ImageSource {
     size_t bytes() const;
     size_t mipCount() const;
     int loadsStarted() const;
+    size_t loadsInFlight() const; // started and not delivered yet
     // Blocks until no load runs and delivers their results (tests and benchmarks only).
     void waitForIdle();
 

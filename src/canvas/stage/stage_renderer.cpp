@@ -231,12 +231,6 @@ void StageRenderer::dropTiles() {
     ++generation_; // results of tiles being painted are stale too
 }
 
-void StageRenderer::setStagePaintingEnabled(bool on) {
-    if (on == stagePainting_) return;
-    stagePainting_ = on;
-    requestRender();
-}
-
 void StageRenderer::requestRender() {
     if (pending_) return;
     pending_ = true;
@@ -518,11 +512,7 @@ void StageRenderer::paintFrame(bool readback) {
     StageFrame frame;
     frame.documentChanged = documentChanged_;
     QSize dev = deviceSize();
-    const bool painting = stagePainting_ || readback;
-    if (!painting) {
-        // Another back end draws the page: listeners still run, the pixels stay as they were.
-        // The next painted frame cannot be partial (last_ is None) and reuses no split.
-    } else if (!doc_) {
+    if (!doc_) {
         artwork_ = QImage(dev, QImage::Format_ARGB32_Premultiplied);
         artwork_.fill(0);
     } else if (cameraMoving_) {
@@ -536,7 +526,7 @@ void StageRenderer::paintFrame(bool readback) {
             paintFull(frame);
         }
     }
-    if (chrome_ && painting) {
+    if (chrome_) {
         composed_ = artwork_.copy();
         RenderOptions o = baseOptions();
         chrome_(composed_, o);
@@ -550,7 +540,7 @@ void StageRenderer::paintFrame(bool readback) {
     auto listeners = listeners_;
     for (auto& [id, entry] : listeners)
         if (!entry.second || frame.documentChanged) entry.first(readback);
-    if (!cameraMoving_ && painting) scheduleRefine();
+    if (!cameraMoving_) scheduleRefine();
 }
 
 } // namespace zuv::canvas

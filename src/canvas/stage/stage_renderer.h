@@ -109,12 +109,6 @@ class StageRenderer {
     // under nodes that show it (`imageId`, `src`, `maskId` or an image fill's `imageId`).
     void invalidateImage(const std::string& key);
 
-    // Off while another back end draws the page: frames still run the listeners but leave
-    // the stage's pixels as they were. paintNow() paints regardless. A change requests a
-    // frame.
-    void setStagePaintingEnabled(bool on);
-    bool stagePaintingEnabled() const { return stagePainting_; }
-
     // Schedules one frame unless one is pending.
     void requestRender();
     bool framePending() const { return pending_; }
@@ -183,7 +177,6 @@ class StageRenderer {
     ChromeState chromeState_;
     const ImageSource* images_ = nullptr;
     bool checkerboard_ = false;
-    bool stagePainting_ = true;
     std::function<void(QImage&, const RenderOptions&)> chrome_;
 
     // Since the last paint.

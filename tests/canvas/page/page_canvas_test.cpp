@@ -1,13 +1,15 @@
 #include "page_test_support.h"
 
-#include "canvas/scene/scene_images.h"
+#include "canvas/stage/image_urls.h"
 #include "canvas/stage/stage_tiles.h"
 
-#include <QHostAddress>
 #include <QSignalSpy>
-#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace zuv::canvas {
 namespace {
@@ -25,158 +27,102 @@ std::shared_ptr<const doc::PageDocument> plainPage() {
     return shared(pageOf(twoRects(), 200, 120));
 }
 
-// --- Renderer start -----------------------------------------------------------------------
+// --- Frames -------------------------------------------------------------------------------
 
-struct StartCase {
-    const char* name;
-    bool refuse;
-    std::vector<QString> statuses;
+struct FrameState {
+    std::shared_ptr<const doc::PageDocument> doc = plainPage();
+    Viewport viewport;
+    double dpr = 1;
+    int width = 200, height = 120;
 };
-void PrintTo(const StartCase& c, std::ostream* os) {
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(PageCanvas&, FrameState&)> change;
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class PageCanvasStart : public ::testing::TestWithParam<StartCase> {};
+class PageCanvasChange : public ::testing::TestWithParam<ChangeCase> {};
 
-TEST_P(PageCanvasStart, StatusFollowsTheRendererStartAndTheFrameShowsThePage) {
-    const StartCase& c = GetParam();
-    LogCapture log;
-    PageCanvas::Options o = pageOptions(true);
-    if (c.refuse)
-        o.startRenderer = [](SkiaRenderer&, const SkiaRenderer::Options&) {
-            return SkiaRenderer::Started{{}, "CanvasKit could not create a rendering surface"};
-        };
-    PageCanvas canvas(o);
-    std::vector<QString> seen;
-    QObject::connect(&canvas, &PageCanvas::skiaStatusChanged,
-                     [&](const QString& s) { seen.push_back(s); });
-    EXPECT_EQ(canvas.skiaStatus(), kSkiaIdle);
-    canvas.setStageSize(200, 120);
-    canvas.setDocument(plainPage(), "1");
-    EXPECT_EQ(canvas.skiaStatus(), kSkiaLoading); // the start runs from the event loop
+// Every change is painted by the stage in exactly one frame, and that frame is the canvas's.
+TEST_P(PageCanvasChange, BringsOneFrameOfTheStagesPixels) {
+    ensureGuiApp();
+    PageCanvas canvas(pageOptions());
+    FrameState s;
+    canvas.setStageSize(s.width, s.height);
+    canvas.setDocument(s.doc, "1");
+    QSignalSpy frames(&canvas, &PageCanvas::framePainted);
     ASSERT_TRUE(settle(canvas));
-    // A later document neither restarts the renderer nor logs again.
-    canvas.setDocument(shared(pageOf(twoRects(), 200, 120, "#eeeeee")), "2");
+    ASSERT_EQ(frames.count(), 1);
+
+    GetParam().change(canvas, s);
     ASSERT_TRUE(settle(canvas));
-
-    EXPECT_EQ(seen, c.statuses);
-    EXPECT_EQ(canvas.skiaStatus(), c.statuses.back());
-    EXPECT_EQ(log.count(kSkiaUnavailableMessage), c.refuse ? 1 : 0);
-    EXPECT_EQ(canvas.frameFromSkia(), !c.refuse);
-    if (c.refuse) {
-        EXPECT_EQ(canvas.skiaStartError(), "CanvasKit could not create a rendering surface");
-        EXPECT_EQ(canvas.skiaFramesDrawn(), 0);
-        EXPECT_EQ(differingPixels(canvas.frame(), canvas.stage().image()), 0);
-    } else {
-        EXPECT_GE(canvas.skiaFramesDrawn(), 2);
-        EXPECT_EQ(differingPixels(canvas.frame(), canvas.skiaRenderer().frame()), 0);
-    }
-    EXPECT_EQ(canvas.frame().size(), QSize(200, 120));
-    EXPECT_TRUE(pixelNear(canvas.frame(), 40, 40, kRed));
-    EXPECT_TRUE(pixelNear(canvas.frame(), 135, 75, kBlue));
+    EXPECT_EQ(frames.count(), 2);
+    EXPECT_EQ(canvas.frame().size(), QSize(qRound(s.width * s.dpr), qRound(s.height * s.dpr)));
+    EXPECT_EQ(differingPixels(canvas.frame(), canvas.stage().image()), 0);
+    EXPECT_EQ(differingPixels(canvas.frame(),
+                              referencePaint(*s.doc, s.viewport, s.dpr, s.width, s.height)),
+              0);
+    EXPECT_EQ(canvas.devicePixelRatio(), s.dpr);
 }
-
-INSTANTIATE_TEST_SUITE_P(Starts, PageCanvasStart,
-                         ::testing::Values(StartCase{"Started", false, {"loading", "ready"}},
-                                           StartCase{"Refused", true, {"loading", "unavailable"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(PageCanvasStartDropped, ADisposeWhileLoadingDropsTheStart) {
-    PageCanvas canvas(pageOptions(true));
-    canvas.setStageSize(200, 120);
-    canvas.setDocument(plainPage(), "1");
-    ASSERT_EQ(canvas.skiaStatus(), kSkiaLoading);
-    canvas.dispose();
-    pumpFor(50);
-    EXPECT_EQ(canvas.skiaStatus(), kSkiaIdle);
-    EXPECT_FALSE(canvas.skiaRenderer().ready());
-    EXPECT_EQ(canvas.skiaFramesDrawn(), 0);
-}
-
-// --- Back-end choice ----------------------------------------------------------------------
-
-struct ChoiceCase {
-    const char* name;
-    bool optIn = true, sharedCamera = false, mixedLayers = false;
-    doc::Json extraNode = nullptr; // makes the page a media or motion document
-    bool elementRenderer = false;
-};
-void PrintTo(const ChoiceCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-std::shared_ptr<const doc::PageDocument> pageFor(const ChoiceCase& c) {
-    doc::Json nodes = twoRects();
-    if (!c.extraNode.is_null()) nodes.push_back(c.extraNode);
-    return shared(pageOf(nodes, 200, 120));
-}
-
-class BackEndChoice : public ::testing::TestWithParam<ChoiceCase> {};
-
-TEST_P(BackEndChoice, DecidesBeforeTheFirstFrame) {
-    const ChoiceCase& c = GetParam();
-    if (!c.extraNode.is_null()) {
-        ASSERT_TRUE(mediaOrMotionReason(*pageFor(c)).has_value());
-    }
-    PageCanvas canvas(pageOptions(c.optIn));
-    canvas.setSharedCamera(c.sharedCamera);
-    canvas.setMixedLayerMode(c.mixedLayers);
-    canvas.setStageSize(200, 120);
-    canvas.setDocument(pageFor(c), "1");
-    ASSERT_TRUE(settle(canvas));
-    EXPECT_EQ(canvas.skiaChosen(), c.elementRenderer);
-    EXPECT_EQ(canvas.skiaStatus(), c.elementRenderer ? kSkiaReady : kSkiaIdle);
-    EXPECT_EQ(canvas.frameFromSkia(), c.elementRenderer);
-    EXPECT_EQ(canvas.skiaFramesDrawn() > 0, c.elementRenderer);
-    // One back end paints each frame: the stage leaves its pixels alone for element frames.
-    EXPECT_EQ(canvas.stage().stagePaintingEnabled(), !c.elementRenderer);
-    EXPECT_EQ(canvas.stage().lastFrame().kind == FrameKind::None, c.elementRenderer);
-    if (!c.elementRenderer) {
-        EXPECT_EQ(differingPixels(canvas.frame(), canvas.stage().image()), 0);
-    }
-}
-
-TEST_P(BackEndChoice, APageThatStopsQualifyingPaintsThroughTheStageAgain) {
-    const ChoiceCase& c = GetParam();
-    PageCanvas canvas(pageOptions(true));
-    canvas.setStageSize(200, 120);
-    canvas.setDocument(plainPage(), "1");
-    ASSERT_TRUE(settle(canvas));
-    ASSERT_TRUE(canvas.frameFromSkia());
-    const int drawn = canvas.skiaFramesDrawn();
-
-    canvas.setSkiaOptIn(c.optIn);
-    canvas.setSharedCamera(c.sharedCamera);
-    canvas.setMixedLayerMode(c.mixedLayers);
-    if (!c.extraNode.is_null()) canvas.setDocument(pageFor(c), "2");
-    ASSERT_TRUE(settle(canvas));
-    EXPECT_EQ(canvas.skiaStatus(), kSkiaReady); // the renderer stays for when it qualifies again
-    EXPECT_EQ(canvas.frameFromSkia(), c.elementRenderer);
-    EXPECT_EQ(canvas.stage().stagePaintingEnabled(), !c.elementRenderer);
-    if (!c.elementRenderer) {
-        EXPECT_NE(canvas.stage().lastFrame().kind, FrameKind::None) << "the stage paints again";
-        EXPECT_EQ(canvas.skiaFramesDrawn(), drawn);
-        EXPECT_EQ(differingPixels(canvas.frame(), canvas.stage().image()), 0);
-    }
-}
-
-const doc::Json kDashed = {
-    {"id", "d"},        {"kind", "rect"},      {"x", 10},           {"y", 90},
-    {"width", 50},      {"height", 20},        {"fill", "#00ff00"}, {"stroke", "#000000"},
-    {"strokeWidth", 2}, {"strokeDash", "dash"}};
-const doc::Json kDissolve = {{"id", "m"},         {"kind", "rect"},   {"x", 10},
-                             {"y", 90},           {"width", 50},      {"height", 20},
-                             {"fill", "#00ff00"}, {"strokeWidth", 0}, {"blendMode", "dissolve"}};
 
 INSTANTIATE_TEST_SUITE_P(
-    Conditions, BackEndChoice,
-    ::testing::Values(ChoiceCase{.name = "Qualifies", .elementRenderer = true},
-                      ChoiceCase{.name = "StorageKeyOff", .optIn = false},
-                      ChoiceCase{.name = "SharedCamera", .sharedCamera = true},
-                      ChoiceCase{.name = "MixedLayerMode", .mixedLayers = true},
-                      ChoiceCase{.name = "DashedStroke", .extraNode = kDashed},
-                      ChoiceCase{.name = "DissolveBlend", .extraNode = kDissolve}),
+    Changes, PageCanvasChange,
+    ::testing::Values(ChangeCase{"NewDocument",
+                                 [](PageCanvas& c, FrameState& s) {
+                                     s.doc = shared(pageOf(twoRects(), 200, 120, "#eeeeee"));
+                                     c.setDocument(s.doc, "2");
+                                 }},
+                      ChangeCase{"PreviewEdit",
+                                 [](PageCanvas& c, FrameState& s) {
+                                     s.doc = edited(*s.doc, 0, {{"x", 60}});
+                                     c.setPreviewDocument(s.doc, "2");
+                                 }},
+                      ChangeCase{"Pan",
+                                 [](PageCanvas& c, FrameState& s) {
+                                     s.viewport = {10, -5, 1};
+                                     c.setViewport(s.viewport);
+                                 }},
+                      ChangeCase{"Zoom",
+                                 [](PageCanvas& c, FrameState& s) {
+                                     s.viewport = {0, 0, 1.5};
+                                     c.setViewport(s.viewport);
+                                 }},
+                      ChangeCase{"StageSize",
+                                 [](PageCanvas& c, FrameState& s) {
+                                     s.width = 150;
+                                     s.height = 90;
+                                     c.setStageSize(s.width, s.height);
+                                 }},
+                      ChangeCase{"DevicePixelRatio",
+                                 [](PageCanvas& c, FrameState& s) {
+                                     s.dpr = 2;
+                                     c.setDevicePixelRatio(2);
+                                     c.setDevicePixelRatio(std::nan("")); // ignored
+                                     c.setDevicePixelRatio(-1);           // ignored
+                                 }},
+                      ChangeCase{"RenderRequest",
+                                 [](PageCanvas& c, FrameState&) { c.requestRender(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageCanvasFrames, AfterDisposeFramesAreNoLongerAnnounced) {
+    ensureGuiApp();
+    PageCanvas canvas(pageOptions());
+    canvas.setStageSize(200, 120);
+    canvas.setDocument(plainPage(), "1");
+    ASSERT_TRUE(settle(canvas));
+    const QImage before = canvas.frame().copy();
+    EXPECT_TRUE(pixelNear(before, 40, 40, kRed));
+    EXPECT_TRUE(pixelNear(before, 135, 75, kBlue));
+    QSignalSpy frames(&canvas, &PageCanvas::framePainted);
+    canvas.dispose();
+    canvas.setViewport({30, 0, 1});
+    ASSERT_TRUE(settle(canvas));
+    EXPECT_EQ(frames.count(), 0);
+    EXPECT_EQ(differingPixels(canvas.frame(), before), 0);
+}
 
 // --- Bitmaps ------------------------------------------------------------------------------
 
@@ -196,7 +142,7 @@ TEST(PageCanvasBitmaps, AnArrivingBitmapDropsOnlyTheTilesUnderItsNode) {
                                     800, 600));
     std::optional<PageCanvas> holder;
     LoadGate gate; // opens before the canvas goes, should an assertion end the test early
-    PageCanvas::Options o = pageOptions(false);
+    PageCanvas::Options o = pageOptions();
     o.load = gate.loader(pngBytes(10, 6, orange));
     PageCanvas& canvas = holder.emplace(o);
 
@@ -207,9 +153,8 @@ TEST(PageCanvasBitmaps, AnArrivingBitmapDropsOnlyTheTilesUnderItsNode) {
     const size_t visible =
         size_t(range.column1 - range.column0 + 1) * size_t(range.row1 - range.row0 + 1);
     ASSERT_GE(visible, 4u);
-    ASSERT_TRUE(pumpUntil([&] {
-        return canvas.stage().tiles().size() == visible && canvas.stage().tileJobsInFlight() == 0;
-    }));
+    ASSERT_TRUE(settle(canvas, false)); // the image's load waits at the gate
+    ASSERT_EQ(canvas.stage().tiles().size(), visible);
     EXPECT_NE(pixelAt(canvas.frame(), 50, 40), orange);
 
     std::vector<std::string> tilesAtArrival;
@@ -220,7 +165,8 @@ TEST(PageCanvasBitmaps, AnArrivingBitmapDropsOnlyTheTilesUnderItsNode) {
         frameAtArrival = canvas.stage().lastFrame();
     });
     gate.open();
-    ASSERT_TRUE(pumpUntil([&] { return !tilesAtArrival.empty(); }));
+    ASSERT_TRUE(settle(canvas));
+    ASSERT_FALSE(tilesAtArrival.empty());
     std::sort(tilesAtArrival.begin(), tilesAtArrival.end());
     std::vector<std::string> others;
     for (int r = range.row0; r <= range.row1; ++r)
@@ -230,158 +176,106 @@ TEST(PageCanvasBitmaps, AnArrivingBitmapDropsOnlyTheTilesUnderItsNode) {
     EXPECT_EQ(tilesAtArrival, others);
     EXPECT_EQ(frameAtArrival.tilesMissing, 1);
 
-    ASSERT_TRUE(pumpUntil([&] {
-        return canvas.stage().tiles().size() == visible && canvas.stage().tileJobsInFlight() == 0 &&
-               !canvas.stage().framePending() && pixelAt(canvas.frame(), 50, 40) == orange;
-    }));
+    EXPECT_EQ(canvas.stage().tiles().size(), visible);
+    EXPECT_EQ(pixelAt(canvas.frame(), 50, 40), orange);
     EXPECT_EQ(
         differingPixels(canvas.frame(), referencePaint(*page, {}, 1, 800, 600, &canvas.bitmaps())),
         0);
 }
 
-// --- Waiting for resources ----------------------------------------------------------------
-
-std::string dataUrlOf(const QByteArray& bytes) {
-    return "data:image/png;base64," + bytes.toBase64().toStdString();
-}
+// --- Image URLs ---------------------------------------------------------------------------
 
 doc::Json imageNode(const std::string& src) {
     return {{"id", "i"},    {"kind", "image"}, {"x", 20},   {"y", 20},
             {"width", 100}, {"height", 60},    {"src", src}};
 }
 
-struct RedrawCase {
+struct UrlCase {
     const char* name;
-    doc::Json node;
-    int frames; // element frames once everything settled
+    std::function<std::string(const QTemporaryDir&)> url;
+    bool draws; // else the key fails and its placeholder is drawn
+    const char* failure = "";
 };
-void PrintTo(const RedrawCase& c, std::ostream* os) {
+void PrintTo(const UrlCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ResourceRedraw : public ::testing::TestWithParam<RedrawCase> {};
+constexpr uint32_t kGreen = 0xff20c040u;
 
-// The bitmap cache's loads are held, so that only the element renderer's own image loads
-// (and the wait) ask for frames.
-TEST_P(ResourceRedraw, DrawsOnceMoreAfterTheScenesResourcesSettle) {
-    const RedrawCase& c = GetParam();
-    std::optional<PageCanvas> holder;
-    LoadGate gate;
-    PageCanvas::Options o = pageOptions(true);
-    o.load = gate.loader(pngBytes(2, 2));
-    PageCanvas& canvas = holder.emplace(o);
+class PageCanvasImageUrl : public ::testing::TestWithParam<UrlCase> {};
+
+// The default loader reads URL keys: the page is drawn once without the image and once
+// more when it arrived (or failed), and then nothing is pending.
+TEST_P(PageCanvasImageUrl, DrawsOnceMoreWhenTheImageArrived) {
+    ensureGuiApp();
+    const UrlCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string url = c.url(dir);
+    std::vector<BitmapEvent> events;
+    PageCanvas::Options o = pageOptions();
+    o.onBitmapEvent = [&](const BitmapEvent& e) { events.push_back(e); };
+    PageCanvas canvas(o);
+    QSignalSpy frames(&canvas, &PageCanvas::framePainted);
     canvas.setStageSize(200, 120);
-    canvas.setDocument(shared(pageOf(doc::Json::array({c.node}), 200, 120)), "1");
-    ASSERT_TRUE(pumpUntil([&] { return canvas.skiaFramesDrawn() >= c.frames; }));
-    pumpFor(300); // nothing more comes
-    EXPECT_EQ(canvas.skiaFramesDrawn(), c.frames);
-    if (c.node["kind"] == "image") {
-        EXPECT_TRUE(pixelNear(canvas.frame(), 50, 40, 0xff20c040u));
+    const auto page = shared(pageOf(doc::Json::array({imageNode(url)}), 200, 120));
+    canvas.setDocument(page, "1");
+    ASSERT_TRUE(settle(canvas));
+    EXPECT_EQ(frames.count(), 2);
+    EXPECT_EQ(canvas.bitmaps().loadsStarted(), 1);
+    EXPECT_EQ(canvas.bitmaps().isFailed(url), !c.draws);
+    EXPECT_EQ(pixelNear(canvas.frame(), 50, 40, kGreen), c.draws);
+    EXPECT_EQ(
+        differingPixels(canvas.frame(), referencePaint(*page, {}, 1, 200, 120, &canvas.bitmaps())),
+        0);
+    if (c.draws) {
+        EXPECT_TRUE(events.empty());
+    } else {
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].type, kAssetUnavailable);
+        EXPECT_EQ(events[0].message, c.failure);
+        const doc::PageDocument empty = pageOf(doc::Json::array(), 200, 120);
+        EXPECT_GT(differingPixels(canvas.frame(), referencePaint(empty, {}, 1, 200, 120)), 100)
+            << "the placeholder is drawn";
     }
 }
 
-const QByteArray kGreenPng = pngBytes(10, 6, 0xff20c040u);
+std::string writePng(const QTemporaryDir& dir) {
+    const QString path = dir.filePath("green.png");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(pngBytes(10, 6, kGreen));
+    return QUrl::fromLocalFile(path).toString().toStdString();
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    Scenes, ResourceRedraw,
-    ::testing::Values(RedrawCase{"PlainShapes", rectNode("r", 20, 20, 40, 40, "#ff0000"), 1},
-                      RedrawCase{"Text",
-                                 {{"id", "t"},
-                                  {"kind", "text"},
-                                  {"x", 10},
-                                  {"y", 10},
-                                  {"width", 100},
-                                  {"height", 20},
-                                  {"text", "Hi"},
-                                  {"fontSize", 12}},
-                                 1}, // fonts are in at once: nothing to draw again for
-                      RedrawCase{"DataUrlImage", imageNode(dataUrlOf(kGreenPng)), 2}),
+    Urls, PageCanvasImageUrl,
+    ::testing::Values(
+        UrlCase{"Base64DataUrl",
+                [](const QTemporaryDir&) {
+                    return "data:image/png;base64," +
+                           pngBytes(10, 6, kGreen).toBase64().toStdString();
+                },
+                true},
+        UrlCase{"PercentEncodedDataUrl",
+                [](const QTemporaryDir&) {
+                    return "data:image/png," +
+                           pngBytes(10, 6, kGreen).toPercentEncoding().toStdString();
+                },
+                true},
+        UrlCase{"FileUrl", writePng, true},
+        UrlCase{"MissingFile",
+                [](const QTemporaryDir& dir) {
+                    return QUrl::fromLocalFile(dir.filePath("none.png")).toString().toStdString();
+                },
+                false, kImageUrlUnreadable},
+        UrlCase{"MalformedDataUrl",
+                [](const QTemporaryDir&) { return std::string("data:image/png;base64"); }, false,
+                kDataUrlMalformed},
+        UrlCase{"UndecodableBytes",
+                [](const QTemporaryDir&) { return std::string("data:image/png,not-a-png"); }, false,
+                "Image could not be decoded"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-enum class AfterFirstFrame { Nothing, NewerFrame, Dispose };
-struct TimeoutCase {
-    const char* name;
-    AfterFirstFrame then;
-    int frames;
-};
-void PrintTo(const TimeoutCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class ResourceTimeout : public ::testing::TestWithParam<TimeoutCase> {};
-
-// An image whose server never answers: the wait runs out and the page is drawn once more,
-// unless a newer frame or a dispose came first.
-TEST_P(ResourceTimeout, RedrawsOnceUnlessSuperseded) {
-    const TimeoutCase& c = GetParam();
-    QTcpServer server; // accepts and never answers
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    const std::string url = "http://127.0.0.1:" + std::to_string(server.serverPort()) + "/slow.png";
-    std::optional<PageCanvas> holder;
-    LoadGate gate;
-    PageCanvas::Options o = pageOptions(true);
-    o.load = gate.loader(pngBytes(2, 2));
-    o.resourceWaitMs = 500;
-    PageCanvas& canvas = holder.emplace(o);
-    canvas.setStageSize(200, 120);
-    canvas.setDocument(shared(pageOf(doc::Json::array({imageNode(url)}), 200, 120)), "1");
-    ASSERT_TRUE(pumpUntil([&] { return canvas.skiaFramesDrawn() >= 1; }));
-    ASSERT_EQ(canvas.skiaFramesDrawn(), 1);
-    switch (c.then) {
-    case AfterFirstFrame::Nothing:
-        break;
-    case AfterFirstFrame::NewerFrame:
-        canvas.setViewport({5, 0, 1}); // same revision: this frame does not wait
-        ASSERT_TRUE(pumpUntil([&] { return canvas.skiaFramesDrawn() >= 2; }));
-        break;
-    case AfterFirstFrame::Dispose:
-        canvas.dispose();
-        break;
-    }
-    pumpFor(1200);
-    EXPECT_EQ(canvas.skiaFramesDrawn(), c.frames);
-    if (c.then != AfterFirstFrame::Dispose) {
-        ASSERT_NE(canvas.skiaRenderer().sceneImages(), nullptr);
-        EXPECT_EQ(canvas.skiaRenderer().sceneImages()->state(url), SceneImages::State::Loading);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Waits, ResourceTimeout,
-                         ::testing::Values(TimeoutCase{"NothingNewer", AfterFirstFrame::Nothing, 2},
-                                           TimeoutCase{"NewerFrame", AfterFirstFrame::NewerFrame,
-                                                       2},
-                                           TimeoutCase{"Disposed", AfterFirstFrame::Dispose, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// --- Failing frames -----------------------------------------------------------------------
-
-TEST(PageCanvasFrames, AFailedFrameIsLoggedKeepsTheLastGoodFrameAndTheNextOneRetries) {
-    LogCapture log;
-    PageCanvas canvas(pageOptions(true));
-    canvas.setStageSize(200, 120);
-    canvas.setDocument(plainPage(), "1");
-    ASSERT_TRUE(settle(canvas));
-    ASSERT_TRUE(canvas.frameFromSkia());
-    const QImage good = canvas.frame().copy();
-    const int drawn = canvas.skiaFramesDrawn();
-
-    canvas.skiaRenderer().dispose(); // the renderer can no longer draw
-    canvas.setViewport({10, 0, 1});
-    ASSERT_TRUE(settle(canvas));
-    ASSERT_EQ(log.countStarting(kSkiaFrameFailed), 1);
-    EXPECT_EQ(log.count(QString(kSkiaFrameFailed) + " " + kRendererNotInitialized), 1);
-    EXPECT_EQ(canvas.skiaStatus(), kSkiaReady);
-    EXPECT_EQ(canvas.skiaFramesDrawn(), drawn);
-    EXPECT_EQ(differingPixels(canvas.frame(), good), 0);
-
-    ASSERT_TRUE(canvas.skiaRenderer().initialize({false, &canvas.bitmaps()}).error.empty());
-    canvas.requestRender();
-    ASSERT_TRUE(pumpUntil([&] { return canvas.skiaFramesDrawn() == drawn + 1; }));
-    EXPECT_EQ(log.countStarting(kSkiaFrameFailed), 1);
-    EXPECT_TRUE(pixelNear(canvas.frame(), 50, 40, kRed)); // panned by 10
-    EXPECT_FALSE(pixelNear(canvas.frame(), 25, 40, kRed));
-    EXPECT_TRUE(pixelNear(good, 25, 40, kRed));
-}
 
 } // namespace
 } // namespace zuv::canvas

@@ -13,11 +13,8 @@ namespace {
 
 using namespace testing;
 
-class PageCanvasViewTest : public ::testing::TestWithParam<bool> {}; // element renderer?
-
-TEST_P(PageCanvasViewTest, AResizedViewShowsThePagesPixels) {
-    const bool skia = GetParam();
-    PageCanvas canvas(pageOptions(skia));
+TEST(PageCanvasView, AResizedViewShowsThePagesPixels) {
+    PageCanvas canvas(pageOptions());
     canvas.setDocument(shared(pageOf(doc::Json::array({rectNode("a", 20, 20, 40, 40, "#ff0000"),
                                                        rectNode("b", 220, 140, 50, 40, "#0000ff")}),
                                      300, 200)),
@@ -31,10 +28,8 @@ TEST_P(PageCanvasViewTest, AResizedViewShowsThePagesPixels) {
     view.resize(300, 200);
     const QSize device(qRound(300 * view.devicePixelRatioF()),
                        qRound(200 * view.devicePixelRatioF()));
-    ASSERT_TRUE(pumpUntil([&] {
-        return canvas.frame().size() == device && !canvas.stage().framePending() &&
-               canvas.frameFromSkia() == skia;
-    }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return canvas.frame().size() == device && !canvas.stage().framePending(); }));
     const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(shot.size(), device);
     EXPECT_EQ(differingPixels(shot, canvas.frame()), 0);
@@ -47,7 +42,7 @@ TEST_P(PageCanvasViewTest, AResizedViewShowsThePagesPixels) {
 // A window moved to a screen of another ratio: the canvas takes the new ratio and draws the
 // page at it. Needs two screens of different ratios (the offscreen platform's screen file in
 // tests/canvas/page/two_screens.json); ZUV_REQUIRE_SCREENS makes their absence a failure.
-TEST_P(PageCanvasViewTest, MovingToAScreenOfAnotherRatioRedrawsAtIt) {
+TEST(PageCanvasView, MovingToAScreenOfAnotherRatioRedrawsAtIt) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     QScreen *plain = nullptr, *dense = nullptr;
     for (QScreen* s : screens)
@@ -56,11 +51,10 @@ TEST_P(PageCanvasViewTest, MovingToAScreenOfAnotherRatioRedrawsAtIt) {
         if (qEnvironmentVariableIsSet("ZUV_REQUIRE_SCREENS")) FAIL() << "no screens of two ratios";
         GTEST_SKIP() << "needs screens of two ratios";
     }
-    const bool skia = GetParam();
-    PageCanvas canvas(pageOptions(skia));
-    canvas.setDocument(shared(pageOf(doc::Json::array({rectNode("a", 20, 20, 40, 40, "#ff0000")}),
-                                     300, 200)),
-                       "1");
+    PageCanvas canvas(pageOptions());
+    canvas.setDocument(
+        shared(pageOf(doc::Json::array({rectNode("a", 20, 20, 40, 40, "#ff0000")}), 300, 200)),
+        "1");
     PageCanvasView view(&canvas);
     view.setScreen(plain);
     view.setGeometry(QRect(plain->geometry().topLeft() + QPoint(50, 50), QSize(300, 200)));
@@ -77,8 +71,9 @@ TEST_P(PageCanvasViewTest, MovingToAScreenOfAnotherRatioRedrawsAtIt) {
     const QSize device(600, 400);
     ASSERT_TRUE(pumpUntil([&] {
         return canvas.devicePixelRatio() == 2.0 && canvas.frame().size() == device &&
-               !canvas.stage().framePending() && canvas.frameFromSkia() == skia;
-    })) << "ratio " << canvas.devicePixelRatio() << " frame " << canvas.frame().width() << "x"
+               !canvas.stage().framePending();
+    })) << "ratio "
+        << canvas.devicePixelRatio() << " frame " << canvas.frame().width() << "x"
         << canvas.frame().height();
     EXPECT_EQ(view.devicePixelRatioF(), 2.0);
     const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -89,11 +84,6 @@ TEST_P(PageCanvasViewTest, MovingToAScreenOfAnotherRatioRedrawsAtIt) {
     EXPECT_TRUE(pixelNear(shot, 118, 118, 0xffff0000u));
     EXPECT_TRUE(pixelNear(shot, 121, 80, 0xffffffffu));
 }
-
-INSTANTIATE_TEST_SUITE_P(BackEnds, PageCanvasViewTest, ::testing::Values(false, true),
-                         [](const auto& info) {
-                             return info.param ? "ElementRenderer" : "ScenePainter";
-                         });
 
 } // namespace
 } // namespace zuv::canvas

@@ -1,24 +1,20 @@
 #pragma once
-// Helpers for page canvas tests: canvas options, a gate for image loads, captured log lines.
+// Helpers for page canvas tests: canvas options, a gate for image loads, settling the event
+// loop by what is pending rather than by time.
 
 #include "../stage/stage_test_support.h"
 
 #include "canvas/page/page_canvas.h"
 
-#include <QString>
-#include <QtGlobal>
+#include <QCoreApplication>
 
 #include <future>
-#include <vector>
 
 namespace zuv::canvas::testing {
 
-// Software frames (no GL context under the offscreen platform) and no frame interval.
-inline PageCanvas::Options pageOptions(bool skiaOptIn) {
+// No frame interval: a requested frame is painted the next time posted events run.
+inline PageCanvas::Options pageOptions() {
     PageCanvas::Options o;
-    o.skiaOptIn = skiaOptIn;
-    o.allowOpenGL = false;
-    o.pageId = "p1";
     o.stage.frameIntervalMs = 0;
     return o;
 }
@@ -46,48 +42,23 @@ class LoadGate {
     bool opened_ = false;
 };
 
-// Collects warnings while alive.
-class LogCapture {
-  public:
-    LogCapture() {
-        lines_ = &lines;
-        previous_ =
-            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-                if (lines_) lines_->push_back(text);
-            });
+// Runs what is pending until nothing is: image loads finish and deliver (the cache blocks
+// for them; not with `images` false, for loads held at a gate), requested frames are painted, tile
+// jobs report back. True when the canvas is idle; false when it kept finding work (a frame asking
+// for the next one, tile jobs running past pumpUntil's guard).
+inline bool settle(PageCanvas& canvas, bool images = true) {
+    for (int round = 0; round < 1000; ++round) {
+        if (images) canvas.bitmaps().waitForIdle();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (canvas.stage().tileJobsInFlight() > 0 &&
+            !pumpUntil([&] { return canvas.stage().tileJobsInFlight() == 0; }))
+            return false;
+        if (!canvas.stage().framePending() && canvas.stage().tileJobsInFlight() == 0 &&
+            (!images || canvas.bitmaps().loadsInFlight() == 0))
+            return true;
     }
-    ~LogCapture() {
-        qInstallMessageHandler(previous_);
-        lines_ = nullptr;
-    }
-    int count(const QString& text) const {
-        return int(std::count(lines.begin(), lines.end(), text));
-    }
-    int countStarting(const QString& prefix) const {
-        return int(std::count_if(lines.begin(), lines.end(),
-                                 [&](const QString& l) { return l.startsWith(prefix); }));
-    }
-    std::vector<QString> lines;
-
-  private:
-    static inline std::vector<QString>* lines_ = nullptr;
-    QtMessageHandler previous_ = nullptr;
-};
-
-// Until the renderer start settled and no paint is pending.
-inline bool settle(PageCanvas& canvas) {
-    return pumpUntil([&] {
-        return canvas.skiaStatus() != kSkiaLoading && !canvas.stage().framePending() &&
-               !canvas.frame().isNull();
-    });
-}
-
-// Runs the event loop for `ms` milliseconds.
-inline void pumpFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return false;
 }
 
 } // namespace zuv::canvas::testing

@@ -310,43 +310,6 @@ TEST(StageScheduling, RequestsInOneFrameCoalesceIntoOnePaint) {
     EXPECT_EQ(documentPaints, 1);
 }
 
-// While another back end draws the page the stage runs its listeners but keeps its pixels;
-// a readback paints anyway, and turning painting back on paints the current page whole.
-TEST(StageScheduling, PaintingSwitchedOffKeepsThePixelsButRunsTheListeners) {
-    ensureGuiApp();
-    StageRenderer stage(quiet());
-    stage.setStageSize(400, 300);
-    const doc::PageDocument first = pageOf(threeRects(), 400, 300);
-    stage.setDocument(shared(first), "1");
-    stage.paintNow();
-    const QImage painted = stage.image().copy();
-    int paints = 0, documentPaints = 0;
-    stage.subscribeRender([&](bool) { ++paints; });
-    stage.subscribeRender([&](bool) { ++documentPaints; }, true);
-
-    stage.setStagePaintingEnabled(false);
-    EXPECT_TRUE(stage.framePending()) << "a change of the switch asks for a frame";
-    const doc::PageDocument moved = pageOf(threeRects(120, 150), 400, 300);
-    stage.setDocument(shared(moved), "2");
-    ASSERT_TRUE(pumpUntil([&] { return !stage.framePending(); }));
-    EXPECT_EQ(paints, 1);
-    EXPECT_EQ(documentPaints, 1) << "listeners still learn of the document change";
-    EXPECT_EQ(stage.lastFrame().kind, FrameKind::None);
-    EXPECT_EQ(differingPixels(stage.image(), painted), 0);
-
-    stage.paintNow(); // a readback paints whatever the switch says
-    EXPECT_NE(stage.lastFrame().kind, FrameKind::None);
-    EXPECT_EQ(differingPixels(stage.image(), referencePaint(moved, {}, 1, 400, 300)), 0);
-
-    stage.setDocument(shared(first), "3");
-    ASSERT_TRUE(pumpUntil([&] { return !stage.framePending(); }));
-    EXPECT_EQ(stage.lastFrame().kind, FrameKind::None);
-    stage.setStagePaintingEnabled(true);
-    ASSERT_TRUE(pumpUntil([&] { return !stage.framePending(); }));
-    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
-    EXPECT_EQ(differingPixels(stage.image(), referencePaint(first, {}, 1, 400, 300)), 0);
-}
-
 // Image pixels that arrive only when the test opens the gate, so tile jobs stay on their
 // worker threads until then.
 class GatedImages : public ImageSource {

@@ -1,4 +1,4 @@
-#include "scene_overlays.h"
+#include "chrome_overlays.h"
 
 #include "document/animation/comments.h"
 #include "document/paint/colour.h"
@@ -93,7 +93,7 @@ bool drawable(const RemoteCursor& c) {
 
 } // namespace
 
-std::string activeOverlayStates(const SceneOverlays& o) {
+std::string activeOverlayStates(const ChromeOverlays& o) {
     const bool remote = std::any_of(o.remoteCursors.begin(), o.remoteCursors.end(), drawable);
     std::string out;
     for (const char* name : kOverlayStateNames) {
@@ -108,7 +108,7 @@ std::string activeOverlayStates(const SceneOverlays& o) {
     return out;
 }
 
-std::vector<std::string> paintOverlays(QPainter& p, const SceneOverlays& o,
+std::vector<std::string> paintOverlays(QPainter& p, const ChromeOverlays& o,
                                        const OverlayView& view) {
     std::vector<std::string> painted;
     const double dpr = view.dpr > 0 && std::isfinite(view.dpr) ? view.dpr : 1;
@@ -147,6 +147,15 @@ std::vector<std::string> paintOverlays(QPainter& p, const SceneOverlays& o,
     }
     p.restore();
     return painted;
+}
+
+std::vector<std::string> paintChromeOverlays(QImage& stage, const RenderOptions& frame,
+                                             const ChromeOverlays& overlays) {
+    QPainter p(&stage);
+    // For a part of a stage the pan is already moved by the part's origin.
+    return paintOverlays(
+        p, overlays,
+        {QPointF(frame.viewport.panX, frame.viewport.panY), frame.viewport.zoom, frame.dpr});
 }
 
 std::vector<CommentPin> commentPinsOf(const doc::PageDocument& page, QPointF offset) {

@@ -1,5 +1,5 @@
 #pragma once
-// The overlays the element renderer draws over a frame, after its elements, in stage pixels
+// Collaboration and agent marks drawn over the stage as editing chrome, in stage pixels
 // (the device pixel ratio is the only scale; positions given in document units are mapped
 // through the frame's pan and zoom first).
 //
@@ -9,8 +9,10 @@
 // painters here; the others are shown by their own widgets and only count towards the
 // active states.
 
+#include "canvas/render/render_options.h"
 #include "document/document.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPointF>
 
@@ -55,7 +57,7 @@ struct CommentPin {
     bool resolved = false;
 };
 
-struct SceneOverlays {
+struct ChromeOverlays {
     // Overlays shown by their own widgets (names of kOverlayStateNames); unknown names are
     // ignored.
     std::set<std::string, std::less<>> shown;
@@ -67,7 +69,7 @@ struct SceneOverlays {
 // The space-separated names of the active overlays, in kOverlayStateNames order: the shown
 // ones, "agent-cursor" with an agent cursor, "remote-cursor" with a drawable remote cursor,
 // "comment-pin" with a pin.
-std::string activeOverlayStates(const SceneOverlays& overlays);
+std::string activeOverlayStates(const ChromeOverlays& overlays);
 
 // How document points reach the stage: p x zoom + pan, then x dpr for device pixels.
 struct OverlayView {
@@ -78,8 +80,14 @@ struct OverlayView {
 
 // Paints the overlays that have painters, in kOverlayPaintOrder, over whatever `p` holds
 // (its transform is replaced). Returns the names painted, in order.
-std::vector<std::string> paintOverlays(QPainter& p, const SceneOverlays& overlays,
+std::vector<std::string> paintOverlays(QPainter& p, const ChromeOverlays& overlays,
                                        const OverlayView& view);
+
+// The chrome painter of a stage (StageRenderer::setChromePainter): paints the overlays over
+// `stage` (device pixels) with the camera and device pixel ratio of `frame`. Returns the
+// names painted, in order.
+std::vector<std::string> paintChromeOverlays(QImage& stage, const RenderOptions& frame,
+                                             const ChromeOverlays& overlays);
 
 // The page's comment threads as pins numbered from 1 in stored order, at the page offset.
 std::vector<CommentPin> commentPinsOf(const doc::PageDocument& page, QPointF offset = {});
