@@ -8,6 +8,7 @@
 #include "canvas/render/blend_modes.h"
 #include "canvas/render/fill.h"
 #include "canvas/render/round_shape_coverage.h"
+#include "canvas/render/render_records.h"
 #include "canvas/render/scene_painter.h"
 
 #include "document/serialise.h"
@@ -198,7 +199,9 @@ void coverageOnly(benchmark::State& state, Kind kind) {
 
 // The whole scene painter on a page of the same shapes as nodes (fills with opacity 0.7):
 // what reading nodes, culling, clipping and the document pass add to the raw fills above.
-void scenePainter(benchmark::State& state, Kind kind) {
+// `keepRecords`: the render records are prepared once and kept, as the stage keeps them
+// between frames; otherwise every frame reads the nodes again.
+void scenePainter(benchmark::State& state, Kind kind, bool keepRecords) {
     zuv::doc::Json nodes = zuv::doc::Json::array();
     int i = 0;
     for (const ShapeSpec& s : specs()) {
@@ -230,16 +233,26 @@ void scenePainter(benchmark::State& state, Kind kind) {
     o.stageWidth = kWidth;
     o.stageHeight = kHeight;
     QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    zuv::canvas::RenderRecords records;
     for (auto _ : state) {
+        if (keepRecords) o.records = records.prepare(page.value());
         paintScene(target, o);
         benchmark::DoNotOptimize(target.constBits());
     }
 }
 
+void scenePainterReadEveryFrame(benchmark::State& state, Kind kind, bool keep) {
+    scenePainter(state, kind, keep);
+}
+
 } // namespace
 
-BENCHMARK_CAPTURE(scenePainter, rects, Kind::Rect)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scenePainter, ellipses, Kind::Ellipse)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scenePainter, rects, Kind::Rect, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scenePainter, ellipses, Kind::Ellipse, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scenePainter, rounded_rects, Kind::RoundedRect, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scenePainterReadEveryFrame, rects, Kind::Rect, false)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ours, rects, Kind::Rect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ours128, rects, Kind::Rect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cairo, rects, Kind::Rect)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 // one node within 4 ms at 10 000 nodes, a pan frame from tiles within 8 ms, and full-paint
 // time following the visible nodes, not the page's.
 
+#include "canvas/render/render_records.h"
 #include "canvas/render/scene_painter.h"
 #include "canvas/stage/node_list_change.h"
 #include "canvas/stage/picture_tiles.h"
@@ -156,9 +157,13 @@ void setVisibleCounter(benchmark::State& state, const doc::PageDocument& doc) {
 }
 
 // Baseline: the whole document through the painter, every node's bounds tested.
+// The painter over the whole page, its render records prepared once (as the stage keeps
+// them between frames).
 void BM_FullPaintPlain(benchmark::State& state) {
     auto doc = page(int(state.range(0)));
     RenderOptions o = options(*doc);
+    RenderRecords records;
+    o.records = records.prepare(*doc);
     QImage target(deviceSize(o), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
         benchmark::DoNotOptimize(paintScene(target, o));
@@ -173,6 +178,8 @@ void BM_FullPaintIndexHook(benchmark::State& state) {
     index->update(doc->nodes);
     RenderOptions o = options(*doc);
     o.spatialIndex = index.get();
+    RenderRecords records;
+    o.records = records.prepare(*doc);
     QImage target(deviceSize(o), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
         benchmark::DoNotOptimize(paintScene(target, o));
@@ -201,6 +208,33 @@ void BM_FullPaintVisibleOnly(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(paintScene(target, o));
     setVisibleCounter(state, *doc);
+}
+
+// Reading every node of a page into render records, from nothing.
+void BM_RecordsBuild(benchmark::State& state) {
+    auto doc = page(int(state.range(0)));
+    for (auto _ : state) {
+        RenderRecords records;
+        benchmark::DoNotOptimize(records.prepare(*doc));
+    }
+}
+
+// The same page after one node moved, the other records kept: what an edit costs.
+void BM_RecordsOneNodeEdit(benchmark::State& state) {
+    auto doc = page(int(state.range(0)));
+    RenderRecords records;
+    records.prepare(*doc);
+    doc::PageDocument edited = *doc;
+    const size_t at = edited.nodes.size() / 2;
+    doc::NodePtr a = edited.nodes[at]->with({{"x", edited.nodes[at]->x() + 5}});
+    doc::NodePtr b = edited.nodes[at];
+    bool flip = false;
+    for (auto _ : state) {
+        edited.nodes[at] = flip ? b : a;
+        flip = !flip;
+        benchmark::DoNotOptimize(records.prepare(edited));
+    }
+    state.counters["built"] = double(records.lastStats().built);
 }
 
 StageRenderer::Settings benchSettings() {
@@ -404,6 +438,8 @@ BENCHMARK(BM_FlatPagePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatPageDragFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatPageDragEditSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatPagePictureTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsBuild)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsOneNodeEdit)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaintPlain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaintIndexHook)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPaintVisibleOnly)

@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace zuv::canvas {
+
+struct DocumentRecords;
 
 // A document point p maps to the stage point p x zoom + pan (stage pixels); device pixels
 // are stage pixels x dpr.
@@ -66,6 +69,9 @@ struct RenderOptions {
     // it, instances are resolved against the page alone (its `components` map); a source
     // found nowhere draws the "Source canvas unavailable" placeholder.
     const doc::CanvasExpansion* instances = nullptr;
+    // The records of `doc`, prepared (RenderRecords::prepare) for exactly this document; the
+    // painter prepares its own when null. Painters working in parallel share one.
+    std::shared_ptr<const DocumentRecords> records;
 };
 
 // What a frame left out, so callers can say so instead of failing silently.

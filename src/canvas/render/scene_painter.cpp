@@ -72,34 +72,9 @@ uint32_t solidColour(std::string_view text, double opacity) {
 }
 
 void Painter::index() {
-    const auto& nodes = doc_.nodes;
-    parent_.assign(nodes.size(), -1);
-    hidden_.assign(nodes.size(), 0);
-    inBoolean_.assign(nodes.size(), 0);
-    done_.assign(nodes.size(), 0);
-    isolating_.assign(nodes.size(), 0);
-    clippedAdjustments_.assign(nodes.size(), 0);
-    for (size_t i = 0; i < nodes.size(); ++i)
-        ids_.emplace(nodes[i]->id(), int(i));
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (const std::string* p = nodes[i]->parentId()) {
-            auto it = ids_.find(*p);
-            if (it != ids_.end() && it->second != int(i)) parent_[i] = it->second;
-        }
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        const doc::Json* vis = nodes[i]->get("visible");
-        hidden_[i] = (vis && vis->is_boolean() && !vis->get<bool>()) ||
-                     doc::isHiddenByGroup(doc_, *nodes[i]);
-        inBoolean_[i] = doc::isInsideBooleanGroup(doc_, *nodes[i]);
-        isolating_[i] = isolates(*nodes[i]);
-    }
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (const std::string* base = nodes[i]->clipTo();
-            base && nodes[i]->kind() == doc::NodeKind::Adjustment) {
-            auto it = ids_.find(*base);
-            if (it != ids_.end() && it->second < int(i))
-                clippedAdjustments_[size_t(it->second)] = 1;
-        }
+    d_ = o_.records ? o_.records : ownRecords_.prepare(doc_);
+    done_.assign(doc_.nodes.size(), 0);
+    active_.assign(doc_.nodes.size(), 0);
 }
 
 void Painter::setupView() {
@@ -137,7 +112,8 @@ void Painter::setupView() {
         engine::Box q{visible_.x, visible_.y, visible_.x + visible_.width,
                       visible_.y + visible_.height};
         for (const engine::IndexItem* item : o_.spatialIndex->searchUnordered(q))
-            if (auto it = ids_.find(item->id); it != ids_.end()) inView_[size_t(it->second)] = 1;
+            if (auto it = st().ids.find(item->id); it != st().ids.end())
+                inView_[size_t(it->second)] = 1;
         useIndex_ = true;
     }
 }
@@ -189,27 +165,22 @@ const Mask& Painter::pageClip() {
     return pageClip_;
 }
 
-bool Painter::isolates(const doc::Node& n) const {
-    if (!n.isGroup()) return false;
-    double opacity = clampFinite(n.number("opacity", 1), 0, 1, 1);
-    return opacity < 1 || n.clipTo() || readNodeEffects(n).layerBlur > 0;
-}
-
 int Painter::outermostIsolating(int idx) const {
     int found = -1, guard = 0;
-    for (int i = idx; i >= 0 && guard < 4096; i = parent_[size_t(i)], ++guard)
-        if (!active_.count(i) && isolating_[size_t(i)]) found = i;
+    for (int i = idx; i >= 0 && guard < 4096; i = st().parent[size_t(i)], ++guard)
+        if (!active_[size_t(i)] && rec(i).isolates) found = i;
     return found;
 }
 
 bool Painter::skip(int idx) const {
     const doc::Node& n = *doc_.nodes[size_t(idx)];
-    if (hidden_[size_t(idx)] || inBoolean_[size_t(idx)]) return true;
+    const RenderRecord& r = rec(idx);
+    if (st().hidden[size_t(idx)] || st().inBoolean[size_t(idx)]) return true;
     if (!o_.hiddenNodeId.empty() && n.id() == o_.hiddenNodeId) return true;
-    if (o_.paintNodeIds && !o_.paintNodeIds->count(n.id()) && !n.isContainer()) return true;
-    if (o_.cullOffscreen && !n.isGroup() && useIndex_) return !inView_[size_t(idx)];
-    if (o_.cullOffscreen && !n.isGroup()) {
-        engine::Box b = engine::visualBounds(n);
+    if (o_.paintNodeIds && !o_.paintNodeIds->count(n.id()) && !r.container) return true;
+    if (o_.cullOffscreen && !r.group && useIndex_) return !inView_[size_t(idx)];
+    if (o_.cullOffscreen && !r.group) {
+        const engine::Box& b = r.bounds;
         if (b.maxX < visible_.x || b.maxY < visible_.y || b.minX > visible_.x + visible_.width ||
             b.minY > visible_.y + visible_.height)
             return true;
@@ -218,7 +189,23 @@ bool Painter::skip(int idx) const {
 }
 
 void Painter::paintList(const std::vector<int>& list, const Surface& surface) {
-    for (int idx : list) {
+    // The records of the nodes a few steps ahead are fetched while these are drawn: each
+    // lives in its own allocation, as do its paints and outline.
+    constexpr size_t kAhead = 4;
+    auto fetch = [&](size_t k) {
+        if (k >= list.size()) return;
+        const RenderRecord* r = d_->records[size_t(list[k])];
+        __builtin_prefetch(r);
+        __builtin_prefetch(reinterpret_cast<const char*>(r) + 64);
+        __builtin_prefetch(reinterpret_cast<const char*>(r) + 128);
+        if (!r->fills.empty()) __builtin_prefetch(r->fills.data());
+        if (!r->outline.path.points().empty()) __builtin_prefetch(r->outline.path.points().data());
+    };
+    for (size_t k = 0; k < kAhead; ++k)
+        fetch(k);
+    for (size_t k = 0; k < list.size(); ++k) {
+        fetch(k + kAhead);
+        const int idx = list[k];
         if (done_[size_t(idx)]) continue;
         int iso = outermostIsolating(idx);
         if (iso >= 0 && !done_[size_t(iso)]) {
@@ -226,7 +213,7 @@ void Painter::paintList(const std::vector<int>& list, const Surface& surface) {
             continue;
         }
         done_[size_t(idx)] = 1;
-        if (clippedAdjustments_[size_t(idx)] && paintClipGroup(idx, surface)) continue;
+        if (st().clippedAdjustments[size_t(idx)] && paintClipGroup(idx, surface)) continue;
         paintOne(idx, surface);
     }
 }
@@ -235,14 +222,14 @@ void Painter::paintContainer(int iso, const Surface& surface) {
     std::vector<int> members;
     for (size_t j = size_t(iso); j < doc_.nodes.size(); ++j) {
         int guard = 0;
-        for (int a = int(j); a >= 0 && guard < 4096; a = parent_[size_t(a)], ++guard)
+        for (int a = int(j); a >= 0 && guard < 4096; a = st().parent[size_t(a)], ++guard)
             if (a == iso) {
                 members.push_back(int(j));
                 break;
             }
     }
     const doc::Node& group = *doc_.nodes[size_t(iso)];
-    if (hidden_[size_t(iso)] || (!o_.hiddenNodeId.empty() && group.id() == o_.hiddenNodeId)) {
+    if (st().hidden[size_t(iso)] || (!o_.hiddenNodeId.empty() && group.id() == o_.hiddenNodeId)) {
         for (int m : members)
             done_[size_t(m)] = 1;
         return;
@@ -251,39 +238,40 @@ void Painter::paintContainer(int iso, const Surface& surface) {
     if (depth_ < kMaxLayerDepth)
         layer = QImage(surface.width, surface.height, QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull()) { // too deep, or no memory: paint the members in place
-        active_.insert(iso);
+        active_[size_t(iso)] = 1;
         paintList(members, surface);
-        active_.erase(iso);
+        active_[size_t(iso)] = 0;
         return;
     }
     layer.fill(0);
     Surface ls = Surface::of(layer).at(surface.originX, surface.originY);
     ++depth_;
-    active_.insert(iso);
+    active_[size_t(iso)] = 1;
     paintList(members, ls);
-    active_.erase(iso);
+    active_[size_t(iso)] = 0;
     --depth_;
-    double blur = readNodeEffects(group).layerBlur;
-    if (blur > 0) gaussianBlur(layer, blur * scale_);
-    double opacity = clampFinite(group.number("opacity", 1), 0, 1, 1);
-    BlendMode mode = blendModeFromName(group.string("blendMode"));
+    const RenderRecord& g = rec(iso);
+    if (g.fx.layerBlur > 0) gaussianBlur(layer, g.fx.layerBlur * scale_);
+    double opacity = g.opacity;
+    BlendMode mode = g.blend;
     const Mask* clip = clipFor(iso);
     compositeLayer(surface, ls, surface.rect(), mode, opacity, clip);
 }
 
 void Painter::paintOne(int idx, const Surface& surface) {
     const doc::Node& n = *doc_.nodes[size_t(idx)];
+    const RenderRecord& r = rec(idx);
     // An adjustment layer works on what lies below it, wherever its own box is: not culled.
-    if (n.kind() == doc::NodeKind::Adjustment) {
+    if (r.kind == doc::NodeKind::Adjustment) {
         if (!skipAdjustment(idx)) applyAdjustmentLayer(idx, surface);
         return;
     }
     if (skip(idx)) return;
-    switch (n.kind()) {
+    switch (r.kind) {
     case doc::NodeKind::Region:
         return; // an annotation for the assistant, not artwork
     case doc::NodeKind::Group:
-        if (!n.isFrame()) return; // only frames paint their own box
+        if (!r.frame) return; // only frames paint their own box
         break;
     default:
         break;
@@ -291,25 +279,27 @@ void Painter::paintOne(int idx, const Surface& surface) {
     if (o_.paintNodeIds && !o_.paintNodeIds->count(n.id())) return;
     const Mask* clip = clipFor(idx);
     if (clip && clip->empty()) return;
-    paintNode(n, surface, clip, active_.count(idx) > 0 ? Compose::Container : Compose::Own);
+    paintNode(n, r, surface, clip, active_[size_t(idx)] ? Compose::Container : Compose::Own);
 }
 
-bool Painter::provablyInside(const doc::Node& node, const doc::Node& frame) const {
-    Affine f = nodeToPage(frame);
-    if (f.b != 0 || f.c != 0 || f.a <= 0 || f.d <= 0) return false;
-    doc::CornerRadii r =
-        doc::resolveCornerRadii(frame.get("cornerRadius"), frame.width(), frame.height());
-    if (r.tl > 0 || r.tr > 0 || r.br > 0 || r.bl > 0) return false;
-    engine::Box b = engine::visualBounds(node);
-    double overflow = readNodeEffects(node).reach();
+bool Painter::provablyInside(int idx, int frameIdx) const {
+    const RenderRecord& f = rec(frameIdx);
+    const Affine& t = f.toPage;
+    if (t.b != 0 || t.c != 0 || t.a <= 0 || t.d <= 0 || !f.squareCorners) return false;
+    const doc::Node& frame = *doc_.nodes[size_t(frameIdx)];
+    const engine::Box& b = rec(idx).bounds;
+    double overflow = rec(idx).reach;
     return b.minX - overflow >= frame.x() && b.minY - overflow >= frame.y() &&
            b.maxX + overflow <= frame.x() + frame.width() &&
            b.maxY + overflow <= frame.y() + frame.height();
 }
 
-Mask Painter::shapeMaskOfNode(const doc::Node& node, const IntRect& limit) {
-    NodeOutline outline = nodeOutline(node);
-    Affine m = view_.after(nodeToPage(node));
+Mask Painter::shapeMaskOfNode(int idx, const IntRect& limit) {
+    const RenderRecord& r = rec(idx);
+    NodeOutline text;
+    if (!r.outlineReady) text = nodeOutline(*doc_.nodes[size_t(idx)]);
+    const NodeOutline& outline = r.outlineReady ? r.outline : text;
+    Affine m = view_.after(r.toPage);
     if (!m.isFinite() || outline.path.empty()) return {};
     return rasterizeMask(raster_, outline.path, m, outline.rule, limit);
 }
@@ -317,25 +307,20 @@ Mask Painter::shapeMaskOfNode(const doc::Node& node, const IntRect& limit) {
 const Mask* Painter::clipFor(int idx, bool everyFrame) {
     // Which shapes clip this node: the fixed page, frames around it (unless provably
     // inside, or with `everyFrame` in any case), and its clip base.
-    const doc::Node& node = *doc_.nodes[size_t(idx)];
     std::vector<int> frames;
     int guard = 0;
-    for (int a = parent_[size_t(idx)]; a >= 0 && guard < 4096; a = parent_[size_t(a)], ++guard) {
-        const doc::Node& f = *doc_.nodes[size_t(a)];
-        const doc::Json* clip = f.get("clipContent");
-        bool clips = f.isFrame() && !(clip && clip->is_boolean() && !clip->get<bool>());
-        if (clips && (everyFrame || !provablyInside(node, f))) frames.push_back(a);
-    }
+    for (int a = st().parent[size_t(idx)]; a >= 0 && guard < 4096;
+         a = st().parent[size_t(a)], ++guard)
+        if (rec(a).clipsContent && (everyFrame || !provablyInside(idx, a))) frames.push_back(a);
     int base = -1;
     guard = 0;
-    for (const doc::Node* c = &node; c->clipTo() && guard < 4096; ++guard) {
-        auto it = ids_.find(*c->clipTo());
-        if (it == ids_.end() || it->second == base) break;
-        base = it->second;
-        c = doc_.nodes[size_t(base)].get();
+    for (int c = idx; st().clipBase[size_t(c)] >= 0 && guard < 4096; ++guard) {
+        int next = st().clipBase[size_t(c)];
+        if (next == base) break;
+        base = c = next;
     }
     // The page clips only what could reach past a square-cornered page.
-    bool pageClips = hasPageClip_ && (everyFrame || !(pageSquare_ && insidePage(node)));
+    bool pageClips = hasPageClip_ && (everyFrame || !(pageSquare_ && insidePage(idx)));
     if (frames.empty() && base < 0 && !pageClips) return nullptr;
     std::string key;
     for (int f : frames)
@@ -350,55 +335,15 @@ const Mask* Painter::clipFor(int idx, bool everyFrame) {
     };
     if (pageClips) add(pageClip());
     for (int f : frames)
-        add(shapeMaskOfNode(*doc_.nodes[size_t(f)], stage_));
-    if (base >= 0) add(shapeMaskOfNode(*doc_.nodes[size_t(base)], stage_));
+        add(shapeMaskOfNode(f, stage_));
+    if (base >= 0) add(shapeMaskOfNode(base, stage_));
     clipKey_ = key;
     clipMask_ = std::move(m);
     return &clipMask_;
 }
 
 std::vector<Painter::Stroke> Painter::strokesOf(const doc::Node& node, bool closed) const {
-    std::vector<Stroke> out;
-    const doc::Json* list = node.get("strokes");
-    const bool hasList = list && list->is_array() && !list->empty();
-    // Most nodes have no stroke: skip reading a style that would be dropped below.
-    if (!hasList && (node.flag("strokeHidden") || dp::isNoPaint(node.string("stroke"))))
-        return out;
-    dp::StrokeStyle base = dp::readStrokeStyle(node.json(), closed);
-    // Shapes other than paths stroke inside unless told otherwise.
-    if (closed && !node.has("strokeAlign") && node.kind() != doc::NodeKind::Path)
-        base.align = "inside";
-    auto finish = [&](Stroke s) {
-        s.style.width = clampFinite(s.style.width, 0, kMaxStrokeWidthDoc, 0);
-        if (!(s.style.width > 0) || dp::isNoPaint(s.paint)) return;
-        s.style.dashPattern = dp::buildDashPattern(node.get("strokeDash"), s.style.width);
-        if (s.style.cap == "round" && node.string("strokeDash") == "dotted") s.style.cap = "round";
-        double period = 0;
-        for (double d : s.style.dashPattern)
-            period += d;
-        double extent = 2 * (node.width() + node.height()) * 4; // generous path length bound
-        if (period <= 0 || extent / period > kMaxDashesPerStroke) s.style.dashPattern.clear();
-        out.push_back(std::move(s));
-    };
-    if (hasList) {
-        for (const doc::Json& e : *list) {
-            if (!e.is_object()) continue;
-            const doc::Json* vis = doc::field(e, "visible");
-            if (vis && vis->is_boolean() && !vis->get<bool>()) continue;
-            Stroke s{base, "", 1};
-            if (const std::string* p = doc::stringField(e, "stroke")) s.paint = *p;
-            if (auto w = doc::finiteNumber(e, "strokeWidth")) s.style.width = *w;
-            s.opacity = clampFinite(doc::finiteNumber(e, "strokeOpacity").value_or(1), 0, 1, 1);
-            if (const std::string* a = doc::stringField(e, "strokeAlign"); a && closed)
-                s.style.align = *a;
-            finish(std::move(s));
-        }
-        return out;
-    }
-    if (node.flag("strokeHidden")) return out;
-    Stroke s{base, node.string("stroke"), clampFinite(node.number("strokeOpacity", 1), 0, 1, 1)};
-    finish(std::move(s));
-    return out;
+    return readStrokePaints(node, closed);
 }
 
 bool Painter::paintFill(const dp::FillLayer& layer, const doc::Node& node, const Affine& m,
@@ -557,56 +502,52 @@ void Painter::drawTextBody(const doc::Node& node, const NodeOutline& outline,
     }
 }
 
-void Painter::drawBody(const doc::Node& node, const NodeOutline& outline, const Surface& surface,
-                       const Affine& m, const Mask* clip, BlendMode blend, double opacity) {
+void Painter::drawBody(const doc::Node& node, const RenderRecord& rec,
+                       const NodeOutline& outline, const Surface& surface, const Affine& m,
+                       const Mask* clip, BlendMode blend, double opacity) {
     IntRect limit = clip ? surface.rect().intersected(clip->rect) : surface.rect();
     if (limit.empty()) return;
-    if (node.kind() == doc::NodeKind::Text) {
+    if (rec.kind == doc::NodeKind::Text) {
         drawTextBody(node, outline, surface, m, clip, blend, opacity, limit);
         return;
     }
-    if (node.kind() == doc::NodeKind::CanvasInstance) {
+    if (rec.kind == doc::NodeKind::CanvasInstance) {
         paintInstance(node, m, surface, clip, blend, opacity, limit);
         ++report_.nodesPainted;
         return;
     }
-    std::vector<dp::FillLayer> fills;
-    if (node.kind() != doc::NodeKind::Image && outline.closed)
-        fills = dp::readFillLayers(node.json());
-    std::vector<Stroke> strokes = strokesOf(node, outline.closed);
-    auto direct = [&](const dp::FillLayer& layer) {
-        return o_.directSolidFills && !clip && dp::classifyFill(layer.fill) == dp::FillKind::Solid;
+    const bool image = rec.kind == doc::NodeKind::Image;
+    auto direct = [&](const FillPaint& f) {
+        return o_.directSolidFills && !clip && f.kind == dp::FillKind::Solid;
     };
-    bool needShape = node.kind() == doc::NodeKind::Image;
-    for (const Stroke& s : strokes)
-        needShape |= outline.closed && s.style.align != "center";
-    for (const dp::FillLayer& layer : fills)
-        needShape |= layer.visible && !dp::isNoPaint(layer.fill) && !direct(layer);
+    bool needShape = image;
+    for (const Stroke& s : rec.strokes)
+        needShape |= outline.closed && s.align != StrokeAlign::Center;
+    for (const FillPaint& f : rec.fills)
+        needShape |= !direct(f);
     Mask shape;
     if (outline.closed && needShape)
         shape = rasterizeMask(raster_, outline.path, m, outline.rule, limit);
-    if (node.kind() == doc::NodeKind::Image) {
+    if (image) {
         paintImageNode(node, m, surface, shape, blend, opacity, clip);
     } else {
-        for (const dp::FillLayer& layer : fills) {
-            if (!layer.visible || dp::isNoPaint(layer.fill)) continue;
-            BlendMode mode =
-                layer.blendMode == "source-over" ? blend : blendModeFromName(layer.blendMode);
-            double alpha = opacity * clampFinite(layer.opacity, 0, 1, 1);
-            if (direct(layer)) {
-                fillPath(raster_, surface, outline.path, m, outline.rule,
-                         solidColour(layer.fill, alpha), mode, &limit);
+        for (const FillPaint& f : rec.fills) {
+            BlendMode mode = f.nodeBlend ? blend : f.mode;
+            double alpha = opacity * f.opacity;
+            if (direct(f)) {
+                fillPath(raster_, surface, outline.path, m, outline.rule, f.solidPixel(alpha),
+                         mode, &limit);
                 continue;
             }
-            if (!shape.empty()) paintFill(layer, node, m, surface, shape, mode, alpha, clip);
+            if (!shape.empty()) paintFill(f.layer, node, m, surface, shape, mode, alpha, clip);
         }
     }
-    for (const Stroke& s : strokes) {
-        bool aligned = outline.closed && (s.style.align == "inside" || s.style.align == "outside");
+    for (const Stroke& s : rec.strokes) {
+        bool aligned = outline.closed && s.align != StrokeAlign::Center;
         Path area = strokeArea(outline.path, s.style, aligned ? 2 : 1);
         Mask mask = rasterizeMask(raster_, area, m, FillRule::NonZero, limit);
-        if (aligned && s.style.align == "inside") mask = intersectMasks(mask, shape);
-        if (aligned && s.style.align == "outside") mask = subtractMask(mask, shape);
+        if (aligned && s.align == StrokeAlign::Inside) mask = intersectMasks(mask, shape);
+        if (aligned && s.align == StrokeAlign::Outside) mask = subtractMask(mask, shape);
         if (Path sides = sidesRegion(node, s.style.width); !sides.empty())
             mask = intersectMasks(mask, rasterizeMask(raster_, sides, m, FillRule::NonZero, limit));
         dp::FillLayer paint;
@@ -631,42 +572,57 @@ std::optional<IntRect> Painter::effectLayerRect(const doc::Bounds& b, int pad) c
     return IntRect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
 }
 
-void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mask* clip,
-                        Compose compose) {
-    Affine m = view_.after(nodeToPage(node));
+void Painter::paintNode(const doc::Node& node, const RenderRecord& rec, const Surface& surface,
+                        const Mask* clip, Compose compose) {
+    if (!rec.placeable) {
+        ++report_.nodesRejected;
+        return;
+    }
+    Affine m = view_.after(rec.toPage);
     if (!m.isFinite()) {
         ++report_.nodesRejected;
         return;
     }
-    NodeOutline outline = nodeOutline(node);
-    if (outline.path.empty() && node.kind() != doc::NodeKind::Image) {
+    NodeOutline text;
+    if (!rec.outlineReady) text = nodeOutline(node); // text: laid out with the fonts at hand
+    const NodeOutline& outline = rec.outlineReady ? rec.outline : text;
+    if (outline.path.empty() && rec.kind != doc::NodeKind::Image) {
         ++report_.nodesRejected;
         return;
     }
     // An isolated container's opacity and blend apply when its layer is composited.
     bool own = compose == Compose::Own;
-    BlendMode blend = own ? blendModeFromName(node.string("blendMode")) : BlendMode::SourceOver;
-    double opacity = own ? clampFinite(node.number("opacity", 1), 0, 1, 1) : 1;
+    BlendMode blend = own ? rec.blend : BlendMode::SourceOver;
+    double opacity = own ? rec.opacity : 1;
     if (opacity <= 0) return;
-    NodeEffects fx = readNodeEffects(node);
-    if (compose == Compose::Container) fx.layerBlur = 0; // blurred with the whole container
-    const doc::Json* adjustments = o_.bypassAdjustments ? nullptr : node.get("adjustments");
-    bool adjust =
-        adjustments && (!adjustments->is_object() || doc::hasActiveAdjustments(*adjustments));
-    QImage maskImage = o_.images && node.has("maskId") ? o_.images->maskOf(node) : QImage();
+    // Inside an isolated container the layer blur applies to the whole container instead.
+    NodeEffects withoutBlur;
+    const NodeEffects* effects = &rec.fx;
+    if (compose == Compose::Container && rec.fx.layerBlur > 0) {
+        withoutBlur = rec.fx;
+        withoutBlur.layerBlur = 0;
+        effects = &withoutBlur;
+    }
+    const NodeEffects& fx = *effects;
+    bool adjust = !o_.bypassAdjustments && rec.hasAdjustments;
+    QImage maskImage = o_.images && rec.hasMask ? o_.images->maskOf(node) : QImage();
     if (fx.backgroundBlur > 0 && outline.closed)
         blurBehind(outline, m, surface, clip, fx.backgroundBlur);
-    if (WarpGrid grid = warpGridOf(node, scale_); !grid.empty()) {
-        paintWarped(node, outline, grid, fx, surface, m, clip, blend, opacity, maskImage, adjust);
-        return;
+    if (rec.hasWarp) {
+        if (WarpGrid grid = warpGridOf(node, scale_); !grid.empty()) {
+            paintWarped(node, rec, outline, grid, fx, surface, m, clip, blend, opacity, maskImage,
+                        adjust);
+            return;
+        }
     }
-    if (!isCustomBlend(blend) && !fx.any() && maskImage.isNull() && !adjust) {
-        drawBody(node, outline, surface, m, clip, blend, opacity);
+    if (!isCustomBlend(blend) && (effects == &rec.fx ? !rec.anyEffects : !fx.any()) &&
+        maskImage.isNull() && !adjust) {
+        drawBody(node, rec, outline, surface, m, clip, blend, opacity);
         return;
     }
     // Through a layer: effects need the painted silhouette, custom blends the whole node.
     double strokeReach = 0;
-    for (const Stroke& s : strokesOf(node, outline.closed))
+    for (const Stroke& s : rec.outlineReady ? rec.strokes : strokesOf(node, outline.closed))
         strokeReach = std::max(strokeReach, s.style.width);
     double reachDoc = fx.reach() + strokeReach + 1;
     int pad = int(std::ceil(std::min(reachDoc * scale_, kMaxEffectReachDevice)));
@@ -684,7 +640,7 @@ void Painter::paintNode(const doc::Node& node, const Surface& surface, const Mas
     layer.fill(0);
     Surface ls = Surface::of(layer);
     Affine toLayer = Affine::translation(-rect.x, -rect.y).after(m);
-    drawBody(node, outline, ls, toLayer, nullptr, BlendMode::SourceOver, 1);
+    drawBody(node, rec, outline, ls, toLayer, nullptr, BlendMode::SourceOver, 1);
     if (!maskImage.isNull()) applyMask(node, maskImage, ls, toLayer);
     if (adjust) adjustNodeLayer(node, layer, Affine::translation(-rect.x, -rect.y).after(view_));
     if (fx.layerBlur > 0) gaussianBlur(layer, fx.layerBlur * scale_);

@@ -14,6 +14,7 @@
 #include "node_effects.h"
 #include "node_shape.h"
 #include "paint_shader.h"
+#include "render_records.h"
 #include "pixel.h"
 #include "shadow.h"
 #include "surface_effects.h"
@@ -63,11 +64,7 @@ class Painter {
     // later) not at all, keeping or dropping its layer blur.
     enum class Compose { Own, Container, Plain };
 
-    struct Stroke {
-        dp::StrokeStyle style;
-        std::string paint;
-        double opacity = 1;
-    };
+    using Stroke = StrokePaint;
 
     void index();
     void setupView();
@@ -76,10 +73,14 @@ class Painter {
     void paintList(const std::vector<int>& list, const Surface& surface);
     void paintContainer(int iso, const Surface& surface);
     void paintOne(int idx, const Surface& surface);
-    void paintNode(const doc::Node& node, const Surface& surface, const Mask* clip,
-                   Compose compose);
+    void paintNode(const doc::Node& node, const RenderRecord& rec, const Surface& surface,
+                   const Mask* clip, Compose compose);
+    // The record of the node at a position of the document.
+    const RenderRecord& rec(int idx) const { return *d_->records[size_t(idx)]; }
+    const RecordStructure& st() const { return *d_->structure; }
     bool paintClipGroup(int base, const Surface& surface);
-    void paintWarped(const doc::Node& node, const NodeOutline& outline, const WarpGrid& grid,
+    void paintWarped(const doc::Node& node, const RenderRecord& rec, const NodeOutline& outline,
+                     const WarpGrid& grid,
                      const NodeEffects& fx, const Surface& surface, const Affine& m,
                      const Mask* clip, BlendMode blend, double opacity, const QImage& maskImage,
                      bool adjust);
@@ -88,8 +89,9 @@ class Painter {
     bool adjustNodeLayer(const doc::Node& node, QImage& layer, const Affine& pageToLayer);
     bool skipAdjustment(int idx) const;
     void recordFailure(const doc::Node& node, std::string code);
-    void drawBody(const doc::Node& node, const NodeOutline& outline, const Surface& surface,
-                  const Affine& m, const Mask* clip, BlendMode blend, double opacity);
+    void drawBody(const doc::Node& node, const RenderRecord& rec, const NodeOutline& outline,
+                  const Surface& surface, const Affine& m, const Mask* clip, BlendMode blend,
+                  double opacity);
     bool paintFill(const dp::FillLayer& layer, const doc::Node& node, const Affine& m,
                    const Surface& surface, const Mask& shape, BlendMode mode, double opacity,
                    const Mask* clip);
@@ -118,10 +120,9 @@ class Painter {
     void blurBehind(const NodeOutline& outline, const Affine& m, const Surface& surface,
                     const Mask* clip, double blur);
     const Mask* clipFor(int idx, bool everyFrame = false);
-    Mask shapeMaskOfNode(const doc::Node& node, const IntRect& limit);
-    bool provablyInside(const doc::Node& node, const doc::Node& frame) const;
+    Mask shapeMaskOfNode(int idx, const IntRect& limit);
+    bool provablyInside(int idx, int frame) const;
     int outermostIsolating(int idx) const;
-    bool isolates(const doc::Node& n) const;
     bool skip(int idx) const;
 
     const RenderOptions& o_;
@@ -130,11 +131,11 @@ class Painter {
     RenderReport report_;
     Rasterizer raster_;
 
-    std::unordered_map<std::string, int> ids_;
-    std::vector<int> parent_;
-    std::vector<char> hidden_, inBoolean_, done_, isolating_;
-    std::vector<char> clippedAdjustments_; // adjustment layers are clipped to this node
-    std::unordered_set<int> active_;
+    // The document's records and structure: from the options, else prepared here.
+    std::shared_ptr<const DocumentRecords> d_;
+    RenderRecords ownRecords_; // when the options bring none: this frame's only
+    std::vector<char> done_;
+    std::vector<char> active_; // containers being painted into their layers, by position
     int depth_ = 0;
 
     Affine view_;      // page -> device
@@ -152,9 +153,9 @@ class Painter {
     bool hasPageClip_ = false;
     bool pageSquare_ = false; // the page has no corner radius
 
-    bool insidePage(const doc::Node& node) const {
-        engine::Box b = engine::visualBounds(node);
-        double overflow = readNodeEffects(node).reach();
+    bool insidePage(int idx) const {
+        engine::Box b = rec(idx).bounds;
+        double overflow = rec(idx).reach;
         return b.minX - overflow >= 0 && b.minY - overflow >= 0 &&
                b.maxX + overflow <= doc_.width() && b.maxY + overflow <= doc_.height();
     }

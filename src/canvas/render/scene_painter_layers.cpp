@@ -4,7 +4,7 @@ namespace zuv::canvas::painting {
 
 bool Painter::skipAdjustment(int idx) const {
     const doc::Node& n = *doc_.nodes[size_t(idx)];
-    return o_.bypassAdjustments || hidden_[size_t(idx)] || inBoolean_[size_t(idx)] ||
+    return o_.bypassAdjustments || st().hidden[size_t(idx)] || st().inBoolean[size_t(idx)] ||
            (!o_.hiddenNodeId.empty() && n.id() == o_.hiddenNodeId) ||
            (o_.paintNodeIds && !o_.paintNodeIds->count(n.id()));
 }
@@ -99,7 +99,7 @@ bool Painter::paintClipGroup(int base, const Surface& surface) {
     layer.fill(0);
     Surface ls = Surface::of(layer).at(surface.originX, surface.originY);
     ++depth_;
-    paintNode(b, ls, nullptr, Compose::Plain);
+    paintNode(b, rec(base), ls, nullptr, Compose::Plain);
     for (size_t j = size_t(base) + 1; j < doc_.nodes.size(); ++j) {
         const std::string* to = doc_.nodes[j]->clipTo();
         if (!to || *to != b.id()) break;
@@ -138,7 +138,8 @@ void Painter::drawInnerEffects(const NodeEffects& fx, const doc::Node& node,
 // A warped node: painted flat over its box at the drawing scale clamped to 1..4 (mask,
 // adjustments and the effects inside its silhouette applied), then mapped through its
 // grid. Effects reaching outside the box (shadows, glows, layer blur) are not drawn for it.
-void Painter::paintWarped(const doc::Node& node, const NodeOutline& outline, const WarpGrid& grid,
+void Painter::paintWarped(const doc::Node& node, const RenderRecord& rec, const NodeOutline& outline,
+                          const WarpGrid& grid,
                           const NodeEffects& fx, const Surface& surface, const Affine& m,
                           const Mask* clip, BlendMode blend, double opacity,
                           const QImage& maskImage, bool adjust) {
@@ -154,7 +155,7 @@ void Painter::paintWarped(const doc::Node& node, const NodeOutline& outline, con
     picture.fill(0);
     Surface flat = Surface::of(picture);
     Affine toPicture = Affine::scaling(ps, ps);
-    drawBody(node, outline, flat, toPicture, nullptr, BlendMode::SourceOver, 1);
+    drawBody(node, rec, outline, flat, toPicture, nullptr, BlendMode::SourceOver, 1);
     if (!maskImage.isNull()) applyMask(node, maskImage, flat, toPicture);
     if (adjust) adjustNodeLayer(node, picture, toPicture.after(nodeToPage(node).inverted()));
     drawInnerEffects(fx, node, outline, picture, toPicture, ps);

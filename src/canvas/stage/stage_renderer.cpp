@@ -261,6 +261,7 @@ void StageRenderer::paintRect(const IntRect& rect, QImage& into) {
     RenderOptions o = baseOptions();
     doc::PageDocument cut = visible_.cut(*index_, deviceToDocument(rect, viewport_, dpr_));
     o.doc = &cut;
+    o.records = records_.prepare(cut);
     o.viewport.panX -= rect.x / dpr_;
     o.viewport.panY -= rect.y / dpr_;
     o.originX = rect.x;
@@ -322,6 +323,7 @@ void StageRenderer::paintLayer(QImage& into, std::vector<doc::NodePtr> nodes, bo
     part.nodes = std::move(nodes);
     RenderOptions o = baseOptions();
     o.doc = &part;
+    o.records = records_.prepare(part);
     o.pageBackground = background;
     o.viewport.panX -= rect.x / dpr_;
     o.viewport.panY -= rect.y / dpr_;
@@ -457,6 +459,7 @@ void StageRenderer::scheduleTile(double scale, int column, int row, bool refine)
         visible_.cut(*index_, {area.x - m, area.y - m, area.width + 2 * m, area.height + 2 * m}));
     RenderOptions o = baseOptions();
     o.doc = cut.get();
+    o.records = records_.prepare(*cut); // immutable: the worker may read it while we go on
     o.dpr = 1;
     o.viewport = {-(double(column) * kStageTileSize - kStageTileBorder),
                   -(double(row) * kStageTileSize - kStageTileBorder), scale};

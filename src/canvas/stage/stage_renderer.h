@@ -29,6 +29,7 @@
 #include "visible_document.h"
 
 #include "canvas/render/render_options.h"
+#include "canvas/render/render_records.h"
 
 namespace zuv::engine {
 class SceneIndex;
@@ -144,6 +145,8 @@ class StageRenderer {
     void otherChange();
     void paintFrame(bool readback);
     RenderOptions baseOptions() const;
+    // Render records of the documents painted here (UI thread), kept between frames.
+    RenderRecords records_;
     void paintFull(StageFrame& frame);
     bool paintPartial(StageFrame& frame);
     bool paintSplit(StageFrame& frame);

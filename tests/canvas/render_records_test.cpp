@@ -1,0 +1,115 @@
+// Render records kept between frames: an edit rebuilds only the records of the nodes it
+// replaced, the structure is patched when no link changed, the ancestor flags agree with the
+// document queries on any parent graph (loops included), and frames painted from kept
+// records are the frames painted from scratch.
+
+#include "scene_test_support.h"
+
+#include "canvas/render/render_records.h"
+#include "document/queries.h"
+
+#include <random>
+
+using namespace zuv;
+using namespace zuv::canvas;
+using namespace zuv::canvas::testing;
+
+namespace {
+
+doc::PageDocument withNode(const doc::PageDocument& page, size_t at, const doc::Json& patch) {
+    doc::PageDocument out = page;
+    out.nodes[at] = out.nodes[at]->with(patch);
+    EXPECT_TRUE(out.nodes[at]);
+    return out;
+}
+
+doc::PageDocument manyRects(int n) {
+    doc::Json nodes = doc::Json::array();
+    for (int i = 0; i < n; ++i)
+        nodes.push_back(rectNode("r" + std::to_string(i), (i * 7) % 90, (i * 13) % 60, 8, 6,
+                                 i % 2 ? "#ff000080" : "#0000ff"));
+    return pageOf(nodes, 100, 70);
+}
+
+TEST(RenderRecords, AnEditRebuildsTheRecordsOfTheNodesItReplaced) {
+    RenderRecords records;
+    doc::PageDocument page = manyRects(50);
+    records.prepare(page);
+    EXPECT_EQ(records.lastStats().built, 50u);
+    EXPECT_TRUE(records.lastStats().structure);
+
+    records.prepare(page); // nothing changed
+    EXPECT_EQ(records.lastStats().built, 0u);
+    EXPECT_FALSE(records.lastStats().structure);
+
+    doc::PageDocument moved = withNode(page, 10, {{"x", 44}, {"fill", "#00ff00"}});
+    const DocumentRecords& d = *records.prepare(moved);
+    EXPECT_EQ(records.lastStats().built, 1u);
+    EXPECT_FALSE(records.lastStats().structure); // no link changed: patched
+    EXPECT_EQ(d.records[10]->fills.size(), 1u);
+    EXPECT_EQ(d.records[10]->fills[0].layer.fill, "#00ff00");
+
+    // Hiding a node or giving it a parent changes the structure.
+    records.prepare(withNode(moved, 3, {{"visible", false}}));
+    EXPECT_EQ(records.lastStats().built, 1u);
+    EXPECT_TRUE(records.lastStats().structure);
+    EXPECT_TRUE(records.prepare(withNode(moved, 3, {{"visible", false}}))->structure->hidden[3]);
+
+    // Undo brings back nodes whose records are still kept.
+    records.prepare(page);
+    EXPECT_EQ(records.lastStats().built, 0u);
+}
+
+TEST(RenderRecords, AncestorFlagsAgreeWithTheDocumentOnAnyParentGraph) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 200; ++round) {
+        const int n = 1 + int(rng() % 12);
+        doc::PageDocument page;
+        page.header = {{"version", 2}, {"width", 10}, {"height", 10}};
+        for (int i = 0; i < n; ++i) {
+            doc::Json r = {{"id", "n" + std::to_string(i)},
+                           {"kind", rng() % 3 == 0 ? "boolean" : "group"},
+                           {"x", 0},
+                           {"y", 0},
+                           {"width", 1},
+                           {"height", 1}};
+            if (rng() % 4) r["parentId"] = "n" + std::to_string(rng() % (n + 1)); // loops too
+            if (rng() % 4 == 0) r["visible"] = false;
+            page.nodes.push_back(doc::Node::make(r));
+        }
+        RenderRecords records;
+        auto d = records.prepare(page);
+        for (int i = 0; i < n; ++i) {
+            const doc::Node& node = *page.nodes[size_t(i)];
+            const doc::Json* v = node.get("visible");
+            bool own = v && v->is_boolean() && !v->get<bool>();
+            ASSERT_EQ(bool(d->structure->hidden[size_t(i)]), own || doc::isHiddenByGroup(page, node))
+                << "round " << round << " node " << i;
+            ASSERT_EQ(bool(d->structure->inBoolean[size_t(i)]), doc::isInsideBooleanGroup(page, node))
+                << "round " << round << " node " << i;
+        }
+    }
+}
+
+TEST(RenderRecords, FramesFromKeptRecordsEqualFramesFromScratch) {
+    doc::PageDocument page = manyRects(40);
+    page.nodes[5] = page.nodes[5]->with({{"cornerRadius", 3}, {"stroke", "#000000"},
+                                         {"strokeWidth", 1}, {"opacity", 0.5}});
+    RenderRecords records;
+    auto paint = [&](const doc::PageDocument& p, bool kept) {
+        RenderOptions o;
+        o.doc = &p;
+        o.stageWidth = 100;
+        o.stageHeight = 70;
+        if (kept) o.records = records.prepare(p);
+        QImage img(deviceSize(o), QImage::Format_ARGB32_Premultiplied);
+        paintScene(img, o);
+        return img;
+    };
+    EXPECT_EQ(paint(page, true), paint(page, false));
+    doc::PageDocument edited = withNode(page, 20, {{"x", 3}, {"y", 4}, {"fill", "#123456"}});
+    EXPECT_EQ(paint(edited, true), paint(edited, false));
+    EXPECT_NE(paint(edited, true), paint(page, false));
+}
+
+} // namespace
