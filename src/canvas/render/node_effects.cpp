@@ -39,6 +39,10 @@ ShadowEffect shadowFrom(const doc::Json& rec, bool glow, double opacityScale) {
     const std::string* colour = doc::stringField(rec, "color");
     double opacity = num(rec, {"opacity"}, 1 / opacityScale) * opacityScale;
     s.colour = colourWithOpacity(colour ? *colour : (glow ? "#ffd166" : "#000000"), opacity);
+    if (const std::string* mode = doc::stringField(rec, "blendMode"); mode && !mode->empty())
+        s.blend = blendModeFromName(*mode == "normal" ? "source-over" : *mode);
+    const doc::Json* behind = doc::field(rec, "showBehindTransparent");
+    s.showBehindTransparent = !(behind && behind->is_boolean() && !behind->get<bool>());
     return s;
 }
 

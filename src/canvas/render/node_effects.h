@@ -2,6 +2,7 @@
 // The layer effects the painter draws, read from a node's `effects` (record or importer
 // list form) and `layerBlur`, clamped to the painter's limits. Document units.
 
+#include "blend_modes.h"
 #include "document/node.h"
 #include "document/paint/gradient.h"
 
@@ -17,6 +18,10 @@ struct ShadowEffect {
     double blur = 0; // shadow blur; sigma is blur / 2
     double spread = 0;
     uint32_t colour = 0; // premultiplied, effect opacity included
+    // Outer shadows: the mode they composite with, and whether they show through the
+    // node's own translucent pixels (else they are cut out under its shape).
+    BlendMode blend = BlendMode::SourceOver;
+    bool showBehindTransparent = true;
 };
 
 // Colour and gradient overlays and the outline stroke, drawn over the painted node.

@@ -1,5 +1,7 @@
 #include "node_shape.h"
 
+#include "shape_outlines.h"
+
 #include "canvas/text/text_geometry.h"
 #include "document/geometry.h"
 #include "document/normalise.h"
@@ -202,7 +204,18 @@ NodeOutline nodeOutline(const doc::Node& node) {
         if (node.kind() != doc::NodeKind::Path && node.kind() != doc::NodeKind::Text) return o;
     }
     switch (node.kind()) {
-    case doc::NodeKind::Rect:
+    case doc::NodeKind::Rect: {
+        const std::string shape = node.string("shape");
+        if (shape == "triangle" || shape == "polygon") {
+            int sides = int(std::clamp(node.number("polygonSides", node.number("sides", 6)), 3.0,
+                                       256.0));
+            o.path = Path::fromQt(
+                polygonPath(QRectF(0, 0, w, h), sides, radiiOfNode(node)[0], shape == "triangle"));
+            return o;
+        }
+        o.path.addRoundedRect(0, 0, w, h, radiiOfNode(node));
+        return o;
+    }
     case doc::NodeKind::Image:
     case doc::NodeKind::Video:
     case doc::NodeKind::Model3d:
@@ -212,9 +225,19 @@ NodeOutline nodeOutline(const doc::Node& node) {
     case doc::NodeKind::Group:
         if (node.isFrame()) o.path.addRoundedRect(0, 0, w, h, radiiOfNode(node));
         return o;
-    case doc::NodeKind::Ellipse:
-        o.path.addEllipse(0, 0, w, h);
+    case doc::NodeKind::Ellipse: {
+        const double inner = std::clamp(node.number("innerRadius", 0), 0.0, 99.0);
+        const double sweep = std::clamp(node.number("sweepAngle", 360), -360.0, 360.0);
+        if (inner == 0 && std::fabs(sweep) >= 360) {
+            o.path.addEllipse(0, 0, w, h);
+            return o;
+        }
+        QPainterPath arc =
+            ellipseArcPath(QRectF(0, 0, w, h), inner, node.number("startAngle", 0), sweep);
+        o.path = Path::fromQt(arc);
+        o.rule = arc.fillRule() == Qt::OddEvenFill ? FillRule::EvenOdd : FillRule::NonZero;
         return o;
+    }
     case doc::NodeKind::Path:
         return pathOutline(node);
     case doc::NodeKind::Boolean: {

@@ -101,6 +101,13 @@ std::shared_ptr<const RenderRecord> buildRenderRecord(const doc::Node& node) {
     r->opacity = clampFinite(node.number("opacity", 1), 0, 1, 1);
     r->fx = readNodeEffects(node);
     r->reach = r->fx.reach();
+    if (DepthEffect depth = readDepth(node); depth.enabled && r->kind != doc::NodeKind::Text) {
+        r->depthStamps = depthOffsets(depth);
+        if (auto c = dp::parseColour(depth.colour))
+            r->depthColour = premultipliedColour(c->r, c->g, c->b, c->a);
+        if (r->depthColour == 0) r->depthStamps.clear();
+        r->reach += depth.distance;
+    }
     r->anyEffects = r->fx.any();
     r->isolates = r->group && (r->opacity < 1 || node.clipTo() || r->fx.layerBlur > 0);
     const doc::Json* clip = node.get("clipContent");

@@ -8,6 +8,7 @@
 #include "blend_modes.h"
 #include "node_effects.h"
 #include "node_shape.h"
+#include "shape_outlines.h"
 
 #include "document/document.h"
 #include "document/paint/colour.h"
@@ -66,6 +67,11 @@ struct RenderRecord {
     NodeOutline outline;
     std::vector<FillPaint> fills; // only for closed outlines, as drawn
     std::vector<StrokePaint> strokes;
+
+    // A `depth` extrusion: where the outline is stamped (farthest first) and in what colour
+    // (premultiplied); none when off.
+    std::vector<PointF> depthStamps;
+    uint32_t depthColour = 0;
 
     NodeEffects fx;
 };

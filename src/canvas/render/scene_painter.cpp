@@ -617,6 +617,7 @@ void Painter::paintNode(const doc::Node& node, const RenderRecord& rec, const Su
     }
     if (!isCustomBlend(blend) && (effects == &rec.fx ? !rec.anyEffects : !fx.any()) &&
         maskImage.isNull() && !adjust) {
+        drawDepth(rec, outline, surface, m, clip, opacity);
         drawBody(node, rec, outline, surface, m, clip, blend, opacity);
         return;
     }
@@ -645,13 +646,49 @@ void Painter::paintNode(const doc::Node& node, const RenderRecord& rec, const Su
     if (adjust) adjustNodeLayer(node, layer, Affine::translation(-rect.x, -rect.y).after(view_));
     if (fx.layerBlur > 0) gaussianBlur(layer, fx.layerBlur * scale_);
     drawInnerEffects(fx, node, outline, layer, toLayer, scale_);
+    Mask silhouette; // the node's shape, for shadows kept from showing through it
     for (const ShadowEffect& s : fx.drop) {
         QImage shadow = dropShadow(layer, shadowParams(s, scale_));
-        if (!shadow.isNull())
-            compositeLayer(surface, Surface::of(shadow), rect, BlendMode::SourceOver, opacity,
-                           clip);
+        if (shadow.isNull()) continue;
+        if (!s.showBehindTransparent && outline.closed) {
+            if (silhouette.empty())
+                silhouette = rasterizeMask(raster_, outline.path, toLayer, outline.rule,
+                                           {0, 0, rect.width, rect.height});
+            cutOut(shadow, silhouette);
+        }
+        compositeLayer(surface, Surface::of(shadow), rect, s.blend, opacity, clip);
     }
+    drawDepth(rec, outline, surface, m, clip, opacity);
     compositeLayer(surface, ls, rect, blend, opacity, clip);
+}
+
+// The outline stamped towards the depth angle, farthest first, under the node.
+void Painter::drawDepth(const RenderRecord& rec, const NodeOutline& outline,
+                        const Surface& surface, const Affine& m, const Mask* clip,
+                        double opacity) {
+    if (rec.depthStamps.empty() || !outline.closed) return;
+    IntRect limit = clip ? surface.rect().intersected(clip->rect) : surface.rect();
+    for (const PointF& o : rec.depthStamps) {
+        Mask mask = rasterizeMask(raster_, outline.path, m.after(Affine::translation(o.x, o.y)),
+                                  outline.rule, limit);
+        if (!mask.empty()) compositeMask(surface, mask, rec.depthColour, BlendMode::SourceOver,
+                                         opacity, clip);
+    }
+}
+
+// Clears `image` where `mask` covers it (destination-out).
+void Painter::cutOut(QImage& image, const Mask& mask) {
+    for (int y = std::max(0, mask.rect.y); y < std::min(image.height(), mask.rect.bottom()); ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        const uint8_t* cov = mask.row(y);
+        for (int x = std::max(0, mask.rect.x); x < std::min(image.width(), mask.rect.right());
+             ++x) {
+            uint32_t keep = 255 - cov[x - mask.rect.x];
+            uint32_t p = row[x];
+            auto ch = [&](int shift) { return ((((p >> shift) & 255) * keep + 127) / 255) << shift; };
+            row[x] = ch(24) | ch(16) | ch(8) | ch(0);
+        }
+    }
 }
 
 RenderReport Painter::run() {

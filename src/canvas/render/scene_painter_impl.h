@@ -101,6 +101,9 @@ class Painter {
     // instances.cpp).
     void paintInstance(const doc::Node& node, const Affine& m, const Surface& surface,
                        const Mask* clip, BlendMode blend, double opacity, const IntRect& limit);
+    void drawDepth(const RenderRecord& rec, const NodeOutline& outline, const Surface& surface,
+                   const Affine& m, const Mask* clip, double opacity);
+    static void cutOut(QImage& image, const Mask& mask);
     void paintInstancePlaceholder(const doc::Node& node, const Affine& m, const Surface& surface,
                                   const Mask* clip, BlendMode blend, double opacity,
                                   const IntRect& limit);
