@@ -5,6 +5,7 @@
 // cleared between iterations (the same for every back end); blending cost does not depend
 // on the destination values.
 
+#include "canvas/render/banded_paint.h"
 #include "canvas/render/blend_modes.h"
 #include "canvas/render/fill.h"
 #include "canvas/render/round_shape_coverage.h"
@@ -245,6 +246,41 @@ void scenePainterReadEveryFrame(benchmark::State& state, Kind kind, bool keep) {
     scenePainter(state, kind, keep);
 }
 
+// The same frame in bands on state.range(0) threads (1: the banded path on one thread).
+void scenePainterBands(benchmark::State& state, Kind kind) {
+    zuv::doc::Json nodes = zuv::doc::Json::array();
+    int i = 0;
+    for (const ShapeSpec& s : specs()) {
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", s.r, s.g, s.b);
+        nodes.push_back({{"id", "n" + std::to_string(i++)},
+                         {"kind", kind == Kind::Ellipse ? "ellipse" : "rect"},
+                         {"x", s.x},
+                         {"y", s.y},
+                         {"width", s.w},
+                         {"height", s.h},
+                         {"fill", colour},
+                         {"opacity", kAlpha},
+                         {"strokeWidth", 0}});
+    }
+    auto page = zuv::doc::deserialiseDocument(zuv::doc::Json{{"version", 2},
+                                                             {"width", kWidth},
+                                                             {"height", kHeight},
+                                                             {"backgroundColor", "#202020"},
+                                                             {"nodes", std::move(nodes)}});
+    RenderOptions o;
+    o.doc = &page.value();
+    o.stageWidth = kWidth;
+    o.stageHeight = kHeight;
+    zuv::canvas::RenderRecords records;
+    o.records = records.prepare(page.value());
+    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        zuv::canvas::paintSceneInBands(target, o, int(state.range(0)));
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(scenePainter, rects, Kind::Rect, true)->Unit(benchmark::kMillisecond);
@@ -252,6 +288,16 @@ BENCHMARK_CAPTURE(scenePainter, ellipses, Kind::Ellipse, true)->Unit(benchmark::
 BENCHMARK_CAPTURE(scenePainter, rounded_rects, Kind::RoundedRect, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scenePainterReadEveryFrame, rects, Kind::Rect, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scenePainterBands, rects, Kind::Rect)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scenePainterBands, ellipses, Kind::Ellipse)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ours, rects, Kind::Rect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ours128, rects, Kind::Rect)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "safe_write.h"
 
 #include "canvas/render/asset_images.h"
+#include "canvas/render/banded_paint.h"
 #include "canvas/render/scene_painter.h"
 #include "canvas/text/bundled_fonts.h"
 #include "document/queries.h"
@@ -127,7 +128,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << "EXPORT_TOO_LARGE\n";
         return kBadInput;
     }
-    canvas::RenderReport report = canvas::paintScene(image, o);
+    canvas::RenderReport report = canvas::paintSceneInBands(image, o, canvas::frameThreads());
 
     QByteArray png;
     QBuffer buffer(&png);

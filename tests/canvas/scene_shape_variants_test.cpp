@@ -124,3 +124,27 @@ TEST(ShapeShadows, ShowBehindTransparentAndBlendMode) {
 }
 
 } // namespace
+
+namespace {
+
+// An inner shadow without offset darkens the inside of the edge by about half (a blurred
+// half-plane), however little room the node's layer leaves around it; the middle of a wide
+// box stays untouched.
+TEST(InnerEffects, ReachFullStrengthAtTheEdge) {
+    doc::Json n = shapeNode("rect", {{"fill", "#ffffff"}});
+    n["effects"] = {{"innerShadow",
+                     {{"enabled", true},
+                      {"color", "#000000"},
+                      {"blur", 8},
+                      {"offsetX", 0},
+                      {"offsetY", 0},
+                      {"spread", 0},
+                      {"opacity", 100}}}};
+    Rendered r = render(pageOf(doc::Json::array({n}), 100, 100, "#ffffff"));
+    const int edge = int(qRed(pixelAt(r.image, 10, 50)));
+    EXPECT_NEAR(edge, 128, 30);
+    EXPECT_GT(int(qRed(pixelAt(r.image, 14, 50))), edge);
+    EXPECT_TRUE(pixelNear(r.image, 50, 50, kWhite, 2));
+}
+
+} // namespace

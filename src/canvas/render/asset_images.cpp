@@ -31,6 +31,8 @@ Result<QImage> decodeImage(std::string_view bytes) {
 QImage AssetImages::imageFor(std::string_view key) const {
     if (key.empty()) return {};
     std::string k(key);
+    // Banded frames ask from several threads; one decode at a time is enough for a command.
+    std::lock_guard lock(mutex_);
     if (auto it = cache_.find(k); it != cache_.end()) return it->second;
     if (failures_.count(k)) return {};
     std::optional<doc::file::Asset> asset;

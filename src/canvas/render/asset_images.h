@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,7 +29,8 @@ Result<QImage> decodeImage(std::string_view bytes);
 
 // Looks images up by id in `assets` (may be null), else reads a "data:" URL given as the
 // node's `src` or the fill's URL. Decoded images are kept for the source's lifetime;
-// failures are remembered and answered with a null image.
+// failures are remembered and answered with a null image. Safe to ask from several painters
+// at once.
 class AssetImages : public ImageSource {
   public:
     explicit AssetImages(const doc::file::AssetSource* assets) : assets_(assets) {}
@@ -41,6 +43,7 @@ class AssetImages : public ImageSource {
     const doc::file::AssetSource* assets_;
     mutable std::unordered_map<std::string, QImage> cache_;
     mutable std::unordered_map<std::string, std::string> failures_;
+    mutable std::mutex mutex_;
 };
 
 } // namespace zuv::canvas

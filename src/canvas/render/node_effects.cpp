@@ -129,6 +129,16 @@ void readSurfaceEffects(const doc::Json& effects, NodeEffects& fx) {
 
 } // namespace
 
+double NodeEffects::innerReach() const {
+    double r = 0;
+    for (const ShadowEffect& s : inner)
+        r = std::max(r, std::max(std::fabs(s.offsetX), std::fabs(s.offsetY)) + 1.5 * s.blur +
+                            s.spread);
+    if (satin.colour) r = std::max(r, satin.distance + 1.5 * satin.blur);
+    if (bevel.on) r = std::max(r, 1.5 * bevel.size * (1 + bevel.softness / 100));
+    return r;
+}
+
 double NodeEffects::reach() const {
     double r = 3 * layerBlur;
     if (overlay.strokeColour && overlay.strokePosition != "inside")

@@ -88,6 +88,9 @@ struct NodeEffects {
     }
     // Largest distance the effects reach beyond the node's outline.
     double reach() const;
+    // Largest distance the inner effects (inner shadows and glows, satin, bevel) read across
+    // the outline: a layer cut closer than this to a part of the node shows a false edge.
+    double innerReach() const;
 };
 
 NodeEffects readNodeEffects(const doc::Node& node);

@@ -27,7 +27,8 @@ struct Viewport {
 };
 
 // Decoded pixels for image nodes and image fills. Answers may be null images (not loaded,
-// failed): the painter then draws nothing for that paint.
+// failed): the painter then draws nothing for that paint. Painters of the bands of one
+// frame, and tile workers, ask at the same time: implementations must allow that.
 class ImageSource {
   public:
     virtual ~ImageSource() = default;

@@ -124,13 +124,22 @@ std::shared_ptr<const DocumentRecords> RenderRecords::prepare(const doc::PageDoc
     auto next = std::make_shared<DocumentRecords>();
     next->records.resize(nodes.size());
     next->nodes.resize(nodes.size());
+    next->bounds.resize(nodes.size());
+    next->cullableLeaf.resize(nodes.size());
     // Positions that kept their node keep their record without a look-up.
     const bool aligned = current_ && current_->nodes.size() == nodes.size();
     for (size_t i = 0; i < nodes.size(); ++i) {
         next->nodes[i] = nodes[i].get();
-        next->records[i] = aligned && current_->nodes[i] == nodes[i].get()
-                               ? current_->records[i]
-                               : recordOf(nodes[i]);
+        if (aligned && current_->nodes[i] == nodes[i].get()) {
+            next->records[i] = current_->records[i];
+            next->bounds[i] = current_->bounds[i];
+            next->cullableLeaf[i] = current_->cullableLeaf[i];
+            continue;
+        }
+        const RenderRecord* r = recordOf(nodes[i]);
+        next->records[i] = r;
+        next->bounds[i] = r->bounds;
+        next->cullableLeaf[i] = !r->group && r->kind != doc::NodeKind::Adjustment;
     }
     if (patch) {
         next->structure = current_->structure;

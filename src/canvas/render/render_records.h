@@ -36,6 +36,11 @@ struct DocumentRecords {
     std::vector<const doc::Node*> nodes;        // the document's nodes, by position
     std::vector<const RenderRecord*> records;   // by position
     std::shared_ptr<const RecordStructure> structure;
+    // The records' visual bounds, and whether the node is a leaf that culling may skip (not
+    // a group, not an adjustment layer), side by side so that culling a frame's nodes reads
+    // no record.
+    std::vector<engine::Box> bounds;
+    std::vector<char> cullableLeaf;
 };
 
 class RenderRecords {

@@ -141,6 +141,20 @@ void Painter::paintBackground() {
     paintPageFills(s);
 }
 
+bool Painter::backgroundCoversTarget() const {
+    if (doc_.isCanvasRoot() || !o_.pageBackground || nestedView_) return false;
+    const std::string* bg = doc::stringField(doc_.header, "backgroundColor");
+    if (!bg || (solidColour(*bg, 1) >> 24) != 255) return false;
+    doc::CornerRadii r = doc::resolveCornerRadii(doc::field(doc_.header, "cornerRadius"),
+                                                 doc_.width(), doc_.height());
+    if (r.tl > 0 || r.tr > 0 || r.br > 0 || r.bl > 0) return false;
+    // Whole device pixels inside the page on every side (the page's edge would blend).
+    if (view_.b != 0 || view_.c != 0) return false;
+    PointF a = view_.map({0, 0}), b = view_.map({doc_.width(), doc_.height()});
+    return std::min(a.x, b.x) <= 0 && std::min(a.y, b.y) <= 0 &&
+           std::max(a.x, b.x) >= target_.width() && std::max(a.y, b.y) >= target_.height();
+}
+
 // The page's own fill layers, over its background and under its nodes.
 void Painter::paintPageFills(const Surface& s) {
     std::vector<dp::FillLayer> fills = dp::readFillLayers(doc_.header);
@@ -178,28 +192,33 @@ bool Painter::skip(int idx) const {
     if (st().hidden[size_t(idx)] || st().inBoolean[size_t(idx)]) return true;
     if (!o_.hiddenNodeId.empty() && n.id() == o_.hiddenNodeId) return true;
     if (o_.paintNodeIds && !o_.paintNodeIds->count(n.id()) && !r.container) return true;
-    if (o_.cullOffscreen && !r.group && useIndex_) return !inView_[size_t(idx)];
-    if (o_.cullOffscreen && !r.group) {
-        const engine::Box& b = r.bounds;
-        if (b.maxX < visible_.x || b.maxY < visible_.y || b.minX > visible_.x + visible_.width ||
-            b.minY > visible_.y + visible_.height)
-            return true;
-    }
+    if (o_.cullOffscreen && !r.group) return outOfView(idx);
     return false;
+}
+
+bool Painter::outOfView(int idx) const {
+    if (useIndex_) return !inView_[size_t(idx)];
+    const engine::Box& b = d_->bounds[size_t(idx)];
+    return b.maxX < visible_.x || b.maxY < visible_.y || b.minX > visible_.x + visible_.width ||
+           b.minY > visible_.y + visible_.height;
 }
 
 void Painter::paintList(const std::vector<int>& list, const Surface& surface) {
     // The records of the nodes a few steps ahead are fetched while these are drawn: each
     // lives in its own allocation, as do its paints and outline.
     constexpr size_t kAhead = 4;
+    const RecordStructure& s = st();
+    // A top-level leaf out of view is settled from the side arrays, without its record.
+    auto culled = [&](int idx) {
+        return o_.cullOffscreen && d_->cullableLeaf[size_t(idx)] && s.parent[size_t(idx)] < 0 &&
+               !s.clippedAdjustments[size_t(idx)] && outOfView(idx);
+    };
     auto fetch = [&](size_t k) {
-        if (k >= list.size()) return;
-        const RenderRecord* r = d_->records[size_t(list[k])];
+        if (k >= list.size() || culled(list[k])) return;
+        const char* r = reinterpret_cast<const char*>(d_->records[size_t(list[k])]);
         __builtin_prefetch(r);
-        __builtin_prefetch(reinterpret_cast<const char*>(r) + 64);
-        __builtin_prefetch(reinterpret_cast<const char*>(r) + 128);
-        if (!r->fills.empty()) __builtin_prefetch(r->fills.data());
-        if (!r->outline.path.points().empty()) __builtin_prefetch(r->outline.path.points().data());
+        __builtin_prefetch(r + 64);
+        __builtin_prefetch(r + 128);
     };
     for (size_t k = 0; k < kAhead; ++k)
         fetch(k);
@@ -207,6 +226,10 @@ void Painter::paintList(const std::vector<int>& list, const Surface& surface) {
         fetch(k + kAhead);
         const int idx = list[k];
         if (done_[size_t(idx)]) continue;
+        if (culled(idx)) {
+            done_[size_t(idx)] = 1;
+            continue;
+        }
         int iso = outermostIsolating(idx);
         if (iso >= 0 && !done_[size_t(iso)]) {
             paintContainer(iso, surface);
@@ -625,7 +648,9 @@ void Painter::paintNode(const doc::Node& node, const RenderRecord& rec, const Su
     double strokeReach = 0;
     for (const Stroke& s : rec.outlineReady ? rec.strokes : strokesOf(node, outline.closed))
         strokeReach = std::max(strokeReach, s.style.width);
-    double reachDoc = fx.reach() + strokeReach + 1;
+    // The layer also keeps the inner effects' reach of the node around what it shows, so
+    // that a layer cut at the stage (or a band of it) adds no edge they could see.
+    double reachDoc = std::max(fx.reach(), fx.innerReach()) + strokeReach + 1;
     int pad = int(std::ceil(std::min(reachDoc * scale_, kMaxEffectReachDevice)));
     doc::Bounds b;
     for (doc::Point p : {doc::Point{0, 0}, doc::Point{node.width(), 0},
@@ -692,10 +717,11 @@ void Painter::cutOut(QImage& image, const Mask& mask) {
 }
 
 RenderReport Painter::run() {
-    target_.fill(0);
     if (target_.isNull() || target_.format() != QImage::Format_ARGB32_Premultiplied) return report_;
     index();
     setupView();
+    // An opaque square page over the whole target paints every pixel itself: no clear.
+    if (!backgroundCoversTarget()) target_.fill(0);
     paintBackground();
     std::vector<int> all(doc_.nodes.size());
     for (size_t i = 0; i < all.size(); ++i)

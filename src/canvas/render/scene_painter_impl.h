@@ -70,6 +70,7 @@ class Painter {
     void setupView();
     void paintBackground();
     void paintPageFills(const Surface& s);
+    bool backgroundCoversTarget() const;
     void paintList(const std::vector<int>& list, const Surface& surface);
     void paintContainer(int iso, const Surface& surface);
     void paintOne(int idx, const Surface& surface);
@@ -127,6 +128,7 @@ class Painter {
     bool provablyInside(int idx, int frame) const;
     int outermostIsolating(int idx) const;
     bool skip(int idx) const;
+    bool outOfView(int idx) const; // by the spatial index, else the record's bounds
 
     const RenderOptions& o_;
     const doc::PageDocument& doc_;

@@ -1,5 +1,7 @@
 #include "stage_renderer.h"
 
+#include "canvas/render/banded_paint.h"
+
 #include "node_list_change.h"
 
 #include "canvas/render/scene_painter.h"
@@ -267,7 +269,7 @@ void StageRenderer::paintRect(const IntRect& rect, QImage& into) {
     o.originX = rect.x;
     o.originY = rect.y;
     if (rect.x == 0 && rect.y == 0 && into.width() == rect.width && into.height() == rect.height) {
-        paintScene(into, o);
+        paintSceneInBands(into, o, settings_.frameThreads);
         return;
     }
     QImage part(rect.width, rect.height, QImage::Format_ARGB32_Premultiplied);

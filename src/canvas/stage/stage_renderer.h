@@ -29,6 +29,7 @@
 #include "visible_document.h"
 
 #include "canvas/render/render_options.h"
+#include "canvas/render/banded_paint.h"
 #include "canvas/render/render_records.h"
 
 namespace zuv::engine {
@@ -78,6 +79,8 @@ class StageRenderer {
         size_t tileBudgetBytes = kStageCacheBudget;
         size_t snapshotMaxBytes = kStageCacheBudget;
         int workerThreads = 2;
+        // Threads a full frame is painted on, in bands (1: the calling thread alone).
+        int frameThreads = ::zuv::canvas::frameThreads();
         // After motion, paint the current view's missing tiles one at a time on a worker.
         bool refineAfterMotion = true;
     };
