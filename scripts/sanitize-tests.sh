@@ -10,8 +10,5 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
-# The OpenGL surface test starts an X connection whose keyboard library reads past a string
-# inside the intercepted strndup (outside our code); the release run covers that test.
-ctest --test-dir build-fuzz --output-on-failure -j "$(nproc 2>/dev/null || echo 2)" --timeout 600 \
-  -E '^canvas_opengl_surface$'
+ctest --test-dir build-fuzz --output-on-failure -j "$(nproc 2>/dev/null || echo 2)" --timeout 600
 

@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
 build-essential g++ cmake ninja-build ccache pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
-qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-image-formats-plugins libqt6opengl6-dev
+qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-image-formats-plugins
 libgl-dev libgl1-mesa-dri
 nlohmann-json3-dev libboost-dev
 zlib1g-dev libzip-dev libzstd-dev libsqlite3-dev
