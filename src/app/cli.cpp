@@ -85,7 +85,8 @@ void usage(std::ostream& err) {
     err << "usage: zuv-create [FILE.zuv ...] | --version | normalise IN.json OUT.json\n"
            "       zuv-create query FILE [--page N] (--rect X Y W H | --point X Y) [--engine]\n"
            "       zuv-create info FILE | convert IN OUT(.zuv|.json|.zip)\n"
-           "       zuv-create render FILE --out OUT.png [--page N] [--scale S]\n";
+           "       zuv-create render FILE --out OUT.png [--page N] [--scale S]\n"
+           "       zuv-create layout IN.json OUT.json [--resize ID X Y W H]...\n";
 }
 
 } // namespace
@@ -113,6 +114,7 @@ std::optional<int> runCommandLine(const std::vector<std::string>& args, std::ost
     if (command == "info") return runInfo(args, out, err);
     if (command == "convert") return runConvert(args, out, err);
     if (command == "render") return runRender(args, out, err);
+    if (command == "layout") return runLayout(args, out, err);
     // Only project files open the editor; any other word (an option or command we do not
     // know, perhaps one a newer version has) is answered with the usage, not a window.
     if (command.rfind("-", 0) == 0 || !namesProjectFile(command)) {

@@ -15,5 +15,10 @@ int runQuery(const std::vector<std::string>& args, std::ostream& out, std::ostre
 // `info FILE` and `convert IN OUT` (cli_project.cpp).
 int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `layout IN.json OUT.json [--resize ID X Y W H]...` (cli_layout.cpp): exit 0; 2 when IN
+// cannot be read or used (a layout loop prints "auto-layout-cycle:<id>", an unknown ID
+// "node-not-found:<id>"), and OUT is then left alone; 64 for malformed arguments; 1 when OUT
+// cannot be written.
+int runLayout(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace zuv::app

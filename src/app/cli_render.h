@@ -16,4 +16,8 @@ namespace zuv::app {
 // would exceed 16384 pixels a side or 64 000 000 pixels), 1 when OUT cannot be written.
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// A QGuiApplication on the offscreen platform (unless one is chosen) with the bundled fonts,
+// for commands that lay out or draw text without a display.
+void ensureHeadlessGui();
+
 } // namespace zuv::app
