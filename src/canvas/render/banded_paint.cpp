@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <condition_variable>
 #include <mutex>
 #include <cmath>
@@ -25,7 +28,14 @@ std::vector<IntRect> frameBands(int width, int height, int count) {
 }
 
 int frameThreads() {
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    unsigned n = std::thread::hardware_concurrency();
+#ifdef __linux__
+    // The processors this process may run on (a container or taskset may allow fewer than
+    // the machine has): more threads than those only queue behind each other.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) n = unsigned(CPU_COUNT(&set));
+#endif
+    return int(std::clamp(n, 1u, 8u));
 }
 
 namespace {
@@ -50,7 +60,8 @@ class BandThreads {
         finished_ = 0;
         ++generation_;
         lock.unlock();
-        wake_.notify_all();
+        for (int i = 0; i < helpers; ++i) // as many as take part, not the whole pool
+            wake_.notify_one();
         work(band, count);
         lock.lock();
         done_.wait(lock, [&] { return finished_ == joined_ && (joined_ == wanted_ || next_ >= count_); });
