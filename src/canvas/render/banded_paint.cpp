@@ -149,6 +149,31 @@ bool hasWarpedNodes(const DocumentRecords& d) {
                        [](const RenderRecord* r) { return r->hasWarp; });
 }
 
+// The nodes a band may paint, in paint order: every node but the top-level leaves whose
+// bounds lie out of the band's view by more than the painter's own cull margin (it culls the
+// rest itself), so that each band does not walk the whole page.
+std::vector<int> bandOrder(const DocumentRecords& d, const RenderOptions& o, const IntRect& band,
+                           int overlap, int width) {
+    const double zoom = clampFinite(o.viewport.zoom, 1e-4, 1e4, 1);
+    const double dpr = clampFinite(o.dpr, 0.1, 16, 1);
+    const double px = clampFinite(o.viewport.panX, -1e9, 1e9, 0);
+    const double py = clampFinite(o.viewport.panY, -1e9, 1e9, 0);
+    const double scale = dpr * zoom, m = 4 / zoom;
+    const double x0 = -px / zoom - m, x1 = (width - dpr * px) / scale + m;
+    const double y0 = (band.y - overlap - dpr * py) / scale - m;
+    const double y1 = (band.bottom() + overlap - dpr * py) / scale + m;
+    const RecordStructure& s = *d.structure;
+    std::vector<int> out;
+    out.reserve(d.nodes.size());
+    for (size_t i = 0; i < d.nodes.size(); ++i) {
+        const engine::Box& b = d.bounds[i];
+        const bool outside = b.maxX < x0 || b.minX > x1 || b.maxY < y0 || b.minY > y1;
+        if (outside && d.cullableLeaf[i] && s.parent[i] < 0 && !s.clippedAdjustments[i]) continue;
+        out.push_back(int(i));
+    }
+    return out;
+}
+
 } // namespace
 
 std::vector<IntRect> planBands(const DocumentRecords& records, const RenderOptions& options,
@@ -200,6 +225,11 @@ RenderReport paintSceneInBands(QImage& target, const RenderOptions& options, int
     uchar* bits = target.bits(); // detached here, before any band writes
     const qsizetype stride = target.bytesPerLine();
     std::vector<RenderReport> reports(bands.size());
+    std::vector<std::vector<int>> orders(bands.size());
+    const bool ordered = bands.size() > 1 && options.cullOffscreen && !options.order;
+    if (ordered)
+        for (size_t i = 0; i < bands.size(); ++i)
+            orders[i] = bandOrder(*base.records, options, bands[i], overlap, target.width());
     runBands(int(bands.size()), threads, [&](int i) {
         const IntRect& b = bands[size_t(i)];
         const int m = bands.size() > 1 ? overlap : 0;
@@ -207,6 +237,7 @@ RenderReport paintSceneInBands(QImage& target, const RenderOptions& options, int
         const int y1 = std::min(target.height(), b.bottom() + m);
         if (options.checkerboardTransparent) y0 = y0 / checkerRows * checkerRows; // in phase
         RenderOptions o = base;
+        if (ordered) o.order = &orders[size_t(i)];
         o.viewport.panY -= y0 / dpr;
         o.originX = options.originX + b.x;
         o.originY = options.originY + y0;

@@ -73,6 +73,9 @@ struct RenderOptions {
     // The records of `doc`, prepared (RenderRecords::prepare) for exactly this document; the
     // painter prepares its own when null. Painters working in parallel share one.
     std::shared_ptr<const DocumentRecords> records;
+    // The node positions to paint, in paint order, when a caller already left out nodes it
+    // knows to be out of view (the bands of a frame); null: every node.
+    const std::vector<int>* order = nullptr;
 };
 
 // What a frame left out, so callers can say so instead of failing silently.

@@ -723,10 +723,13 @@ RenderReport Painter::run() {
     // An opaque square page over the whole target paints every pixel itself: no clear.
     if (!backgroundCoversTarget()) target_.fill(0);
     paintBackground();
-    std::vector<int> all(doc_.nodes.size());
-    for (size_t i = 0; i < all.size(); ++i)
-        all[i] = int(i);
-    paintList(all, Surface::of(target_).at(o_.originX, o_.originY));
+    std::vector<int> all;
+    if (!o_.order) {
+        all.resize(doc_.nodes.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = int(i);
+    }
+    paintList(o_.order ? *o_.order : all, Surface::of(target_).at(o_.originX, o_.originY));
     return report_;
 }
 
