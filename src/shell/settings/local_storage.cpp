@@ -1,5 +1,7 @@
 #include "shell/settings/local_storage.h"
 
+#include "shell/settings/sqlite_statement.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -25,41 +27,8 @@ StorageErrorHandler& handlerSlot() {
 }
 
 // Owns one prepared statement; SQL text is always a constant and values go through binds.
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) {
-        rc_ = db ? sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) : SQLITE_MISUSE;
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool prepared() const { return rc_ == SQLITE_OK; }
-    int rc() const { return rc_; }
-    void bind(int index, const QString& text) {
-        const QByteArray utf8 = text.toUtf8();
-        if (rc_ == SQLITE_OK)
-            rc_ = sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()),
-                                    SQLITE_TRANSIENT);
-    }
-    int step() { return rc_ == SQLITE_OK ? sqlite3_step(stmt_) : rc_; }
-    QString columnText(int column) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
-    }
-
-  private:
-    sqlite3_stmt* stmt_ = nullptr;
-    int rc_;
-};
-
 QString describe(sqlite3* db, int rc) {
-    QString text = QString::fromUtf8(sqlite3_errstr(rc));
-    if (db && sqlite3_extended_errcode(db) == rc) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        if (message != text) text += QStringLiteral(": ") + message;
-    }
-    return text;
+    return describeSqlite(db, rc);
 }
 
 bool isCorruption(int rc) {

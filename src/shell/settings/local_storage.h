@@ -61,6 +61,14 @@ class LocalStorage {
     bool set(const QString& key, const QString& value);
     bool remove(const QString& key);
 
+    // Runs `work` on the profile's connection with the storage lock held, for the other
+    // stores of the profile (same file, WAL, busy timeout); `work` opens and ends its own
+    // transaction and must not call back into this object.
+    template <class Work> auto withConnection(Work&& work) const {
+        std::lock_guard lock(mutex_);
+        return work(db_);
+    }
+
     // False for the in-memory fallback.
     bool isPersistent() const { return persistent_; }
     // The database file, empty for an in-memory store.

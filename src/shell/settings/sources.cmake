@@ -7,4 +7,5 @@ set(ZUV_SHELL_SETTINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/profile.h
   ${CMAKE_CURRENT_LIST_DIR}/settings_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_store.h
+  ${CMAKE_CURRENT_LIST_DIR}/sqlite_statement.h
 )
