@@ -6,6 +6,8 @@
 #include "scene_test_support.h"
 
 #include "canvas/render/render_records.h"
+#include "canvas/text/text_layout.h"
+#include "text/gui_app.h"
 #include "document/queries.h"
 
 #include <random>
@@ -58,6 +60,29 @@ TEST(RenderRecords, AnEditRebuildsTheRecordsOfTheNodesItReplaced) {
     // Undo brings back nodes whose records are still kept.
     records.prepare(page);
     EXPECT_EQ(records.lastStats().built, 0u);
+}
+
+// Text records carry their glyph outlines: new fonts make them read again, nothing else.
+TEST(RenderRecords, TextRecordsAreReadAgainWhenTheFontsChange) {
+    ensureGuiApp();
+    doc::Json nodes = doc::Json::array({rectNode("r", 0, 0, 10, 10, "#ff0000")});
+    nodes.push_back({{"id", "t"},        {"kind", "text"}, {"x", 0},     {"y", 20},
+                     {"width", 80},      {"height", 20},   {"text", "Hi"}, {"fontSize", 12},
+                     {"fill", "#000000"}, {"highlight", "#ffff00"}});
+    doc::PageDocument page = pageOf(nodes, 100, 50);
+    RenderRecords records;
+    auto first = records.prepare(page);
+    const RenderRecord& text = *first->records[1];
+    EXPECT_TRUE(text.outlineReady);
+    EXPECT_FALSE(text.outline.path.empty());
+    EXPECT_EQ(text.highlight, "#ffff00");
+    EXPECT_EQ(text.fills.size(), 1u);
+    records.prepare(page);
+    EXPECT_EQ(records.lastStats().built, 0u);
+    clearTextLayoutCache(); // as a font load does
+    auto second = records.prepare(page);
+    EXPECT_EQ(records.lastStats().built, 1u); // the text, not the rectangle
+    EXPECT_EQ(second->records[0], first->records[0]);
 }
 
 TEST(RenderRecords, AncestorFlagsAgreeWithTheDocumentOnAnyParentGraph) {

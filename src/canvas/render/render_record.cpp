@@ -3,6 +3,8 @@
 #include "limits.h"
 #include "surface.h"
 
+#include "canvas/text/text_layout.h"
+
 #include "document/effects/adjustments.h"
 #include "document/normalise.h"
 #include "document/paint/colour.h"
@@ -122,15 +124,26 @@ std::shared_ptr<const RenderRecord> buildRenderRecord(const doc::Node& node) {
     r->toPage = nodeToPage(node);
     r->placeable = r->toPage.isFinite();
     r->bounds = engine::visualBounds(node);
-    if (r->kind != doc::NodeKind::Text) {
+    if (r->kind == doc::NodeKind::Text) {
+        // The generation first: fonts arriving during the layout make the record stale.
+        r->textGeneration = textLayoutGeneration();
         r->outline = nodeOutline(node);
         r->outlineReady = true;
-        if (r->kind != doc::NodeKind::Image && r->outline.closed)
-            for (dp::FillLayer& layer : dp::readFillLayers(node.json()))
-                if (layer.visible && !dp::isNoPaint(layer.fill))
-                    r->fills.push_back(fillPaintOf(std::move(layer)));
-        r->strokes = readStrokePaints(node, r->outline.closed);
+        // Text strokes on the glyph outline's centre; the fills paint the glyphs.
+        for (dp::FillLayer& layer : dp::readFillLayers(node.json()))
+            if (layer.visible && !dp::isNoPaint(layer.fill))
+                r->fills.push_back(fillPaintOf(std::move(layer)));
+        r->strokes = readStrokePaints(node, true);
+        r->highlight = node.string("highlight");
+        return r;
     }
+    r->outline = nodeOutline(node);
+    r->outlineReady = true;
+    if (r->kind != doc::NodeKind::Image && r->outline.closed)
+        for (dp::FillLayer& layer : dp::readFillLayers(node.json()))
+            if (layer.visible && !dp::isNoPaint(layer.fill))
+                r->fills.push_back(fillPaintOf(std::move(layer)));
+    r->strokes = readStrokePaints(node, r->outline.closed);
     return r;
 }
 

@@ -2,8 +2,9 @@
 // A node read once for painting: kind, blend, opacity, effects, paints, strokes, outline,
 // placement and bounds resolved into types, with the painter's defaults and clamps applied.
 // Nodes are immutable, so a record stays right for as long as its node lives; the painter
-// works on records and leaves the node's JSON alone on the common paths (plain shapes and
-// frames). Text outlines depend on the fonts loaded, so text records leave theirs out.
+// works on records and leaves the node's JSON alone on the common paths (plain shapes,
+// frames and text). Text outlines depend on the fonts loaded: a text record is built again
+// once fonts change.
 
 #include "blend_modes.h"
 #include "node_effects.h"
@@ -63,8 +64,11 @@ struct RenderRecord {
     engine::Box bounds{}; // visual bounds on the page
     Affine toPage;
 
-    // Shapes other than text: the outline, built once.
+    // The outline, built once; text's with the fonts of `textGeneration`
+    // (textLayoutGeneration()), after which the record is built again.
     NodeOutline outline;
+    uint64_t textGeneration = 0;
+    std::string highlight; // text: the highlight paint behind its lines, empty for none
     std::vector<FillPaint> fills; // only for closed outlines, as drawn
     std::vector<StrokePaint> strokes;
 

@@ -1,5 +1,7 @@
 #include "render_records.h"
 
+#include "canvas/text/text_layout.h"
+
 #include <algorithm>
 
 namespace zuv::canvas {
@@ -52,9 +54,16 @@ std::vector<char> ancestorAny(const std::vector<int>& parent, const std::vector<
 
 } // namespace
 
+namespace {
+// A text record laid out before the fonts last changed.
+bool stale(const RenderRecord& r, uint64_t textGeneration) {
+    return r.kind == doc::NodeKind::Text && r.textGeneration != textGeneration;
+}
+} // namespace
+
 const RenderRecord* RenderRecords::recordOf(const doc::NodePtr& node) {
     auto [it, added] = byNode_.try_emplace(node.get());
-    if (added) {
+    if (added || stale(*it->second.record, textGeneration_)) {
         it->second.node = node;
         it->second.record = buildRenderRecord(*node);
         ++stats_.built;
@@ -116,10 +125,12 @@ RenderRecords::buildStructure(const doc::PageDocument& doc, const DocumentRecord
 std::shared_ptr<const DocumentRecords> RenderRecords::prepare(const doc::PageDocument& doc) {
     stats_ = {};
     const auto& nodes = doc.nodes;
-    bool same = current_ && nodes.size() == current_->nodes.size();
+    const uint64_t fonts = textLayoutGeneration();
+    bool same = current_ && nodes.size() == current_->nodes.size() && fonts == textGeneration_;
     for (size_t i = 0; same && i < nodes.size(); ++i)
         same = nodes[i].get() == current_->nodes[i];
     if (same) return current_;
+    textGeneration_ = fonts;
     const bool patch = patchable(doc);
     auto next = std::make_shared<DocumentRecords>();
     next->records.resize(nodes.size());
@@ -130,7 +141,8 @@ std::shared_ptr<const DocumentRecords> RenderRecords::prepare(const doc::PageDoc
     const bool aligned = current_ && current_->nodes.size() == nodes.size();
     for (size_t i = 0; i < nodes.size(); ++i) {
         next->nodes[i] = nodes[i].get();
-        if (aligned && current_->nodes[i] == nodes[i].get()) {
+        if (aligned && current_->nodes[i] == nodes[i].get() &&
+            !stale(*current_->records[i], fonts)) {
             next->records[i] = current_->records[i];
             next->bounds[i] = current_->bounds[i];
             next->cullableLeaf[i] = current_->cullableLeaf[i];

@@ -71,6 +71,7 @@ class RenderRecords {
     std::unordered_map<const doc::Node*, Entry> byNode_;
     std::shared_ptr<const DocumentRecords> current_;
     size_t sweptSize_ = 0;
+    uint64_t textGeneration_ = 0; // the fonts' generation the current records were read with
     Stats stats_;
 };
 

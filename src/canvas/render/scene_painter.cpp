@@ -468,10 +468,10 @@ void Painter::paintImageNode(const doc::Node& node, const Affine& m, const Surfa
 // Text paints its highlight bands, then its shadow (cast by what follows), then the stroke
 // (round joins, on the outline's centre), then its fills over the glyphs, so a stroke never
 // hides the letters.
-void Painter::drawTextBody(const doc::Node& node, const NodeOutline& outline,
+void Painter::drawTextBody(const doc::Node& node, const RenderRecord& rec, const NodeOutline& outline,
                            const Surface& surface, const Affine& m, const Mask* clip,
                            BlendMode blend, double opacity, const IntRect& limit) {
-    const std::string highlight = node.string("highlight");
+    const std::string& highlight = rec.highlight;
     if (!highlight.empty()) {
         Path bands;
         for (const QRectF& r : textGeometry(node).highlights)
@@ -484,7 +484,7 @@ void Painter::drawTextBody(const doc::Node& node, const NodeOutline& outline,
     }
     // The silhouette is rasterized past `limit` by the shadow's reach, so that letters just
     // outside it still cast their shadows in.
-    const std::optional<ShadowEffect> shadow = readTextShadow(node);
+    const std::optional<ShadowEffect>& shadow = rec.fx.textShadow;
     ShadowParams shadowAt;
     IntRect reach = limit;
     if (shadow) {
@@ -493,16 +493,14 @@ void Painter::drawTextBody(const doc::Node& node, const NodeOutline& outline,
         reach = {limit.x - r, limit.y - r, limit.width + 2 * r, limit.height + 2 * r};
     }
     std::vector<std::pair<Mask, Stroke>> strokes;
-    for (Stroke s : strokesOf(node, true)) {
+    for (Stroke s : rec.strokes) {
         s.style.align = "center";
         s.style.join = "round";
         Mask mask = rasterizeMask(raster_, strokeOutline(outline.path, s.style, 1), m,
                                   FillRule::NonZero, reach);
         if (!mask.empty()) strokes.emplace_back(std::move(mask), std::move(s));
     }
-    std::vector<dp::FillLayer> fills = dp::readFillLayers(node.json());
-    std::erase_if(fills,
-                  [](const dp::FillLayer& f) { return !f.visible || dp::isNoPaint(f.fill); });
+    const std::vector<FillPaint>& fills = rec.fills; // visible ones with a paint
     Mask glyphs = rasterizeMask(raster_, outline.path, m, outline.rule, reach);
     if (shadow) {
         std::vector<const Mask*> silhouette;
@@ -517,12 +515,9 @@ void Painter::drawTextBody(const doc::Node& node, const NodeOutline& outline,
         paintFill(paint, node, m, surface, mask, blend, opacity * s.opacity, clip);
     }
     if (glyphs.empty()) return;
-    for (const dp::FillLayer& layer : fills) {
-        BlendMode mode =
-            layer.blendMode == "source-over" ? blend : blendModeFromName(layer.blendMode);
-        paintFill(layer, node, m, surface, glyphs, mode,
-                  opacity * clampFinite(layer.opacity, 0, 1, 1), clip);
-    }
+    for (const FillPaint& f : fills)
+        paintFill(f.layer, node, m, surface, glyphs, f.nodeBlend ? blend : f.mode,
+                  opacity * f.opacity, clip);
 }
 
 void Painter::drawBody(const doc::Node& node, const RenderRecord& rec,
@@ -531,7 +526,7 @@ void Painter::drawBody(const doc::Node& node, const RenderRecord& rec,
     IntRect limit = clip ? surface.rect().intersected(clip->rect) : surface.rect();
     if (limit.empty()) return;
     if (rec.kind == doc::NodeKind::Text) {
-        drawTextBody(node, outline, surface, m, clip, blend, opacity, limit);
+        drawTextBody(node, rec, outline, surface, m, clip, blend, opacity, limit);
         return;
     }
     if (rec.kind == doc::NodeKind::CanvasInstance) {

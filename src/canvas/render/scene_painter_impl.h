@@ -110,7 +110,8 @@ class Painter {
                                   const IntRect& limit);
     const doc::InstanceExpansion* expansionOf(const doc::Node& node);
     std::vector<Stroke> strokesOf(const doc::Node& node, bool closed) const;
-    void drawTextBody(const doc::Node& node, const NodeOutline& outline, const Surface& surface,
+    void drawTextBody(const doc::Node& node, const RenderRecord& rec, const NodeOutline& outline,
+                      const Surface& surface,
                       const Affine& m, const Mask* clip, BlendMode blend, double opacity,
                       const IntRect& limit);
     void drawInnerEffects(const NodeEffects& fx, const doc::Node& node, const NodeOutline& outline,

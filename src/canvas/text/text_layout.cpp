@@ -1,5 +1,7 @@
 #include "text_layout.h"
 
+#include <atomic>
+
 #include "line_breaking.h"
 
 #include <QStringView>
@@ -136,9 +138,18 @@ TextSize measureTextNode(const doc::Node& node, double maxWidth) {
     return autoSize(style, layoutText(style, *measurer));
 }
 
+namespace {
+std::atomic<uint64_t> layoutGeneration{0};
+}
+
 void clearTextLayoutCache() {
     std::lock_guard lock(cacheMutex);
     cache().clear();
+    ++layoutGeneration;
+}
+
+uint64_t textLayoutGeneration() {
+    return layoutGeneration.load();
 }
 
 size_t textLayoutCacheSize() {

@@ -47,6 +47,8 @@ TextSize measureTextNode(const doc::Node& node, double maxWidth);
 
 // Drops every cached paragraph break; called whenever a font finishes loading or fails.
 void clearTextLayoutCache();
+// Counts the cache's clearings: a text laid out under an older count may have other fonts now.
+uint64_t textLayoutGeneration();
 // Paragraph breaks held in the cache (for tests and the benchmark).
 size_t textLayoutCacheSize();
 // Paragraphs broken (not found in the cache) since start-up.
