@@ -200,9 +200,8 @@ void coverageOnly(benchmark::State& state, Kind kind) {
 
 // The whole scene painter on a page of the same shapes as nodes (fills with opacity 0.7):
 // what reading nodes, culling, clipping and the document pass add to the raw fills above.
-// `keepRecords`: the render records are prepared once and kept, as the stage keeps them
-// between frames; otherwise every frame reads the nodes again.
-void scenePainter(benchmark::State& state, Kind kind, bool keepRecords) {
+// The bench shapes as page nodes, translucent, over a dark page.
+zuv::Result<zuv::doc::PageDocument> shapesPage(Kind kind) {
     zuv::doc::Json nodes = zuv::doc::Json::array();
     int i = 0;
     for (const ShapeSpec& s : specs()) {
@@ -220,11 +219,17 @@ void scenePainter(benchmark::State& state, Kind kind, bool keepRecords) {
         if (kind == Kind::RoundedRect) n["cornerRadius"] = cornerRadius(s);
         nodes.push_back(std::move(n));
     }
-    auto page = zuv::doc::deserialiseDocument(zuv::doc::Json{{"version", 2},
-                                                             {"width", kWidth},
-                                                             {"height", kHeight},
-                                                             {"backgroundColor", "#202020"},
-                                                             {"nodes", std::move(nodes)}});
+    return zuv::doc::deserialiseDocument(zuv::doc::Json{{"version", 2},
+                                                        {"width", kWidth},
+                                                        {"height", kHeight},
+                                                        {"backgroundColor", "#202020"},
+                                                        {"nodes", std::move(nodes)}});
+}
+
+// `keepRecords`: the render records are prepared once and kept, as the stage keeps them
+// between frames; otherwise every frame reads the nodes again.
+void scenePainter(benchmark::State& state, Kind kind, bool keepRecords) {
+    auto page = shapesPage(kind);
     if (!page.ok()) {
         state.SkipWithError("document not readable");
         return;
@@ -248,26 +253,11 @@ void scenePainterReadEveryFrame(benchmark::State& state, Kind kind, bool keep) {
 
 // The same frame in bands on state.range(0) threads (1: the banded path on one thread).
 void scenePainterBands(benchmark::State& state, Kind kind) {
-    zuv::doc::Json nodes = zuv::doc::Json::array();
-    int i = 0;
-    for (const ShapeSpec& s : specs()) {
-        char colour[8];
-        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", s.r, s.g, s.b);
-        nodes.push_back({{"id", "n" + std::to_string(i++)},
-                         {"kind", kind == Kind::Ellipse ? "ellipse" : "rect"},
-                         {"x", s.x},
-                         {"y", s.y},
-                         {"width", s.w},
-                         {"height", s.h},
-                         {"fill", colour},
-                         {"opacity", kAlpha},
-                         {"strokeWidth", 0}});
+    auto page = shapesPage(kind);
+    if (!page.ok()) {
+        state.SkipWithError("document not readable");
+        return;
     }
-    auto page = zuv::doc::deserialiseDocument(zuv::doc::Json{{"version", 2},
-                                                             {"width", kWidth},
-                                                             {"height", kHeight},
-                                                             {"backgroundColor", "#202020"},
-                                                             {"nodes", std::move(nodes)}});
     RenderOptions o;
     o.doc = &page.value();
     o.stageWidth = kWidth;

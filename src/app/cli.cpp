@@ -10,9 +10,7 @@
 #include "host/app_identity.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace zuv::app {
 
@@ -21,41 +19,8 @@ namespace {
 constexpr int kBadInput = 2;
 constexpr int kUsage = 64;
 
-bool readWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return false;
-    }
-    bytes = ss.str();
-    return true;
-}
-
 int normalise(const std::string& inPath, const std::string& outPath, std::ostream& err) {
-    std::string text, error;
-    if (!readWholeFile(inPath, text, error)) {
-        err << error << "\n";
-        return kBadInput;
-    }
-    auto parsed = readJsonFile(text, inPath);
-    if (!parsed) {
-        err << parsed.error() << "\n";
-        return kBadInput;
-    }
-    doc::Json data = std::move(parsed).value();
-    // A project record carries its page document under `document`.
-    if (data.is_object() && !data.contains("nodes") && data.contains("document") &&
-        data["document"].is_object()) {
-        doc::Json inner = std::move(data["document"]);
-        data = std::move(inner);
-    }
-    auto page = doc::deserialiseDocument(std::move(data));
+    auto page = readPageDocumentFile(inPath);
     if (!page.ok()) {
         err << page.error() << "\n";
         return kBadInput;

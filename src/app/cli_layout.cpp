@@ -10,11 +10,7 @@
 #include "document/layout/text_layout_pass.h"
 #include "document/serialise.h"
 
-#include <charconv>
-#include <cmath>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -27,14 +23,6 @@ struct Resize {
     double x, y, width, height;
 };
 
-std::optional<double> number(const std::string& text) {
-    double v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 // IN OUT, then any number of --resize groups; none when malformed.
 std::optional<std::vector<Resize>> parseResizes(const std::vector<std::string>& args) {
     if (args.size() < 3) return std::nullopt;
@@ -44,7 +32,7 @@ std::optional<std::vector<Resize>> parseResizes(const std::vector<std::string>& 
         Resize r{args[i + 1], 0, 0, 0, 0};
         double* fields[] = {&r.x, &r.y, &r.width, &r.height};
         for (size_t k = 0; k < 4; ++k) {
-            auto v = number(args[i + 2 + k]);
+            auto v = parseFiniteNumber(args[i + 2 + k]);
             if (!v) return std::nullopt;
             *fields[k] = *v;
         }
@@ -67,29 +55,7 @@ int runLayout(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     const std::string& inPath = args[1];
     const std::string& outPath = args[2];
-    std::ifstream in(inPath, std::ios::binary);
-    if (!in) {
-        err << "cannot read " << inPath << "\n";
-        return kBadInputStatus;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        err << "cannot read " << inPath << "\n";
-        return kBadInputStatus;
-    }
-    auto parsed = readJsonFile(bytes, inPath);
-    if (!parsed) {
-        err << parsed.error() << "\n";
-        return kBadInputStatus;
-    }
-    doc::Json data = std::move(parsed).value();
-    // A project record carries its page document under `document`.
-    if (data.is_object() && !data.contains("nodes") && data.contains("document") &&
-        data["document"].is_object()) {
-        doc::Json inner = std::move(data["document"]);
-        data = std::move(inner);
-    }
-    auto page = doc::deserialiseDocument(std::move(data));
+    auto page = readPageDocumentFile(inPath);
     if (!page.ok()) {
         err << page.error() << "\n";
         return kBadInputStatus;

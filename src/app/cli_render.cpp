@@ -16,7 +16,6 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -44,14 +43,6 @@ void usage(std::ostream& err) {
     err << "usage: zuv-create render FILE --out OUT.png [--page N] [--scale S]\n";
 }
 
-std::optional<double> parseNumber(const std::string& text) {
-    double v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 std::optional<Arguments> parse(const std::vector<std::string>& args, std::ostream& err) {
     Arguments a;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -62,7 +53,7 @@ std::optional<Arguments> parse(const std::vector<std::string>& args, std::ostrea
         } else if (arg == "--page" && hasValue) {
             a.page = args[++i];
         } else if (arg == "--scale" && hasValue) {
-            auto s = parseNumber(args[++i]);
+            auto s = parseFiniteNumber(args[++i]);
             if (!s || *s <= 0 || *s > kMaxScale) {
                 err << "--scale must be a number above 0 and at most " << kMaxScale << "\n";
                 return std::nullopt;

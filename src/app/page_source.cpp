@@ -7,6 +7,7 @@
 #include "document/serialise.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -76,6 +77,31 @@ Result<doc::Json> readJsonFile(std::string_view bytes, const std::string& path) 
     if (parsed) return parsed;
     if (parsed.error() == doc::kJsonTooDeep) return Error{parsed.error() + ": " + path};
     return Error{"not JSON: " + path};
+}
+
+Result<doc::PageDocument> readPageDocumentFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Error{"cannot read " + path};
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return Error{"cannot read " + path};
+    auto parsed = readJsonFile(bytes, path);
+    if (!parsed) return Error{parsed.error()};
+    doc::Json data = std::move(parsed).value();
+    // A project record carries its page document under `document`.
+    if (data.is_object() && !data.contains("nodes") && data.contains("document") &&
+        data["document"].is_object()) {
+        doc::Json inner = std::move(data["document"]);
+        data = std::move(inner);
+    }
+    return doc::deserialiseDocument(std::move(data));
+}
+
+std::optional<double> parseFiniteNumber(const std::string& text) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
 }
 
 Result<doc::PageDocument> pageFromRecord(doc::Json record, const std::optional<std::string>& page) {

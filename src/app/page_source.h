@@ -22,6 +22,14 @@ inline constexpr const char* kPageNotFound = "page-not-found";
 // that limit, "not JSON: PATH" for anything else that is not JSON.
 Result<doc::Json> readJsonFile(std::string_view bytes, const std::string& path);
 
+// The page document of a JSON file: a page document, or a project record carrying one under
+// `document`, read through deserialiseDocument. Errors: "cannot read PATH", those of
+// readJsonFile, and the reader's.
+Result<doc::PageDocument> readPageDocumentFile(const std::string& path);
+
+// A whole finite number in `text` and nothing else; none otherwise.
+std::optional<double> parseFiniteNumber(const std::string& text);
+
 // `page` is a page id or a page number counting from 1 in page order; none picks the focused
 // page (`editingNodeId`), else the first. Errors: the reader's error for unreadable or
 // malformed files, kPageNotFound when the page named does not exist.

@@ -15,17 +15,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xffffffffu, kRed = 0xffff0000u, kBlue = 0xff0000ffu;
 
-class KeyedImages : public ImageSource {
-  public:
-    std::map<std::string, QImage, std::less<>> byKey;
-    QImage bitmapOf(const doc::Node& node) const override {
-        return imageFor(node.string("imageId"));
-    }
-    QImage imageFor(std::string_view key) const override {
-        auto it = byKey.find(key);
-        return it == byKey.end() ? QImage() : it->second;
-    }
-};
 
 // A `w` x `h` image: the left `split` columns `left`, the rest `right`.
 QImage twoColourImage(int w, int h, int split, uint32_t left, uint32_t right) {

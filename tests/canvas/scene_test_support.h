@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
+#include <string_view>
 
 namespace zuv::canvas::testing {
 
@@ -61,6 +63,19 @@ inline ::testing::AssertionResult pixelNear(const QImage& img, int x, int y, uin
 inline uint32_t pixelAt(const QImage& img, int x, int y) {
     return reinterpret_cast<const uint32_t*>(img.constScanLine(y))[x];
 }
+
+// Images by key (an image node's `imageId`, a fill's key); anything else is missing.
+class KeyedImages : public ImageSource {
+  public:
+    std::map<std::string, QImage, std::less<>> byKey;
+    QImage bitmapOf(const doc::Node& node) const override {
+        return imageFor(node.string("imageId"));
+    }
+    QImage imageFor(std::string_view key) const override {
+        auto it = byKey.find(key);
+        return it == byKey.end() ? QImage() : it->second;
+    }
+};
 
 inline doc::Json rectNode(const std::string& id, double x, double y, double w, double h,
                           const std::string& fill) {

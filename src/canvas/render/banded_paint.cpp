@@ -134,19 +134,10 @@ namespace {
 // Device rows a band must paint beyond its edges: a little for antialiasing and the samples
 // of warped pictures, and the reach of any background blur in the document.
 int bandOverlap(const DocumentRecords& d, const RenderOptions& o) {
-    double behind = 0;
-    for (const RenderRecord* r : d.records)
-        behind = std::max(behind, r->fx.backgroundBlur);
+    const double behind = d.maxBackgroundBlur;
     const double zoom = clampFinite(o.viewport.zoom, 1e-4, 1e4, 1);
     const double scale = zoom * clampFinite(o.dpr, 0.1, 16, 1);
     return 16 + int(std::ceil(std::min(1.5 * behind * scale + 2, 1e6)));
-}
-
-// A warped picture is mapped through its mesh in the target's own coordinates, so a band's
-// shifted origin can move a sample by a rounding step: frames holding one stay whole.
-bool hasWarpedNodes(const DocumentRecords& d) {
-    return std::any_of(d.records.begin(), d.records.end(),
-                       [](const RenderRecord* r) { return r->hasWarp; });
 }
 
 // The nodes a band may paint, in paint order: every node but the top-level leaves whose
@@ -203,10 +194,12 @@ std::vector<IntRect> planBands(const DocumentRecords& records, const RenderOptio
     }
     // Each band paints `overlap` rows beyond its edges and keeps only its own, so that what
     // reads its neighbourhood (blurs of what lies behind) sees the pixels of one frame. A
-    // margin too wide for the bands leaves one band.
+    // margin too wide for the bands leaves one band. A warped picture is mapped through its
+    // mesh in the target's own coordinates, so a band's shifted origin can move a sample by a
+    // rounding step: frames holding one stay whole.
     const int overlap = bandOverlap(records, options);
     if (bands.size() > 1 && (overlap * 2 > target.height() / int(bands.size()) ||
-                             hasWarpedNodes(records)))
+                             records.anyWarp))
         bands = frameBands(target.width(), target.height(), 1);
     return bands;
 }

@@ -130,6 +130,8 @@ std::shared_ptr<const DocumentRecords> RenderRecords::prepare(const doc::PageDoc
     for (size_t i = 0; same && i < nodes.size(); ++i)
         same = nodes[i].get() == current_->nodes[i];
     if (same) return current_;
+    // Records checked against these fonts already: none of them can be stale.
+    const bool fontsChanged = fonts != textGeneration_;
     textGeneration_ = fonts;
     const bool patch = patchable(doc);
     auto next = std::make_shared<DocumentRecords>();
@@ -137,21 +139,30 @@ std::shared_ptr<const DocumentRecords> RenderRecords::prepare(const doc::PageDoc
     next->nodes.resize(nodes.size());
     next->bounds.resize(nodes.size());
     next->cullableLeaf.resize(nodes.size());
-    // Positions that kept their node keep their record without a look-up.
+    next->backgroundBlur.resize(nodes.size());
+    next->warped.resize(nodes.size());
+    // Positions that kept their node keep their record, and its side values, without a
+    // look-up or a read of the record.
     const bool aligned = current_ && current_->nodes.size() == nodes.size();
     for (size_t i = 0; i < nodes.size(); ++i) {
         next->nodes[i] = nodes[i].get();
         if (aligned && current_->nodes[i] == nodes[i].get() &&
-            !stale(*current_->records[i], fonts)) {
+            !(fontsChanged && stale(*current_->records[i], fonts))) {
             next->records[i] = current_->records[i];
             next->bounds[i] = current_->bounds[i];
             next->cullableLeaf[i] = current_->cullableLeaf[i];
-            continue;
+            next->backgroundBlur[i] = current_->backgroundBlur[i];
+            next->warped[i] = current_->warped[i];
+        } else {
+            const RenderRecord* r = recordOf(nodes[i]);
+            next->records[i] = r;
+            next->bounds[i] = r->bounds;
+            next->cullableLeaf[i] = !r->group && r->kind != doc::NodeKind::Adjustment;
+            next->backgroundBlur[i] = float(r->fx.backgroundBlur);
+            next->warped[i] = r->hasWarp;
         }
-        const RenderRecord* r = recordOf(nodes[i]);
-        next->records[i] = r;
-        next->bounds[i] = r->bounds;
-        next->cullableLeaf[i] = !r->group && r->kind != doc::NodeKind::Adjustment;
+        next->maxBackgroundBlur = std::max(next->maxBackgroundBlur, double(next->backgroundBlur[i]));
+        next->anyWarp = next->anyWarp || next->warped[i];
     }
     if (patch) {
         next->structure = current_->structure;

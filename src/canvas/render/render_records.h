@@ -41,6 +41,12 @@ struct DocumentRecords {
     // no record.
     std::vector<engine::Box> bounds;
     std::vector<char> cullableLeaf;
+    // What a banded frame asks of the whole document, kept up as cheaply: each node's
+    // background blur and warp, their largest and whether any.
+    std::vector<float> backgroundBlur;
+    std::vector<char> warped;
+    double maxBackgroundBlur = 0;
+    bool anyWarp = false;
 };
 
 class RenderRecords {

@@ -11,6 +11,24 @@
 
 namespace zuv::canvas::painting {
 
+namespace {
+
+// The whole pixels a `w` x `h` box covers once mapped by `m`, within `limit`.
+IntRect boxOnSurface(const Affine& m, double w, double h, const IntRect& limit) {
+    doc::Bounds b;
+    for (PointF c : {PointF{0, 0}, PointF{w, 0}, PointF{w, h}, PointF{0, h}}) {
+        PointF d = m.map(c);
+        b.add({d.x, d.y});
+    }
+    IntRect rect{int(std::floor(std::max(b.minX, -1e9))), int(std::floor(std::max(b.minY, -1e9))),
+                 0, 0};
+    rect.width = int(std::ceil(std::min(b.maxX, 1e9))) - rect.x;
+    rect.height = int(std::ceil(std::min(b.maxY, 1e9))) - rect.y;
+    return rect.intersected(limit);
+}
+
+} // namespace
+
 const doc::InstanceExpansion* Painter::expansionOf(const doc::Node& node) {
     if (!instancesIndexed_) {
         instancesIndexed_ = true;
@@ -52,17 +70,8 @@ void Painter::paintInstance(const doc::Node& node, const Affine& m, const Surfac
             .after(Affine::scaling(e->fit.scaleX, e->fit.scaleY));
     if (!sourceToSurface.isFinite()) return;
 
-    doc::Bounds b;
-    const double sw = std::max(1.0, source.width()), sh = std::max(1.0, source.height());
-    for (PointF c : {PointF{0, 0}, PointF{sw, 0}, PointF{sw, sh}, PointF{0, sh}}) {
-        PointF d = sourceToSurface.map(c);
-        b.add({d.x, d.y});
-    }
-    IntRect rect{int(std::floor(std::max(b.minX, -1e9))), int(std::floor(std::max(b.minY, -1e9))),
-                 0, 0};
-    rect.width = int(std::ceil(std::min(b.maxX, 1e9))) - rect.x;
-    rect.height = int(std::ceil(std::min(b.maxY, 1e9))) - rect.y;
-    rect = rect.intersected(limit);
+    const IntRect rect = boxOnSurface(sourceToSurface, std::max(1.0, source.width()),
+                                      std::max(1.0, source.height()), limit);
     if (rect.empty()) return;
     QImage layer(rect.width, rect.height, QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull()) return;
@@ -89,17 +98,8 @@ void Painter::paintInstance(const doc::Node& node, const Affine& m, const Surfac
 void Painter::paintInstancePlaceholder(const doc::Node& node, const Affine& m,
                                        const Surface& surface, const Mask* clip, BlendMode blend,
                                        double opacity, const IntRect& limit) {
-    doc::Bounds b;
     const double w = node.width(), h = node.height();
-    for (PointF c : {PointF{0, 0}, PointF{w, 0}, PointF{w, h}, PointF{0, h}}) {
-        PointF d = m.map(c);
-        b.add({d.x, d.y});
-    }
-    IntRect rect{int(std::floor(std::max(b.minX, -1e9))), int(std::floor(std::max(b.minY, -1e9))),
-                 0, 0};
-    rect.width = int(std::ceil(std::min(b.maxX, 1e9))) - rect.x;
-    rect.height = int(std::ceil(std::min(b.maxY, 1e9))) - rect.y;
-    rect = rect.intersected(limit);
+    const IntRect rect = boxOnSurface(m, w, h, limit);
     if (rect.empty()) return;
     QImage layer(rect.width, rect.height, QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull()) return;

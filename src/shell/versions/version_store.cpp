@@ -68,6 +68,18 @@ QString failure(const QString& what, sqlite3* db, int rc) {
     return what + QStringLiteral(": ") + describeSqlite(db, rc);
 }
 
+// Runs `body` (answering an SQLite code) in one write transaction; the failure text, or
+// empty when it committed.
+template <class Body> QString transaction(sqlite3* db, const QString& what, Body&& body) {
+    int rc = exec(db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) rc = body();
+    if (rc == SQLITE_OK) rc = exec(db, "COMMIT");
+    if (rc == SQLITE_OK) return {};
+    QString text = failure(what, db, rc);
+    exec(db, "ROLLBACK");
+    return text;
+}
+
 // Storage errors are reported once the storage lock is released.
 bool reported(const QString& failureText) {
     if (!failureText.isEmpty()) reportStorageError(QLatin1String(kVersionsFailed), failureText);
@@ -84,23 +96,19 @@ std::string versionDocumentId(const std::string& filePath, const std::string& fi
 
 VersionStore::VersionStore(LocalStorage& storage) : storage_(storage) {
     ready_ = reported(storage_.withConnection([](sqlite3* db) {
-        int rc = exec(db, "BEGIN IMMEDIATE");
-        if (rc == SQLITE_OK)
-            rc = exec(db, "CREATE TABLE IF NOT EXISTS document_versions("
-                          "id TEXT PRIMARY KEY NOT NULL, documentId TEXT NOT NULL, "
-                          "createdAt INTEGER NOT NULL, autoSave INTEGER NOT NULL, "
-                          "record TEXT NOT NULL) WITHOUT ROWID");
-        if (rc == SQLITE_OK)
-            rc = exec(db, "CREATE INDEX IF NOT EXISTS by_document ON document_versions(documentId)");
-        if (rc == SQLITE_OK)
-            rc = exec(db, "CREATE INDEX IF NOT EXISTS by_created ON document_versions(createdAt)");
-        if (rc == SQLITE_OK) rc = exec(db, "COMMIT");
-        QString text;
-        if (rc != SQLITE_OK) {
-            text = failure(QStringLiteral("creating the version table"), db, rc);
-            exec(db, "ROLLBACK");
-        }
-        return text;
+        return transaction(db, QStringLiteral("creating the version table"), [&] {
+            int rc = exec(db, "CREATE TABLE IF NOT EXISTS document_versions("
+                              "id TEXT PRIMARY KEY NOT NULL, documentId TEXT NOT NULL, "
+                              "createdAt INTEGER NOT NULL, autoSave INTEGER NOT NULL, "
+                              "record TEXT NOT NULL) WITHOUT ROWID");
+            if (rc == SQLITE_OK)
+                rc = exec(db, "CREATE INDEX IF NOT EXISTS by_document "
+                              "ON document_versions(documentId)");
+            if (rc == SQLITE_OK)
+                rc = exec(db, "CREATE INDEX IF NOT EXISTS by_created "
+                              "ON document_versions(createdAt)");
+            return rc;
+        });
     }));
 }
 
@@ -121,8 +129,7 @@ std::optional<ProjectVersion> VersionStore::save(const std::string& documentId,
     v.autoSave = autoSave;
     const QString record = QString::fromStdString(recordOf(v).dump());
     const bool ok = reported(storage_.withConnection([&](sqlite3* db) {
-        int rc = exec(db, "BEGIN IMMEDIATE");
-        if (rc == SQLITE_OK) {
+        return transaction(db, QStringLiteral("saving a version"), [&] {
             Statement insert(db, "INSERT INTO document_versions(id, documentId, createdAt, "
                                  "autoSave, record) VALUES(?1, ?2, ?3, ?4, ?5)");
             insert.bind(1, QString::fromStdString(v.id));
@@ -130,9 +137,8 @@ std::optional<ProjectVersion> VersionStore::save(const std::string& documentId,
             insert.bind(3, v.createdAt);
             insert.bind(4, int64_t(v.autoSave ? 1 : 0));
             insert.bind(5, record);
-            rc = insert.step() == SQLITE_DONE ? SQLITE_OK : insert.rc() ? insert.rc() : SQLITE_ERROR;
-        }
-        if (rc == SQLITE_OK && autoSave) {
+            if (insert.step() != SQLITE_DONE) return SQLITE_ERROR;
+            if (!autoSave) return SQLITE_OK;
             // Only the newest automatic versions of the document are kept.
             Statement prune(db, "DELETE FROM document_versions WHERE documentId = ?1 AND "
                                 "autoSave = 1 AND id NOT IN (SELECT id FROM document_versions "
@@ -140,15 +146,8 @@ std::optional<ProjectVersion> VersionStore::save(const std::string& documentId,
                                 "ORDER BY createdAt DESC, id DESC LIMIT ?2)");
             prune.bind(1, QString::fromStdString(v.documentId));
             prune.bind(2, int64_t(kMaxAutoVersions));
-            rc = prune.step() == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
-        }
-        if (rc == SQLITE_OK) rc = exec(db, "COMMIT");
-        QString text;
-        if (rc != SQLITE_OK) {
-            text = failure(QStringLiteral("saving a version"), db, rc);
-            exec(db, "ROLLBACK");
-        }
-        return text;
+            return prune.step() == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+        });
     }));
     if (!ok) return std::nullopt;
     return v;
@@ -196,19 +195,11 @@ std::optional<ProjectVersion> VersionStore::find(const std::string& id) const {
 bool VersionStore::remove(const std::string& id) {
     if (!ready_) return false;
     return reported(storage_.withConnection([&](sqlite3* db) {
-        int rc = exec(db, "BEGIN IMMEDIATE");
-        if (rc == SQLITE_OK) {
+        return transaction(db, QStringLiteral("deleting a version"), [&] {
             Statement del(db, "DELETE FROM document_versions WHERE id = ?1");
             del.bind(1, QString::fromStdString(id));
-            rc = del.step() == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
-        }
-        if (rc == SQLITE_OK) rc = exec(db, "COMMIT");
-        QString text;
-        if (rc != SQLITE_OK) {
-            text = failure(QStringLiteral("deleting a version"), db, rc);
-            exec(db, "ROLLBACK");
-        }
-        return text;
+            return del.step() == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+        });
     }));
 }
 

@@ -33,18 +33,6 @@ WorkspaceFrameInput stage(int w, int h) {
     return in;
 }
 
-// Images by key; anything else is missing.
-class KeyedImages : public ImageSource {
-  public:
-    std::map<std::string, QImage, std::less<>> byKey;
-    QImage bitmapOf(const doc::Node& node) const override {
-        return imageFor(node.string("imageId"));
-    }
-    QImage imageFor(std::string_view key) const override {
-        auto it = byKey.find(key);
-        return it == byKey.end() ? QImage() : it->second;
-    }
-};
 
 const uint32_t kDefault = QColor(kDefaultCanvasColour).rgba();
 
