@@ -1,0 +1,251 @@
+// Layer order: stepping, front and back, and drops from the layers panel. Each moved block
+// is a node's dependants (its members and the nodes clipped to it), so clipping stacks and
+// groups move whole; locked nodes are barriers that nothing crosses.
+
+#include "edit_errors.h"
+#include "list_edit.h"
+#include "selection_units.h"
+#include "structure_edits.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zuv::doc::edit {
+
+namespace {
+
+// Nodes with the given parent position (-1: the top level), in list order.
+std::vector<int> levelOf(const StructureIndex& index, int parent) {
+    if (parent >= 0) return index.children(parent);
+    std::vector<int> top;
+    for (int i = 0; i < index.size(); ++i)
+        if (index.parent(i) < 0) top.push_back(i);
+    return top;
+}
+
+// Steps one base; false when it is skipped.
+bool stepBase(std::vector<NodePtr>& nodes, const std::string& baseId,
+              const std::vector<std::string>& baseIds, int direction) {
+    StructureIndex index(nodes);
+    int d = index.indexOf(baseId);
+    if (d < 0) return false;
+    std::vector<int> u = index.dependants({d});
+    std::vector<int> level = levelOf(index, index.parent(d));
+    auto inU = [&](int i) { return std::binary_search(u.begin(), u.end(), i); };
+    int neighbour = -1;
+    auto at = std::lower_bound(level.begin(), level.end(), d);
+    if (direction > 0) {
+        for (auto it = at + 1; it < level.end(); ++it)
+            if (!inU(*it)) {
+                neighbour = *it;
+                break;
+            }
+    } else {
+        for (auto it = at; it != level.begin();) {
+            --it;
+            if (!inU(*it)) {
+                neighbour = *it;
+                break;
+            }
+        }
+    }
+    if (neighbour < 0) return false;
+    int g = index.clipRoot(neighbour);
+    const std::string& gid = index.node(g).id();
+    if (std::find(baseIds.begin(), baseIds.end(), gid) != baseIds.end()) return false;
+    if (index.node(d).isRegion() != index.node(g).isRegion()) return false;
+    std::vector<int> gDeps = index.dependants({g});
+    if (anyLocked(index, u) || anyLocked(index, gDeps)) return false;
+    // g's block without the nodes that move with d.
+    std::vector<int> gRest;
+    std::set_difference(gDeps.begin(), gDeps.end(), u.begin(), u.end(), std::back_inserter(gRest));
+    if (gRest.empty()) return false;
+    Split split = takeOut(nodes, u);
+    int at2 = direction > 0 ? restPosition(u, gRest.back()) + 1 : restPosition(u, gRest.front());
+    insertBlock(split.rest, at2, split.taken);
+    if (sameNodes(split.rest, nodes)) return false;
+    nodes = std::move(split.rest);
+    return true;
+}
+
+} // namespace
+
+EditOutcome reorderNodes(const PageDocument& doc, const std::vector<std::string>& ids,
+                         int direction) {
+    if (ids.empty() || direction == 0) return Error{kNoSelection};
+    if (doc.nodes.size() < 2) return unchanged(doc, {ids, {}});
+    StructureIndex index(doc.nodes);
+    std::vector<int> given = positionsOf(index, ids);
+    if (given.empty()) return Error{kNodeMissing};
+    std::vector<int> bases;
+    for (int p : given)
+        bases.push_back(index.clipRoot(p));
+    std::sort(bases.begin(), bases.end());
+    bases.erase(std::unique(bases.begin(), bases.end()), bases.end());
+    std::vector<int> kept;
+    for (int b : bases) {
+        bool covered = false;
+        for (int a : index.ancestors(b))
+            covered = covered || std::binary_search(bases.begin(), bases.end(), a);
+        if (!covered) kept.push_back(b);
+    }
+    if (direction > 0) std::reverse(kept.begin(), kept.end()); // frontmost first
+    std::vector<std::string> baseIds = idsAt(index, kept);
+    std::vector<NodePtr> nodes = doc.nodes;
+    bool any = false;
+    for (const std::string& id : baseIds)
+        any = stepBase(nodes, id, baseIds, direction > 0 ? 1 : -1) || any;
+    if (!any) {
+        if (anyLocked(index, kept)) return Error{kNodeLocked};
+        return unchanged(doc, {ids, {}});
+    }
+    return finish(doc, std::move(nodes), {ids, {}});
+}
+
+namespace {
+
+enum class End { Front, Back };
+
+// Moves one node's top-level block to the front or back of its level. False when refused or
+// already there; `locked` is set when a lock refused it.
+bool moveToEnd(std::vector<NodePtr>& nodes, const std::string& id, End end, bool& locked) {
+    StructureIndex index(nodes);
+    int n = index.indexOf(id);
+    if (n < 0) return false;
+    if (index.locked(n)) {
+        locked = true;
+        return false;
+    }
+    int top = index.topLevelGroup(n);
+    int r = top >= 0 ? top : n;
+    int P = index.parent(r);
+    bool region = index.node(r).isRegion();
+    std::vector<int> u = index.dependants({r});
+    for (int i : u)
+        if (index.locked(i) || index.node(i).isRegion() != region) {
+            locked = locked || index.locked(i);
+            return false;
+        }
+    Split split = takeOut(nodes, u);
+    // Original positions of the rest, so the index answers for them.
+    std::vector<int> original;
+    original.reserve(split.rest.size());
+    for (int i = 0, k = 0; i < index.size(); ++i) {
+        if (k < int(u.size()) && u[size_t(k)] == i) {
+            ++k;
+            continue;
+        }
+        original.push_back(i);
+    }
+    const int d = restPosition(u, u.front());
+    int pos = d;
+    if (end == End::Front) {
+        while (pos < int(original.size())) {
+            int m = original[size_t(pos)];
+            if (index.locked(m) || index.node(m).isRegion() != region || index.parent(m) != P) break;
+            std::vector<int> deps = index.dependants({m});
+            if (anyLocked(index, deps)) break;
+            pos = std::max(pos, restPosition(u, deps.back())) + 1;
+        }
+    } else {
+        while (pos > 0) {
+            int m = original[size_t(pos - 1)];
+            if (index.locked(m) || index.node(m).isRegion() != region) break;
+            int g = m;
+            std::vector<int> chain = index.ancestors(m);
+            if (index.parent(g) != P) {
+                g = -1;
+                for (int a : chain)
+                    if (index.parent(a) == P) {
+                        g = a;
+                        break;
+                    }
+            }
+            if (g < 0) break;
+            int gPos = restPosition(u, g);
+            if (gPos >= pos) break;
+            bool barrier = false;
+            for (int dep : index.dependants({g})) {
+                int at = restPosition(u, dep);
+                barrier = barrier || (index.locked(dep) && at >= gPos && at < pos);
+            }
+            if (barrier) break;
+            pos = gPos;
+        }
+    }
+    if (pos == d) return false;
+    insertBlock(split.rest, pos, split.taken);
+    nodes = std::move(split.rest);
+    return true;
+}
+
+EditOutcome moveAll(const PageDocument& doc, const std::vector<std::string>& ids, End end) {
+    if (ids.empty()) return Error{kNoSelection};
+    StructureIndex index(doc.nodes);
+    std::vector<int> given = positionsOf(index, ids);
+    if (given.empty()) return Error{kNodeMissing};
+    std::vector<std::string> order = idsAt(index, given);
+    if (end == End::Back) std::reverse(order.begin(), order.end());
+    std::vector<NodePtr> nodes = doc.nodes;
+    bool any = false, locked = false;
+    for (const std::string& id : order)
+        any = moveToEnd(nodes, id, end, locked) || any;
+    if (!any && locked) return Error{kNodeLocked};
+    if (any) normalizeClipLinks(nodes);
+    return finish(doc, std::move(nodes), {ids, {}});
+}
+
+} // namespace
+
+EditOutcome moveToFront(const PageDocument& doc, const std::vector<std::string>& ids) {
+    return moveAll(doc, ids, End::Front);
+}
+
+EditOutcome moveToBack(const PageDocument& doc, const std::vector<std::string>& ids) {
+    return moveAll(doc, ids, End::Back);
+}
+
+EditOutcome reorderNodeTo(const PageDocument& doc, const std::vector<std::string>& ids,
+                          double index, const std::string& anchorId) {
+    StructureIndex idx(doc.nodes);
+    std::vector<int> moved = idx.outermost(positionsOf(idx, ids));
+    if (moved.empty()) return Error{kNoSelection};
+    for (int m : moved) {
+        if (idx.locked(m)) return Error{kNodeLocked};
+        if (idx.node(m).isRegion()) return Error{kRegion};
+    }
+    if (!std::isfinite(index) || doc.nodes.empty()) return Error{kBadTarget};
+    int a = int(std::clamp(std::round(index), 0.0, double(doc.nodes.size() - 1)));
+    std::vector<int> D = idx.dependants(moved);
+    if (idx.node(a).isRegion() || std::binary_search(D.begin(), D.end(), a)) return Error{kBadTarget};
+    if (anyLocked(idx, D)) return Error{kNodeLocked};
+    int anchor = moved.front();
+    if (int given = idx.indexOf(anchorId); given >= 0 && std::binary_search(D.begin(), D.end(), given))
+        anchor = given;
+    if (anchor == a) return Error{kBadTarget};
+    Split split = takeOut(doc.nodes, D);
+    int f = restPosition(D, a);
+    int at = a > anchor ? f + 1 : f;
+    int firstRest = 0;
+    while (std::binary_search(D.begin(), D.end(), firstRest))
+        ++firstRest;
+    if (at == 0 && firstRest < idx.size() && idx.locked(firstRest)) at = 1;
+    at = std::clamp(at, 0, int(split.rest.size()));
+    // Locked barriers: no locked node may change sides with the moved block.
+    int lowest = D.front(), highest = D.back();
+    for (int i = 0, k = 0; i < idx.size(); ++i) {
+        if (k < int(D.size()) && D[size_t(k)] == i) {
+            ++k;
+            continue;
+        }
+        if (!idx.locked(i)) continue;
+        int restAt = i - k;
+        bool endsBelow = restAt < at;
+        if (endsBelow && i > lowest) return Error{kNodeLocked};
+        if (!endsBelow && i < highest) return Error{kNodeLocked};
+    }
+    insertBlock(split.rest, at, split.taken);
+    return finish(doc, std::move(split.rest), {ids, {}});
+}
+
+} // namespace zuv::doc::edit

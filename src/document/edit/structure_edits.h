@@ -1,0 +1,91 @@
+#pragma once
+// Structural edits of a page's node list as pure functions: each takes a document (and the
+// selection) and returns the new document with the selection that follows, or a refusal
+// code (edit_errors.h) with the document left as it was. An allowed edit that would change
+// nothing returns `changed` false. Locked nodes and nodes under a locked ancestor are never
+// changed, moved or crossed; edits that would make a parent or clip loop are refused.
+//
+// Every result has its clip links normalised and its boolean containers resynced. Costs are
+// linear in the page (one index build) plus what the edit touches.
+
+#include "edit_types.h"
+
+#include <string>
+#include <vector>
+
+namespace zuv::doc::edit {
+
+// --- insertion --------------------------------------------------------------------------
+// A region goes last. Any other node goes just after its parent's contiguous block of
+// descendants (never above the first region), else just below the first region, else at
+// the end. Refused when the id is taken ("edit-invalid-target") or the node is null.
+EditOutcome insertNode(const PageDocument& doc, NodePtr node);
+
+// --- grouping ---------------------------------------------------------------------------
+struct GroupOptions {
+    bool section = false;
+    bool frame = false;
+    std::string name;
+};
+// Groups the outermost selected nodes (a group or section needs two, a frame one) into a
+// new container at the first node's position whose parent is their common parent; the
+// container is selected. A frame spans the nodes' transformed bounds and has a transparent
+// fill, no stroke and no clipping.
+EditOutcome groupSelection(const PageDocument& doc, const EditSelection& selection,
+                           const GroupOptions& options = {});
+EditOutcome frameSelection(const PageDocument& doc, const EditSelection& selection);
+EditOutcome createSection(const PageDocument& doc, const EditSelection& selection,
+                          const std::string& name);
+bool canGroupSelection(const PageDocument& doc, const EditSelection& selection);
+bool canFrameSelection(const PageDocument& doc, const EditSelection& selection);
+
+// Removes the selected containers (the selected group and selected groups or booleans that
+// are unlocked and hold no locked member); their members move to the nearest surviving
+// ancestor and are selected. A boolean's members keep their geometry.
+EditOutcome ungroupSelection(const PageDocument& doc, const EditSelection& selection);
+bool canUngroupSelection(const PageDocument& doc, const EditSelection& selection);
+
+// Moves nodes (with their dependants) into `groupId`, just after its block of descendants.
+// "edit-parent-cycle" when the group is one of the nodes' dependants.
+EditOutcome moveIntoGroup(const PageDocument& doc, const std::vector<std::string>& ids,
+                          const std::string& groupId);
+
+// --- clipping ---------------------------------------------------------------------------
+EditOutcome clipNodeInto(const PageDocument& doc, const std::string& nodeId,
+                         const std::string& baseId);
+// Clips each eligible selected node to the nearest eligible node below it in its container.
+EditOutcome createClippingMask(const PageDocument& doc, const EditSelection& selection);
+// Removes clipTo from the selected nodes, or from every node when nothing is selected.
+EditOutcome releaseClippingMask(const PageDocument& doc, const EditSelection& selection);
+bool hasClippedSelection(const PageDocument& doc, const EditSelection& selection);
+
+// --- boolean containers -----------------------------------------------------------------
+// One selected boolean: its operation is set. Otherwise the outermost selected nodes (at
+// least two rectangles, ellipses, paths or booleans, none locked) become members of a new
+// boolean at the first one's position, which is selected.
+EditOutcome combineSelected(const PageDocument& doc, const EditSelection& selection,
+                            const std::string& operation);
+bool canCombineSelection(const PageDocument& doc, const EditSelection& selection);
+// Ungroups the selected booleans only: their members are freed with their geometry.
+EditOutcome releaseBoolean(const PageDocument& doc, const EditSelection& selection);
+
+// --- layer order --------------------------------------------------------------------------
+// Steps each node's clipping stack one sibling forward (+1) or backward (-1).
+EditOutcome reorderNodes(const PageDocument& doc, const std::vector<std::string>& ids,
+                         int direction);
+// Moves each node's top-level group (with its dependants) to the front / back of its
+// level, stopping at locked nodes and at the boundary to regions.
+EditOutcome moveToFront(const PageDocument& doc, const std::vector<std::string>& ids);
+EditOutcome moveToBack(const PageDocument& doc, const std::vector<std::string>& ids);
+// The layers panel's drop: the outermost given nodes with their dependants to the list
+// index `index`; refused when it would carry them across a locked node.
+EditOutcome reorderNodeTo(const PageDocument& doc, const std::vector<std::string>& ids,
+                          double index, const std::string& anchorId = {});
+
+// --- deletion -----------------------------------------------------------------------------
+// Removes the given unlocked nodes with their descendants, and plain groups and booleans
+// left without members; clip links to removed nodes are cut. A node whose removal would
+// take or change a locked node is kept.
+EditOutcome removeIds(const PageDocument& doc, const std::vector<std::string>& ids);
+
+} // namespace zuv::doc::edit
