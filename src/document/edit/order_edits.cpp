@@ -25,7 +25,7 @@ std::vector<int> levelOf(const StructureIndex& index, int parent) {
 
 // Steps one base; false when it is skipped.
 bool stepBase(std::vector<NodePtr>& nodes, const std::string& baseId,
-              const std::vector<std::string>& baseIds, int direction) {
+              const std::vector<std::string>& baseIds, int direction, bool& locked) {
     StructureIndex index(nodes);
     int d = index.indexOf(baseId);
     if (d < 0) return false;
@@ -55,7 +55,10 @@ bool stepBase(std::vector<NodePtr>& nodes, const std::string& baseId,
     if (std::find(baseIds.begin(), baseIds.end(), gid) != baseIds.end()) return false;
     if (index.node(d).isRegion() != index.node(g).isRegion()) return false;
     std::vector<int> gDeps = index.dependants({g});
-    if (anyLocked(index, u) || anyLocked(index, gDeps)) return false;
+    if (anyLocked(index, u) || anyLocked(index, gDeps)) {
+        locked = true;
+        return false;
+    }
     // g's block without the nodes that move with d.
     std::vector<int> gRest;
     std::set_difference(gDeps.begin(), gDeps.end(), u.begin(), u.end(), std::back_inserter(gRest));
@@ -92,11 +95,11 @@ EditOutcome reorderNodes(const PageDocument& doc, const std::vector<std::string>
     if (direction > 0) std::reverse(kept.begin(), kept.end()); // frontmost first
     std::vector<std::string> baseIds = idsAt(index, kept);
     std::vector<NodePtr> nodes = doc.nodes;
-    bool any = false;
+    bool any = false, locked = false;
     for (const std::string& id : baseIds)
-        any = stepBase(nodes, id, baseIds, direction > 0 ? 1 : -1) || any;
+        any = stepBase(nodes, id, baseIds, direction > 0 ? 1 : -1, locked) || any;
     if (!any) {
-        if (anyLocked(index, kept)) return Error{kNodeLocked};
+        if (locked || anyLocked(index, kept)) return Error{kNodeLocked};
         return unchanged(doc, {ids, {}});
     }
     return finish(doc, std::move(nodes), {ids, {}});
