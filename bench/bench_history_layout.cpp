@@ -3,13 +3,16 @@
 // - BM_LayoutFresh / BM_LayoutStable: the solver over 10 000 auto-layout nodes nested 6
 //   deep, first on a page not yet laid out, then on its laid-out result (what every
 //   accepted document costs when nothing moves).
-// - BM_LayoutOneLeafEdit: one leaf resized on the laid-out page, then laid out again.
+// - BM_LayoutOneLeafEdit: one leaf resized on the laid-out page, then laid out again by
+//   the full solver; BM_LayoutOneLeafEditIncremental: the same through the incremental
+//   solver that the editor's text-and-layout pass keeps per page.
 // - BM_HistoryMemory: 1 000 single-node edits on a 100 000-node page kept in history;
 //   counters give history bytes against the bytes of one document.
 // - BM_Undo / BM_Redo: undo and redo of a move of a 10 000-node group, through the page
 //   editor with the text-and-layout pass installed.
 
 #include "document/history/page_editor.h"
+#include "document/layout/incremental_layout.h"
 #include "document/layout/layout_commands.h"
 #include "document/layout/solver.h"
 
@@ -107,6 +110,23 @@ void BM_LayoutOneLeafEdit(benchmark::State& state) {
     }
 }
 
+void BM_LayoutOneLeafEditIncremental(benchmark::State& state) {
+    layout::IncrementalLayout inc;
+    DocumentPtr page = inc.run(std::make_shared<const PageDocument>(laidOutPage())).value();
+    size_t leaf = page->nodes.size() - 1;
+    int i = 0;
+    size_t placed = 0;
+    for (auto _ : state) {
+        auto edited = std::make_shared<PageDocument>(*page);
+        edited->nodes[leaf] = edited->nodes[leaf]->with({{"width", 10 + (++i % 7)}});
+        auto out = inc.run(edited);
+        if (!out.ok() || !inc.lastRun().incremental) state.SkipWithError("not incremental");
+        placed += inc.lastRun().groupsPlaced;
+        page = out.value();
+    }
+    state.counters["groupsPlaced"] = double(placed) / double(state.iterations());
+}
+
 size_t heapInUse() {
     struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -180,6 +200,7 @@ BENCHMARK(BM_CopyNodeList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutStable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutOneLeafEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutOneLeafEditIncremental)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Undo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redo)->Unit(benchmark::kMillisecond);

@@ -315,6 +315,9 @@ NodePtr syncBooleanNode(const Node& boolean, const std::vector<NodePtr>& members
 
 std::vector<NodePtr> resyncBooleans(const PageDocument& before, std::vector<NodePtr> after,
                                     bool inherit) {
+    // Most pages hold no boolean: skip the indexes a resync builds.
+    bool any = std::any_of(after.begin(), after.end(), [](const NodePtr& n) { return n && n->isBoolean(); });
+    if (!any) return after;
     return Resync(before, std::move(after), inherit).run();
 }
 

@@ -39,7 +39,7 @@ double sizeOrZero(double v) {
 
 } // namespace
 
-SolverModel::SolverModel(const PageDocument& doc) : doc_(doc) {
+SolverModel::SolverModel(const PageDocument& doc) : doc_(&doc) {
     size_t n = doc.nodes.size();
     work.resize(n);
     isGroup.assign(n, 0);
@@ -50,20 +50,14 @@ SolverModel::SolverModel(const PageDocument& doc) : doc_(doc) {
     shiftX_.assign(n, 0);
     shiftY_.assign(n, 0);
     transformed_.assign(n, 0);
+    sizingW_.assign(n, ChildSizing::Fixed);
+    sizingH_.assign(n, ChildSizing::Fixed);
+    touchedMark_.assign(n, 0);
     std::unordered_map<std::string_view, int> index;
     index.reserve(n * 2);
     for (size_t i = 0; i < n; ++i) {
-        const Node& node = *doc.nodes[i];
-        index.emplace(node.id(), int(i));
-        work[i] = {node.x(), node.y(), node.width(), node.height(), node.number("boxWidth", 0)};
-        isGroup[i] = node.isGroup();
-        inFlow[i] = isInFlow(node);
-        transformed_[i] = isTransformed(node);
-        if (node.isGroup())
-            if (auto a = normalizeAutoLayout(node.get("autoLayout"))) {
-                layoutOf_[i] = int(layouts_.size());
-                layouts_.push_back(*a);
-            }
+        index.emplace(doc.nodes[i]->id(), int(i));
+        read(i);
     }
     std::vector<int> counts(n + 1, 0);
     for (size_t i = 0; i < n; ++i) {
@@ -82,6 +76,44 @@ SolverModel::SolverModel(const PageDocument& doc) : doc_(doc) {
         if (parent_[i] >= 0) childList_[size_t(fill[size_t(parent_[i])]++)] = int(i);
 }
 
+void SolverModel::read(size_t i) {
+    const Node& node = *doc_->nodes[i];
+    work[i] = {node.x(), node.y(), node.width(), node.height(), node.number("boxWidth", 0)};
+    isGroup[i] = node.isGroup();
+    inFlow[i] = isInFlow(node);
+    transformed_[i] = doc::layout::isTransformed(node);
+    sizingW_[i] = childSizing(node, Direction::Horizontal);
+    sizingH_[i] = childSizing(node, Direction::Vertical);
+    std::optional<AutoLayout> a;
+    if (node.isGroup()) a = normalizeAutoLayout(node.get("autoLayout"));
+    int& slot = layoutOf_[i];
+    if (a && slot >= 0) {
+        layouts_[size_t(slot)] = *a;
+    } else if (a) {
+        slot = int(layouts_.size());
+        layouts_.push_back(*a);
+        ++layoutCount_;
+    } else if (slot >= 0) {
+        slot = -1; // the record's slot stays unused
+        --layoutCount_;
+    }
+}
+
+bool SolverModel::rebind(const PageDocument& doc, std::span<const int> changed) {
+    if (doc.nodes.size() != size()) return false;
+    for (int i : changed) {
+        const Node& was = node(i);
+        const Node& now = *doc.nodes[size_t(i)];
+        const std::string *p = was.parentId(), *q = now.parentId();
+        if (was.id() != now.id() || was.kind() != now.kind() || bool(p) != bool(q) ||
+            (p && *p != *q))
+            return false;
+    }
+    doc_ = &doc;
+    for (int i : changed) read(size_t(i));
+    return true;
+}
+
 Rect SolverModel::measured(int i) const {
     const Work& w = work[size_t(i)];
     if (!transformed_[size_t(i)]) return {w.x, w.y, sizeOrZero(w.w), sizeOrZero(w.h)};
@@ -96,6 +128,8 @@ Rect SolverModel::measured(int i) const {
 
 void SolverModel::moveBy(int i, double dx, double dy) {
     if (dx == 0 && dy == 0) return;
+    touch(i);
+    if (shiftX_[size_t(i)] == 0 && shiftY_[size_t(i)] == 0) owed_.push_back(i);
     work[size_t(i)].x += dx;
     work[size_t(i)].y += dy;
     shiftX_[size_t(i)] += dx;
@@ -118,6 +152,22 @@ void SolverModel::flushShifts() {
     for (size_t k = 0; k < order.size(); ++k)
         for (int c : children(order[k])) order.push_back(c);
     for (int i : order) pushShiftToChildren(i);
+    owed_.clear();
+}
+
+void SolverModel::flushOwedShifts() {
+    // Pushing a shift owes it to the children, which join the list; every node left with
+    // a shift is a descendant of a moved node, so the work follows what moved.
+    while (!owed_.empty()) {
+        int i = owed_.back();
+        owed_.pop_back();
+        pushShiftToChildren(i);
+    }
+}
+
+void SolverModel::clearTouched() {
+    for (int i : touched_) touchedMark_[size_t(i)] = 0;
+    touched_.clear();
 }
 
 std::vector<int> SolverModel::placementRoots() const {
@@ -146,11 +196,13 @@ std::vector<int> SolverModel::placementRoots() const {
     return roots;
 }
 
-std::optional<PageDocument> SolverModel::changedDocument() const {
+std::optional<PageDocument> SolverModel::changedDocument(bool touchedOnly) const {
     std::vector<NodePtr> nodes;
     bool changed = false;
-    for (size_t i = 0; i < size(); ++i) {
-        const NodePtr& n = doc_.nodes[i];
+    size_t count = touchedOnly ? touched_.size() : size();
+    for (size_t k = 0; k < count; ++k) {
+        size_t i = touchedOnly ? size_t(touched_[k]) : k;
+        const NodePtr& n = doc_->nodes[i];
         const Work& w = work[i];
         Json patch = Json::object();
         auto put = [&](const char* key, double now, double was) {
@@ -163,14 +215,14 @@ std::optional<PageDocument> SolverModel::changedDocument() const {
         if (n->kind() == NodeKind::Text && w.boxWidth != n->number("boxWidth", 0))
             put("boxWidth", w.boxWidth, n->number("boxWidth", 0));
         if (patch.empty()) continue;
-        if (!changed) nodes = doc_.nodes;
+        if (!changed) nodes = doc_->nodes;
         changed = true;
         if (NodePtr moved = n->with(patch)) nodes[i] = std::move(moved);
     }
     if (!changed) return std::nullopt;
     PageDocument out;
-    out.header = doc_.header;
-    out.nodes = resyncBooleans(doc_, std::move(nodes), true);
+    out.header = doc_->header;
+    out.nodes = resyncBooleans(*doc_, std::move(nodes), true);
     return out;
 }
 

@@ -48,6 +48,7 @@ std::string TextLayoutPass::signature(const Node& text) {
 
 void TextLayoutPass::startPage(const PageDocument& doc) {
     seen_.clear();
+    layout_.reset();
     pinned_.clear();
     for (const NodePtr& n : doc.nodes)
         if (n->kind() == NodeKind::Text && isPinnable(*n)) pinned_[n->id()] = signature(*n);
@@ -89,8 +90,7 @@ Result<DocumentPtr> TextLayoutPass::run(const DocumentPtr& doc) {
         PageDocument next = *current;
         bool textChanged = measureRound(next);
         if (textChanged) current = std::make_shared<const PageDocument>(std::move(next));
-        if (!hasAutoLayout(*current)) break;
-        auto laid = layoutDocument(current);
+        auto laid = layout_.run(current);
         if (!laid) return Error{laid.error()};
         bool geometryChanged = laid.value() != current;
         current = std::move(laid).value();

@@ -9,6 +9,7 @@
 
 #include "document/document.h"
 #include "document/queries.h"
+#include "incremental_layout.h"
 
 #include <memory>
 #include <optional>
@@ -37,7 +38,7 @@ class TextLayoutPass {
   public:
     explicit TextLayoutPass(std::shared_ptr<const TextMeasurer> measurer = nullptr);
 
-    // A page was opened: the cache empties and text with a finite positive stored size is
+    // A page was opened: the caches empty and text with a finite positive stored size is
     // pinned (never measured while its inputs stay as stored).
     void startPage(const PageDocument& doc);
     // The same document object when nothing changed; the solver's error otherwise.
@@ -58,6 +59,7 @@ class TextLayoutPass {
     std::shared_ptr<const TextMeasurer> measurer_;
     std::unordered_map<std::string, Seen> seen_;
     std::unordered_map<std::string, std::string> pinned_;
+    IncrementalLayout layout_;
 };
 
 } // namespace zuv::doc::layout
