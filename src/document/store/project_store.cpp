@@ -257,6 +257,7 @@ Result<std::string> ProjectStore::restoreCrashDraft(PageDocument document, std::
 
 void ProjectStore::markDirty(OpenDocument& doc, std::uint32_t flags,
                              std::vector<std::string> pages) {
+    ++doc.revision;
     if (!doc.isDirty) {
         doc.isDirty = true;
         flags |= kDirtyChanged;

@@ -134,6 +134,14 @@ class ProjectStore {
     void setIsDirty(bool dirty);
     // After a save: the path and name, clean, and every page editor marked applied.
     void markSaved(const std::string& filePath, const std::string& fileName);
+    // After a save that ran while editing went on: `documentId` takes the path and name;
+    // pages whose document is still the saved one are marked applied, and the project is
+    // clean only when its revision is still `savedRevision`. False for a closed document.
+    bool markSaved(const std::string& documentId, const std::string& filePath,
+                   const std::string& fileName, std::uint64_t savedRevision,
+                   const std::vector<PageSnapshot>& saved);
+    // The page documents of every listed document (the active one included), for autosave.
+    std::vector<std::pair<const OpenDocument*, std::vector<PageSnapshot>>> allPageSnapshots() const;
     void setEditingGroupId(std::optional<std::string> id);
     void setDocumentLoading(std::optional<std::string> message);
     const std::optional<std::string>& documentLoading() const { return documentLoading_; }

@@ -151,6 +151,35 @@ void ProjectStore::markSaved(const std::string& filePath, const std::string& fil
     notify(kFileChanged | kDirtyChanged, doc->id);
 }
 
+bool ProjectStore::markSaved(const std::string& documentId, const std::string& filePath,
+                             const std::string& fileName, std::uint64_t savedRevision,
+                             const std::vector<PageSnapshot>& saved) {
+    OpenDocument* doc = documentMutable(documentId);
+    if (!doc) return false;
+    doc->filePath = filePath;
+    if (!fileName.empty()) doc->fileName = fileName;
+    for (const PageSnapshot& s : saved)
+        if (StorePage* p = doc->page(s.pageId); p && p->doc() == s.doc) p->editor->markApplied();
+    const bool clean = doc->revision == savedRevision;
+    std::uint32_t flags = kFileChanged;
+    if (clean && doc->isDirty) flags |= kDirtyChanged;
+    if (clean) doc->isDirty = false;
+    notify(flags, doc->id);
+    return true;
+}
+
+std::vector<std::pair<const OpenDocument*, std::vector<PageSnapshot>>>
+ProjectStore::allPageSnapshots() const {
+    std::vector<std::pair<const OpenDocument*, std::vector<PageSnapshot>>> out;
+    for (const auto& d : documents_) {
+        std::vector<PageSnapshot> pages;
+        for (const auto& p : d->pages)
+            pages.push_back({p.id, p.label, p.canvasType, p.doc()});
+        out.emplace_back(d.get(), std::move(pages));
+    }
+    return out;
+}
+
 void ProjectStore::setEditingGroupId(std::optional<std::string> id) {
     OpenDocument* doc = activeMutable();
     if (!doc || doc->editingGroupId == id) return;

@@ -60,6 +60,9 @@ struct OpenDocument {
     bool isDirty = false;
     // Id of the project's entry in the recent files while it has no path (its draft copy).
     std::string draftId;
+    // Grows with every change that makes the project dirty; a save compares it to know
+    // whether the project changed while it was being written.
+    std::uint64_t revision = 0;
 
     const StorePage* page(const std::string& id) const;
     StorePage* page(const std::string& id);

@@ -1,0 +1,171 @@
+#pragma once
+// The project library: where projects and their images live on this machine and how they
+// move in and out of the project store. One object for the root screen to hold:
+//
+//   images()       the image store (profile database + "image-store" folder)
+//   documents()    the document store (table in the profile database)
+//   crashDrafts()  crash-recovery page drafts, written by autosave()
+//   draftCopies()  whole-project copies of never-saved projects, written by unsavedDrafts()
+//   recents()      the recent-files list, covers() draws their pictures
+//   workspace()    the folder of projects on disk
+//   resources()    reusable layers in the workspace's "Resources" folder
+//
+// Flows (open, save, save as, snapshot export, new project, recovery) read and write files
+// through the host's file commands (read_file_bytes, write_file_bytes, pick_open_file,
+// pick_save_file), so dialogs are the installed native ones. Every flow is asynchronous:
+// reading, decoding, encoding and writing run on the library's worker, and `done` runs
+// later on the thread that owns the library (the UI thread), never inside the call.
+//
+// Ownership: the library does not own the store, the local storage, the settings or the
+// command table; they must outlive it. It owns every store listed above.
+
+#include "document/file/open.h"
+#include "document/store/project_store.h"
+#include "host/command_table.h"
+#include "host/worker_pool.h"
+#include "shell/library/autosave.h"
+#include "shell/library/covers.h"
+#include "shell/library/crash_drafts.h"
+#include "shell/library/draft_copies.h"
+#include "shell/library/image_library.h"
+#include "shell/library/recent_files.h"
+#include "shell/library/resource_library.h"
+#include "shell/library/workspace_folder.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zuv::shell {
+
+class SettingsStore;
+
+// Codes of the flows besides those of the decoders, the host commands and the workspace.
+inline constexpr const char* kOpeningDocumentMessage = "Opening document…";
+inline constexpr const char* kUnsupportedSaveFormat = "unsupported-save-format";
+inline constexpr const char* kNoProjectOpen = "no-project-open";
+inline constexpr const char* kFileChangedOnDisk = "file-changed-on-disk";
+inline constexpr const char* kRecentFileMissing = "recent-file-missing";
+inline constexpr const char* kNoRecoveryDraft = "no-recovery-draft";
+inline constexpr const char* kRecoveryNotHeld = "recovery-not-held";
+inline constexpr const char* kNoFileCommands = "file-commands-unavailable";
+
+struct OpenProgress {
+    std::string stage; // "read", "decode", "images", "pages", "done"
+    double fraction = 0; // 0..1 over the whole open
+};
+using ProgressFn = std::function<void(const OpenProgress&)>;
+
+struct FlowResult {
+    bool success = false, canceled = false;
+    std::string error; // a code; empty on success and cancel
+    std::string filePath, fileName, documentId;
+    // A save refused because these images could not be read (nothing was written); or an
+    // open whose file lacks them (drawn as placeholders).
+    std::vector<std::string> missingImages;
+};
+using FlowDone = std::function<void(const FlowResult&)>;
+
+struct SaveOptions {
+    bool saveAs = false;
+    // Write even though some images cannot be read (after the user agreed to lose them).
+    bool allowMissingImages = false;
+    // Overwrite a file changed on disk since it was opened or last saved.
+    bool overwriteChanged = false;
+    std::string pageTitle;
+};
+
+struct LibraryOptions {
+    LocalStorage* storage = nullptr;       // required
+    SettingsStore* settings = nullptr;     // optional: the workspace folder setting
+    host::CommandTable* commands = nullptr; // required for the file flows
+    std::function<std::optional<std::filesystem::path>()> documentsFolder;
+    int autosaveDelayMs = EDITOR_AUTOSAVE_DELAY_MS;
+    int draftDelayMs = UNSAVED_DRAFT_DELAY_MS;
+    std::chrono::seconds orphanSweepAge = std::chrono::minutes(10);
+};
+
+class ProjectLibrary : public QObject {
+    Q_OBJECT
+  public:
+    ProjectLibrary(doc::store::ProjectStore& store, LibraryOptions options,
+                   QObject* parent = nullptr);
+    ~ProjectLibrary() override;
+
+    doc::file::ImageStore& images() { return *imageLibrary_.images; }
+    DocumentStore& documents() { return *imageLibrary_.documents; }
+    bool storageIsPersistent() const { return imageLibrary_.persistent; }
+    std::size_t sweptOrphanImages() const { return imageLibrary_.sweptOrphans; }
+    CrashDraftStore& crashDrafts() { return *crashDrafts_; }
+    DraftCopyStore& draftCopies() { return *draftCopies_; }
+    RecentFiles& recents() { return *recents_; }
+    WorkspaceFolder& workspace() { return *workspace_; }
+    ResourceLibrary& resources() { return *resources_; }
+    CoverQueue& covers() { return *covers_; }
+    EditorDraftSaver& autosave() { return *autosave_; }
+    UnsavedDraftSaver& unsavedDrafts() { return *unsavedDrafts_; }
+
+    // A new project (store.newZuvProject) with its draft recent entry and draft copy.
+    Result<std::string> newProject(const doc::store::NewProjectOptions& options = {});
+    // Opens a file by path; progress on the UI thread. Errors: those of read_file_bytes
+    // and of the decode pipeline; the current project is untouched on failure.
+    void openProjectPath(const std::string& path, FlowDone done, ProgressFn progress = {});
+    // The native open dialog first; cancel answers {canceled}.
+    void openWithDialog(FlowDone done, ProgressFn progress = {});
+    // A recent entry: a pathless one from its draft copy (or the draft of the same name),
+    // else its file. kRecentFileMissing when its file is gone (the entry is kept).
+    void openRecent(const std::string& id, FlowDone done, ProgressFn progress = {});
+    // Saves the active project: the dialog when saving as or without a path; writes
+    // through write_file_bytes; marks the project saved, adds it to the recent files and
+    // removes its crash drafts. kFileChangedOnDisk when the file was replaced on disk since
+    // it was opened or saved (unless overwriteChanged). Images that cannot be read refuse
+    // the save (kAssetsUnavailable with missingImages) unless allowMissingImages.
+    void save(const SaveOptions& options, FlowDone done);
+    // The active project as a snapshot archive "<name>.zip" through the save dialog.
+    void exportSnapshot(FlowDone done);
+
+    // Crash recovery at start: the newest crash draft, if any.
+    std::optional<CrashDraft> pendingRecovery() const;
+    // Loads the newest draft as a project and writes its draft copy; the crash draft is
+    // deleted only after both succeeded (kRecoveryNotHeld otherwise, the draft is kept).
+    Result<std::string> restoreRecovery();
+    // The user declined: the drafts are removed.
+    void discardRecovery();
+
+    // Removes the crash drafts of a document's pages (after it is saved or closed clean).
+    void forgetCrashDrafts(const doc::store::OpenDocument& document);
+
+    host::WorkerPool& worker() { return *worker_; }
+
+  private:
+    struct DiskStamp {
+        int64_t size = -1;
+        int64_t mtimeNs = 0;
+    };
+    void deliver(std::function<void()> fn);
+    void loadOpened(const std::string& path, const std::string& name,
+                    Result<doc::file::OpenedProject> opened, FlowDone done, ProgressFn progress);
+    void writeProject(const std::string& documentId, const std::string& path,
+                      const std::string& fileName, const SaveOptions& options, FlowDone done);
+    DiskStamp stampOf(const std::string& path) const;
+
+    doc::store::ProjectStore& store_;
+    LibraryOptions options_;
+    ImageLibrary imageLibrary_;
+    std::unique_ptr<CrashDraftStore> crashDrafts_;
+    std::unique_ptr<DraftCopyStore> draftCopies_;
+    std::unique_ptr<RecentFiles> recents_;
+    std::unique_ptr<WorkspaceFolder> workspace_;
+    std::unique_ptr<ResourceLibrary> resources_;
+    std::unique_ptr<CoverQueue> covers_;
+    std::unique_ptr<EditorDraftSaver> autosave_;
+    std::unique_ptr<UnsavedDraftSaver> unsavedDrafts_;
+    std::map<std::string, DiskStamp> stamps_; // path -> state when opened or last saved
+    std::unique_ptr<host::WorkerPool> worker_; // last: drained first
+};
+
+} // namespace zuv::shell
