@@ -1,5 +1,7 @@
 #include "editor_edits.h"
 
+#include "edit_errors.h"
+
 #include "document/history/history_labels.h"
 
 namespace zuv::doc::edit {
@@ -82,6 +84,19 @@ Result<bool> combineSelected(PageEditor& editor, const std::string& operation) {
 Result<bool> releaseBoolean(PageEditor& editor) {
     return runEdit(editor, kGroupAction, [](const PageDocument& d, const EditSelection& s) {
         return releaseBoolean(d, s);
+    });
+}
+
+Result<bool> flattenSelectedBoolean(PageEditor& editor) {
+    return runEdit(editor, kBooleanAction, [](const PageDocument& d, const EditSelection& s) {
+        if (s.ids.size() != 1) return EditOutcome(Error{s.ids.empty() ? kNoSelection : kTooFewNodes});
+        return flattenBoolean(d, s.ids.front());
+    });
+}
+
+Result<bool> destructiveBoolean(PageEditor& editor, const std::string& operation) {
+    return runEdit(editor, kBooleanAction, [&](const PageDocument& d, const EditSelection& s) {
+        return destructiveBoolean(d, s, operation);
     });
 }
 

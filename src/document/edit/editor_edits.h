@@ -46,6 +46,9 @@ Result<bool> releaseClippingMask(PageEditor& editor);
 Result<bool> clipNodeInto(PageEditor& editor, const std::string& nodeId, const std::string& baseId);
 Result<bool> combineSelected(PageEditor& editor, const std::string& operation);
 Result<bool> releaseBoolean(PageEditor& editor);
+// The selected boolean as one path / the selection combined into one path at once.
+Result<bool> flattenSelectedBoolean(PageEditor& editor);
+Result<bool> destructiveBoolean(PageEditor& editor, const std::string& operation);
 Result<bool> reorderNodes(PageEditor& editor, const std::vector<std::string>& ids, int direction);
 Result<bool> moveToFront(PageEditor& editor, const std::vector<std::string>& ids);
 Result<bool> moveToBack(PageEditor& editor, const std::vector<std::string>& ids);

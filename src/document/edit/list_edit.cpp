@@ -80,6 +80,12 @@ std::vector<std::string> idsAt(const StructureIndex& index, const std::vector<in
     return ids;
 }
 
+int restPositionOf(const std::vector<NodePtr>& nodes, std::string_view id) {
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i]->id() == id) return int(i);
+    return -1;
+}
+
 int firstRegion(const std::vector<NodePtr>& nodes) {
     for (size_t i = 0; i < nodes.size(); ++i)
         if (nodes[i]->isRegion()) return int(i);

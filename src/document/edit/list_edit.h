@@ -39,6 +39,9 @@ void insertBlock(std::vector<NodePtr>& nodes, int at, const std::vector<NodePtr>
 // Ids of the nodes at the positions, in the given order.
 std::vector<std::string> idsAt(const StructureIndex& index, const std::vector<int>& positions);
 
+// Position of the node with `id` (a linear search for one-off use); -1 when absent.
+int restPositionOf(const std::vector<NodePtr>& nodes, std::string_view id);
+
 // Position of the first region, or the list size when there is none.
 int firstRegion(const std::vector<NodePtr>& nodes);
 

@@ -89,3 +89,15 @@ EditOutcome reorderNodeTo(const PageDocument& doc, const std::vector<std::string
 EditOutcome removeIds(const PageDocument& doc, const std::vector<std::string>& ids);
 
 } // namespace zuv::doc::edit
+
+namespace zuv::doc::edit {
+
+// --- booleans into paths ----------------------------------------------------------------
+// Replaces the boolean `id` by one pen path of its evaluated outline (boolean_paths.h): same
+// id, box, transform and paint, its members removed. Refused when it or a member is locked.
+EditOutcome flattenBoolean(const PageDocument& doc, const std::string& id);
+// The destructive boolean: the selection combined with `operation` and flattened at once.
+EditOutcome destructiveBoolean(const PageDocument& doc, const EditSelection& selection,
+                               const std::string& operation);
+
+} // namespace zuv::doc::edit
