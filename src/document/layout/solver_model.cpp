@@ -204,17 +204,21 @@ std::optional<PageDocument> SolverModel::changedDocument(bool touchedOnly) const
         size_t i = touchedOnly ? size_t(touched_[k]) : k;
         const NodePtr& n = doc_->nodes[i];
         const Work& w = work[i];
+        auto differs = [](double now, double was) { return now != was && std::isfinite(now); };
+        bool text = n->kind() == NodeKind::Text;
+        double boxWidth = text ? n->number("boxWidth", 0) : 0;
+        bool box = differs(w.x, n->x()) || differs(w.y, n->y()) || differs(w.w, n->width()) ||
+                   differs(w.h, n->height());
+        if (!box && !(text && differs(w.boxWidth, boxWidth))) continue; // most nodes: no record
         Json patch = Json::object();
         auto put = [&](const char* key, double now, double was) {
-            if (now != was && std::isfinite(now)) patch[key] = now;
+            if (differs(now, was)) patch[key] = now;
         };
         put("x", w.x, n->x());
         put("y", w.y, n->y());
         put("width", w.w, n->width());
         put("height", w.h, n->height());
-        if (n->kind() == NodeKind::Text && w.boxWidth != n->number("boxWidth", 0))
-            put("boxWidth", w.boxWidth, n->number("boxWidth", 0));
-        if (patch.empty()) continue;
+        if (text) put("boxWidth", w.boxWidth, boxWidth);
         if (!changed) nodes = doc_->nodes;
         changed = true;
         if (NodePtr moved = n->with(patch)) nodes[i] = std::move(moved);

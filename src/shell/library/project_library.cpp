@@ -352,7 +352,10 @@ void ProjectLibrary::writeProject(const std::string& documentId, const std::stri
             r = failure(built.error());
         } else if (!built->droppedAssets.empty() && !options.allowMissingImages) {
             // Never a quiet success: the file on disk stays as it was.
-            r = failure(doc::file::kAssetsUnavailable);
+            std::string ids;
+            for (const auto& id : built->droppedAssets)
+                ids += (ids.empty() ? "" : ",") + id;
+            r = failure(doc::file::kAssetsUnavailable + ids);
             r.missingImages = built->droppedAssets;
         } else if (auto bytes = doc::file::encodeContainer(built->file); !bytes) {
             r = failure(bytes.error());
