@@ -52,7 +52,7 @@ void rekey(doc::Json& v, const std::unordered_map<std::string, std::string>& ids
 } // namespace
 
 std::string resourceBaseName(const std::string& name) {
-    QString n = QString::fromStdString(name);
+    QString n = QString::fromStdString(name).trimmed();
     n.remove(QRegularExpression(QStringLiteral("\\.(zuv|png|jpe?g|webp|svg)$"),
                                 QRegularExpression::CaseInsensitiveOption));
     n.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
