@@ -15,6 +15,7 @@ clang-14 libclang-rt-14-dev
 fonts-noto-core fonts-noto-cjk
 xvfb xauth
 libcairo2-dev
+librsvg2-bin
 lib2geom-dev libpolyclipping-dev
 "
 

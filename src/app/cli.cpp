@@ -50,7 +50,9 @@ void usage(std::ostream& err) {
     err << "usage: zuv-create [FILE.zuv ...] | --version | normalise IN.json OUT.json\n"
            "       zuv-create query FILE [--page N] (--rect X Y W H | --point X Y) [--engine]\n"
            "       zuv-create info FILE | convert IN OUT(.zuv|.json|.zip)\n"
+           "       zuv-create convert IN.svg OUT.zuv\n"
            "       zuv-create render FILE --out OUT.png [--page N] [--scale S]\n"
+           "       zuv-create render IN.svg --out OUT.png [--scale S]\n"
            "       zuv-create layout IN.json OUT.json [--resize ID X Y W H]...\n";
 }
 

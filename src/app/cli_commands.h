@@ -12,7 +12,8 @@ inline constexpr int kBadInputStatus = 2; // a file that cannot be read or used
 inline constexpr int kUsageStatus = 64;   // malformed arguments
 
 int runQuery(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-// `info FILE` and `convert IN OUT` (cli_project.cpp).
+// `info FILE` and `convert IN OUT` (cli_project.cpp); IN may be an .svg file, read as the
+// one-page project the editor makes of it (2 for markup that is not SVG).
 int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // `layout IN.json OUT.json [--resize ID X Y W H]...` (cli_layout.cpp): exit 0; 2 when IN

@@ -2,9 +2,11 @@
 // command line.
 
 #include "cli_commands.h"
+#include "cli_render.h"
 
 #include "document/ascii.h"
 
+#include "page_source.h"
 #include "safe_write.h"
 
 #include "document/file/container.h"
@@ -14,6 +16,7 @@
 #include "host/safe_write.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -123,6 +126,13 @@ Result<std::string> encodeFor(const std::string& outPath, const file::ReadResult
 }
 
 Result<file::ReadResult> readProject(const std::string& path) {
+    if (io::svg::isSvgFileName(path)) {
+        // An SVG becomes the one-page project that opening it in the editor makes.
+        auto svg = readSvgProject(path);
+        if (!svg) return Error{svg.error()};
+        std::string name = std::filesystem::path(path).stem().string() + ".zuv";
+        return file::ReadResult{std::move(svg.value().file), name, file::FileForm::JsonText, nullptr};
+    }
     std::string error;
     auto bytes = readBytes(path, error);
     if (!bytes) return Error{error};
@@ -146,6 +156,7 @@ int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 int runConvert(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
+    if (args.size() == 3 && io::svg::isSvgFileName(args[1])) ensureHeadlessGui(); // text measures
     if (args.size() != 3) {
         err << "usage: zuv-create convert IN OUT(.zuv|.json|.zip)\n";
         return kUsageStatus;

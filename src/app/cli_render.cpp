@@ -40,7 +40,8 @@ struct Arguments {
 };
 
 void usage(std::ostream& err) {
-    err << "usage: zuv-create render FILE --out OUT.png [--page N] [--scale S]\n";
+    err << "usage: zuv-create render FILE --out OUT.png [--page N] [--scale S]\n"
+           "       zuv-create render IN.svg --out OUT.png [--scale S]\n";
 }
 
 std::optional<Arguments> parse(const std::vector<std::string>& args, std::ostream& err) {

@@ -10,7 +10,8 @@ namespace zuv::app {
 
 // FILE is a page document as JSON (a project record carrying it under `document`, or a
 // design document with `pages`, is accepted), or a project file (.zuv in either form, .zip
-// snapshot). N is a page id or a page number from 1; the default is the focused page.
+// snapshot), or an SVG file (.svg, imported as a one-page project, as the editor opens it;
+// unreadable markup prints "invalid-svg-file"). N is a page id or a page number from 1; the default is the focused page.
 // S is the pixels per document unit (default 1). Exit status 0, 64 for malformed
 // arguments, 2 for a file that cannot be read or drawn ("EXPORT_TOO_LARGE" when the image
 // would exceed 16384 pixels a side or 64 000 000 pixels), 1 when OUT cannot be written.

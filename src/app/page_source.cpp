@@ -5,6 +5,9 @@
 #include "document/file/open.h"
 #include "document/json_text.h"
 #include "document/serialise.h"
+#include "io/svg/svg_raster.h"
+
+#include <QGuiApplication>
 
 #include <charconv>
 #include <cmath>
@@ -130,7 +133,29 @@ Result<doc::PageDocument> pageFromRecord(doc::Json record, const std::optional<s
     return doc::deserialiseDocument(*scene);
 }
 
+Result<io::svg::SvgProjectFile> readSvgProject(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Error{"cannot read " + path};
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return Error{"cannot read " + path};
+    io::svg::SvgReadOptions options;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        options.measure = io::svg::qtTextMeasure();
+    return io::svg::svgBytesToZuvFile(bytes, options);
+}
+
 Result<LoadedPage> loadPage(const std::string& path, const std::optional<std::string>& page) {
+    if (io::svg::isSvgFileName(path)) {
+        // The SVG's own page: only number 1 names it.
+        if (page && *page != "1") return Error{kPageNotFound};
+        auto svg = readSvgProject(path);
+        if (!svg) return Error{svg.error()};
+        auto read = doc::deserialiseDocument(svg->file.document());
+        if (!read) return Error{read.error()};
+        LoadedPage loaded{std::move(read).value(), svg->file.assets, nullptr};
+        loaded.instances = doc::expandInstances(loaded.page, doc::CanvasResolver({&loaded.page}));
+        return loaded;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return Error{"cannot read " + path};
     auto bytes = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),

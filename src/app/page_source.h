@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "document/file/asset.h"
 #include "document/result.h"
+#include "io/svg/svg_import.h"
 
 #include <memory>
 #include <optional>
@@ -43,7 +44,12 @@ struct LoadedPage {
     std::shared_ptr<const doc::CanvasExpansion> instances;
 };
 
-// Reads `path` once and picks the page as above: a .zuv project (container or JSON text
+// An SVG file read as the editor opens one: a one-page project with the SVG's page (text
+// measured by Qt's shaper when a QGuiApplication runs). Errors: "cannot read PATH",
+// "invalid-svg-file" (with the reader's cause after a colon for markup past a limit).
+Result<io::svg::SvgProjectFile> readSvgProject(const std::string& path);
+
+// Reads `path` once and picks the page as above: an .svg file through readSvgProject, a .zuv project (container or JSON text
 // form) or a .zip snapshot through the project reader (as the editor opens it), any other
 // JSON through
 // pageFromRecord. Errors: "cannot read PATH", those of readJsonFile, the project reader's
