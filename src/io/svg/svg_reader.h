@@ -48,7 +48,7 @@ struct SvgReadOptions {
     // Budgets: elements walked (with `use` expansion), nodes made, path anchors in all.
     std::size_t maxWork = 2000000;
     std::size_t maxNodes = 250000;
-    std::size_t maxAnchors = 4000000;
+    std::size_t maxAnchors = 1000000;
     // Largest page side; a larger viewBox or size is scaled down to fit.
     double maxPageSide = 100000;
 };

@@ -4,6 +4,7 @@
 #include "svg_writer_impl.h"
 
 #include "canvas/render/node_shape.h"
+#include "canvas/render/tapered_stroke.h"
 #include "canvas/text/text_style.h"
 #include "document/geometry.h"
 #include "document/paint/fill_layers.h"
@@ -149,7 +150,7 @@ Result<bool> Writer::writeShape(const doc::Node& n) {
         if (tapered && stroked) {
             // A stroke that narrows along its length is written as its filled outline.
             canvas::NodeOutline o = canvas::nodeOutline(n);
-            canvas::Path area = canvas::strokeOutline(o.path, style, 1);
+            canvas::Path area = canvas::strokeArea(o.path, canvas::strokeGeometryOf(style), 1);
             double alpha = 1;
             std::string paint = paintRef(n.string("stroke"), alpha);
             alpha *= n.number("strokeOpacity", 1);

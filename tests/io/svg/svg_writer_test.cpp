@@ -197,10 +197,10 @@ TEST(SvgRoundTrip, ShowcaseKeepsEveryVectorNode) {
     std::stringstream ss;
     ss << in.rdbuf();
     Json data = Json::parse(ss.str());
-    // The adjustment layer would flatten the page into one picture.
+    // The adjustment layer and the glass would flatten the page into one picture.
     Json nodes = Json::array();
     for (const Json& n : data["nodes"])
-        if (n["kind"] != "adjustment") nodes.push_back(n);
+        if (n["kind"] != "adjustment" && n["id"] != "fx-glass") nodes.push_back(n);
     data["nodes"] = nodes;
     auto page = doc::deserialiseDocument(data);
     ASSERT_TRUE(page.ok());
