@@ -11,6 +11,7 @@
 #include "canvas/stage/node_list_change.h"
 #include "canvas/stage/picture_tiles.h"
 #include "canvas/stage/stage_renderer.h"
+#include "canvas/workspace/workspace_view.h"
 
 #include "document/serialise.h"
 
@@ -434,6 +435,39 @@ void BM_FlatPageDragEditSplit(benchmark::State& state) {
     flatPageDrag(state, 1, FrameKind::Split);
 }
 
+// The workspace: four 20 000-unit pages of 2 500 mixed nodes side by side, all of them in
+// a 1920 x 1080 stage at zoom 0.02, panned by a pixel a frame. The view keeps each page's
+// records between frames; the baseline is a new view each frame, which reads every node
+// again.
+WorkspaceFrameInput workspaceInput() {
+    WorkspaceFrameInput in;
+    for (int i = 0; i < 4; ++i) in.pages.push_back({page(2500), std::nullopt});
+    in.viewport = {20, 300, 0.02};
+    in.stageWidth = kStageW;
+    in.stageHeight = kStageH;
+    in.surfaceColour = QColor(40, 40, 40);
+    in.images = &images();
+    return in;
+}
+
+void workspacePan(benchmark::State& state, bool keepView) {
+    WorkspaceFrameInput in = workspaceInput();
+    auto view = std::make_unique<WorkspaceView>();
+    view->draw(in);
+    int frame = 0;
+    for (auto _ : state) {
+        in.viewport.panX = 20 + (++frame % 2);
+        if (!keepView) view = std::make_unique<WorkspaceView>();
+        if (!view->draw(in).drawn) state.SkipWithError("not drawn");
+    }
+}
+void BM_WorkspacePan(benchmark::State& state) {
+    workspacePan(state, true);
+}
+void BM_WorkspacePanNewView(benchmark::State& state) {
+    workspacePan(state, false);
+}
+
 BENCHMARK(BM_FlatPagePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatPageDragFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatPageDragEditSplit)->Unit(benchmark::kMillisecond);
@@ -450,6 +484,8 @@ BENCHMARK(BM_FullPaintVisibleOnly)
 BENCHMARK(BM_FullPaintStage)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkspacePan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkspacePanNewView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirtyRepaintOneMovedNode)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanFrameFromTiles)
     ->Args({10000, 100})

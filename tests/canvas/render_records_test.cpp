@@ -75,7 +75,9 @@ TEST(RenderRecords, TextRecordsAreReadAgainWhenTheFontsChange) {
     const RenderRecord& text = *first->records[1];
     EXPECT_TRUE(text.outlineReady);
     EXPECT_FALSE(text.outline.path.empty());
-    EXPECT_EQ(text.highlight, "#ffff00");
+    ASSERT_TRUE(text.highlight);
+    EXPECT_EQ(text.highlight->kind, doc::paint::FillKind::Solid);
+    EXPECT_EQ(text.highlight->solidPixel(1), 0xffffff00u);
     EXPECT_EQ(text.fills.size(), 1u);
     records.prepare(page);
     EXPECT_EQ(records.lastStats().built, 0u);
@@ -83,6 +85,63 @@ TEST(RenderRecords, TextRecordsAreReadAgainWhenTheFontsChange) {
     auto second = records.prepare(page);
     EXPECT_EQ(records.lastStats().built, 1u); // the text, not the rectangle
     EXPECT_EQ(second->records[0], first->records[0]);
+}
+
+// What the draw loop reads of images, masks, strokes and warps comes typed from the record,
+// bad stored values already dropped.
+TEST(RenderRecords, ImageMaskSideAndWarpFieldsAreReadOnce) {
+    ensureGuiApp();
+    auto recordOf = [](doc::Json extra) {
+        doc::Json r = {{"id", "n"}, {"kind", "image"}, {"x", 0}, {"y", 0}, {"width", 40}, {"height", 20}};
+        if (extra.is_object()) r.update(extra);
+        return buildRenderRecord(*doc::Node::make(r));
+    };
+    auto plain = recordOf({});
+    EXPECT_EQ(plain->imageFit.mode, ImageFit::Mode::Stretch);
+    EXPECT_FALSE(plain->imageCrop || plain->imageUnit || plain->maskBox || plain->warp);
+
+    auto fitted = recordOf({{"imageScaleMode", "fit"}, {"imagePosition", "top-left"},
+                            {"crop", {{"x", 2}, {"y", 3}, {"width", 10.5}, {"height", 4}}},
+                            {"imageTransform", {1, 0, 0, 1, 0.25, 0}},
+                            {"maskId", "m"}, {"maskBox", {{"x", 1}, {"y", 1}, {"width", 5}, {"height", 6}}}});
+    EXPECT_EQ(fitted->imageFit.mode, ImageFit::Mode::Fit);
+    EXPECT_EQ(fitted->imageFit.anchorX, 0);
+    EXPECT_EQ(fitted->imageFit.anchorY, 0);
+    ASSERT_TRUE(fitted->imageCrop);
+    EXPECT_EQ(fitted->imageCrop->width, 11);
+    ASSERT_TRUE(fitted->imageUnit);
+    EXPECT_EQ(fitted->imageUnit->e, 0.25);
+    ASSERT_TRUE(fitted->maskBox);
+    EXPECT_EQ(fitted->maskBox->height, 6);
+
+    struct Bad {
+        const char* what;
+        doc::Json extra;
+    };
+    const Bad bad[] = {
+        {"crop without a size", {{"crop", {{"x", 2}, {"y", 3}, {"width", 0}, {"height", 4}}}}},
+        {"singular transform", {{"imageTransform", {0, 0, 0, 0, 1, 1}}}},
+        {"short transform", {{"imageTransform", {1, 0, 0}}}},
+        {"mask box of text", {{"maskId", "m"}, {"maskBox", "wide"}}},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
+        auto r = recordOf(b.extra);
+        EXPECT_FALSE(r->imageCrop || r->imageUnit || r->maskBox);
+    }
+
+    doc::Json rect = {{"id", "r"}, {"kind", "rect"}, {"x", 0}, {"y", 0}, {"width", 10},
+                      {"height", 10}, {"stroke", "#000000"}, {"strokeWidth", 2},
+                      {"strokeSides", {{"top", false}, {"left", false}}},
+                      {"perspectiveCorners", {{{"x", 0}, {"y", 0}}, {{"x", 1}, {"y", 0.2}},
+                                              {{"x", 1}, {"y", 1}}, {{"x", 0}, {"y", 1}}}}};
+    auto r = buildRenderRecord(*doc::Node::make(rect));
+    EXPECT_EQ(r->strokeSides, kSideRight | kSideBottom);
+    ASSERT_EQ(r->strokes.size(), 1u);
+    EXPECT_EQ(r->strokes[0].paint.kind, doc::paint::FillKind::Solid);
+    ASSERT_TRUE(r->warp);
+    EXPECT_EQ(r->warp->kind, WarpSpec::Kind::Corners);
+    EXPECT_FALSE(warpGridOf(*r->warp, 1).empty());
 }
 
 TEST(RenderRecords, AncestorFlagsAgreeWithTheDocumentOnAnyParentGraph) {

@@ -83,7 +83,10 @@ void readOverlays(const doc::Json& effects, NodeEffects& fx) {
         o.strokeColour = colourWithOpacity(c ? *c : "#000000", num(*s, {"opacity"}, 100) / 100);
         o.strokeWidth = clampFinite(num(*s, {"width"}, 2), 0, kMaxStrokeWidthDoc, 0);
         const std::string* pos = doc::stringField(*s, "position");
-        o.strokePosition = pos ? *pos : "center";
+        o.strokePosition = !pos              ? StrokeAlign::Center
+                           : *pos == "inside"  ? StrokeAlign::Inside
+                           : *pos == "outside" ? StrokeAlign::Outside
+                                               : StrokeAlign::Center;
     }
     if (const doc::Json* glass = effect(effects, "glass")) {
         fx.backgroundBlur =
@@ -141,7 +144,7 @@ double NodeEffects::innerReach() const {
 
 double NodeEffects::reach() const {
     double r = 3 * layerBlur;
-    if (overlay.strokeColour && overlay.strokePosition != "inside")
+    if (overlay.strokeColour && overlay.strokePosition != StrokeAlign::Inside)
         r = std::max(r, overlay.strokeWidth);
     auto shadowReach = [](const ShadowEffect& s) {
         return std::max(std::fabs(s.offsetX), std::fabs(s.offsetY)) + 1.5 * s.blur + s.spread;

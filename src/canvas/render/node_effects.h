@@ -25,6 +25,8 @@ struct ShadowEffect {
 };
 
 // Colour and gradient overlays and the outline stroke, drawn over the painted node.
+enum class StrokeAlign : uint8_t { Center, Inside, Outside };
+
 struct OverlayEffects {
     uint32_t fillColour = 0; // colour overlay, premultiplied, opacity included; 0 = none
     bool gradient = false;   // gradient overlay
@@ -33,7 +35,7 @@ struct OverlayEffects {
     double gradientOpacity = 1;
     uint32_t strokeColour = 0; // outline stroke; 0 = none
     double strokeWidth = 0;
-    std::string strokePosition = "center"; // "inside", "center", "outside"
+    StrokeAlign strokePosition = StrokeAlign::Center; // "inside", "center", "outside"
     bool any() const { return fillColour || gradient || (strokeColour && strokeWidth > 0); }
 };
 

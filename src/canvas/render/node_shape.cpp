@@ -263,22 +263,41 @@ NodeOutline nodeOutline(const doc::Node& node) {
     }
 }
 
+StrokeGeometry strokeGeometryOf(const doc::paint::StrokeStyle& style) {
+    StrokeGeometry g;
+    g.width = style.width;
+    g.cap = style.cap == "butt" ? StrokeCap::Butt : style.cap == "square" ? StrokeCap::Square : StrokeCap::Round;
+    g.join = style.join == "miter"   ? StrokeJoin::Miter
+             : style.join == "bevel" ? StrokeJoin::Bevel
+                                     : StrokeJoin::Round;
+    g.miterLimit = std::max(1.0, style.miterLimit);
+    g.dashPattern = style.dashPattern;
+    const std::string& p = style.widthProfile;
+    g.profile = p == "taperIn"    ? WidthProfile::TaperIn
+                : p == "taperOut"  ? WidthProfile::TaperOut
+                : p == "taperBoth" ? WidthProfile::TaperBoth
+                                   : WidthProfile::Uniform;
+    return g;
+}
+
 Path strokeOutline(const Path& path, const doc::paint::StrokeStyle& style, double widthScale) {
-    double width = style.width * widthScale;
+    return strokeOutline(path, strokeGeometryOf(style), widthScale);
+}
+
+Path strokeOutline(const Path& path, const StrokeGeometry& stroke, double widthScale) {
+    double width = stroke.width * widthScale;
     if (!(width > 0) || path.empty()) return {};
     QPainterPathStroker stroker;
     stroker.setWidth(width);
-    stroker.setCapStyle(style.cap == "butt"     ? Qt::FlatCap
-                        : style.cap == "square" ? Qt::SquareCap
-                                                : Qt::RoundCap);
-    stroker.setJoinStyle(style.join == "miter"   ? Qt::MiterJoin
-                         : style.join == "bevel" ? Qt::BevelJoin
-                                                 : Qt::RoundJoin);
-    stroker.setMiterLimit(std::max(1.0, style.miterLimit));
-    if (!style.dashPattern.empty()) {
+    static constexpr Qt::PenCapStyle kCaps[] = {Qt::FlatCap, Qt::RoundCap, Qt::SquareCap};
+    static constexpr Qt::PenJoinStyle kJoins[] = {Qt::MiterJoin, Qt::RoundJoin, Qt::BevelJoin};
+    stroker.setCapStyle(kCaps[size_t(stroke.cap)]);
+    stroker.setJoinStyle(kJoins[size_t(stroke.join)]);
+    stroker.setMiterLimit(stroke.miterLimit);
+    if (!stroke.dashPattern.empty()) {
         // Qt measures dashes in stroke widths; a zero length dot needs a sliver to show.
         QVector<qreal> dashes;
-        for (double d : style.dashPattern)
+        for (double d : stroke.dashPattern)
             dashes.push_back(std::max(d, 1e-3) / width);
         stroker.setDashPattern(dashes);
     }

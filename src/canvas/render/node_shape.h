@@ -35,8 +35,25 @@ NodeOutline nodeOutline(const doc::Node& node);
 // The outline of a boolean's sources (relative to its box), combined by `operation`.
 QPainterPath booleanShape(const doc::Json& sources, std::string_view operation);
 
-// The area a stroke of `style` covers along `path` (box-local units), as a fillable path
-// (non-zero). `widthScale` multiplies the width (2 for inside/outside alignment).
+enum class StrokeCap : uint8_t { Butt, Round, Square };
+enum class StrokeJoin : uint8_t { Miter, Round, Bevel };
+enum class WidthProfile : uint8_t { Uniform, TaperIn, TaperOut, TaperBoth };
+
+// A stroke's geometry with its names read: what stroke outlines are built from.
+struct StrokeGeometry {
+    double width = 0; // document units
+    StrokeCap cap = StrokeCap::Round;
+    StrokeJoin join = StrokeJoin::Round;
+    double miterLimit = 4;           // >= 1
+    std::vector<double> dashPattern; // on/off lengths; empty draws solid
+    WidthProfile profile = WidthProfile::Uniform;
+};
+StrokeGeometry strokeGeometryOf(const doc::paint::StrokeStyle& style);
+
+// The area a stroke covers along `path` (box-local units), as a fillable path (non-zero),
+// with the stroke's caps, joins and dashes and a uniform width. `widthScale` multiplies the
+// width (2 for inside/outside alignment).
+Path strokeOutline(const Path& path, const StrokeGeometry& stroke, double widthScale);
 Path strokeOutline(const Path& path, const doc::paint::StrokeStyle& style, double widthScale);
 
 } // namespace zuv::canvas

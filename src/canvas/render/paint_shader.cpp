@@ -188,28 +188,38 @@ void ImageShader::shade(int y, int x, int n, uint32_t* out) const {
     }
 }
 
-Affine imageFitMapping(double w, double h, double iw, double ih, std::string_view mode,
-                       std::string_view anchor, double tileScale, bool& tiled) {
+ImageFit readImageFit(std::string_view mode, std::string_view anchor, double tileScale) {
+    ImageFit f;
+    if (anchor.find("left") != std::string_view::npos) f.anchorX = 0;
+    if (anchor.find("right") != std::string_view::npos) f.anchorX = 1;
+    if (anchor.find("top") != std::string_view::npos) f.anchorY = 0;
+    if (anchor.find("bottom") != std::string_view::npos) f.anchorY = 1;
+    if (mode == "tile") f.mode = ImageFit::Mode::Tile;
+    else if (mode == "fill" || mode == "cover") f.mode = ImageFit::Mode::Fill;
+    else if (mode == "fit" || mode == "contain") f.mode = ImageFit::Mode::Fit;
+    f.tileScale = std::isfinite(tileScale) && tileScale > 0 ? tileScale : 1;
+    return f;
+}
+
+Affine imageFitMapping(double w, double h, double iw, double ih, const ImageFit& fit,
+                       bool& tiled) {
     tiled = false;
     if (!(w > 0) || !(h > 0) || !(iw > 0) || !(ih > 0)) return {0, 0, 0, 0, NAN, NAN};
-    double ax = 0.5, ay = 0.5;
-    if (anchor.find("left") != std::string_view::npos) ax = 0;
-    if (anchor.find("right") != std::string_view::npos) ax = 1;
-    if (anchor.find("top") != std::string_view::npos) ay = 0;
-    if (anchor.find("bottom") != std::string_view::npos) ay = 1;
-    if (mode == "tile") {
-        tiled = true;
-        double s = std::isfinite(tileScale) && tileScale > 0 ? tileScale : 1;
-        return Affine::scaling(1 / s, 1 / s);
-    }
     double s;
-    if (mode == "fill" || mode == "cover")
+    switch (fit.mode) {
+    case ImageFit::Mode::Tile:
+        tiled = true;
+        return Affine::scaling(1 / fit.tileScale, 1 / fit.tileScale);
+    case ImageFit::Mode::Fill:
         s = std::max(w / iw, h / ih);
-    else if (mode == "fit" || mode == "contain")
+        break;
+    case ImageFit::Mode::Fit:
         s = std::min(w / iw, h / ih);
-    else
-        return Affine::scaling(iw / w, ih / h); // stretch
-    double ox = (w - iw * s) * ax, oy = (h - ih * s) * ay;
+        break;
+    default:
+        return Affine::scaling(iw / w, ih / h);
+    }
+    double ox = (w - iw * s) * fit.anchorX, oy = (h - ih * s) * fit.anchorY;
     return {1 / s, 0, 0, 1 / s, -ox / s, -oy / s};
 }
 

@@ -61,12 +61,21 @@ class ImageShader : public Shader {
     uint32_t alpha_;
 };
 
-// How an image of iw x ih fills a box of w x h: "fill"/"cover" (scale to cover, cropped at
-// the anchor), "fit"/"contain" (scale to fit), "tile" (natural size x tileScale, repeated),
-// anything else stretches. Returns the local-to-image mapping; `tiled` tells the caller to
-// repeat. Anchors: "top-left" ... "bottom-right", default centre.
-Affine imageFitMapping(double w, double h, double iw, double ih, std::string_view mode,
-                       std::string_view anchor, double tileScale, bool& tiled);
+// How an image fills a box: "fill"/"cover" (scale to cover, cropped at the anchor),
+// "fit"/"contain" (scale to fit), "tile" (natural size x tileScale, repeated), anything
+// else stretches. Anchors: "top-left" ... "bottom-right" as fractions, default centre.
+struct ImageFit {
+    enum class Mode : uint8_t { Stretch, Fill, Fit, Tile };
+    Mode mode = Mode::Stretch;
+    double anchorX = 0.5, anchorY = 0.5;
+    double tileScale = 1; // finite and > 0
+};
+ImageFit readImageFit(std::string_view mode, std::string_view anchor, double tileScale);
+
+// The local-to-image mapping of an image of iw x ih in a box of w x h; `tiled` tells the
+// caller to repeat.
+Affine imageFitMapping(double w, double h, double iw, double ih, const ImageFit& fit,
+                       bool& tiled);
 
 // The 256 x 256 tile of a mesh gradient fill string; a null image when the string is no
 // mesh or its points are unusable.

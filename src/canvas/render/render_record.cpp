@@ -8,7 +8,11 @@
 #include "document/effects/adjustments.h"
 #include "document/normalise.h"
 #include "document/paint/colour.h"
+#include "document/paint/image_fill.h"
 #include "engine/index/visual_bounds.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace zuv::canvas {
 
@@ -22,24 +26,109 @@ StrokeAlign alignOf(std::string_view a) {
     return StrokeAlign::Center;
 }
 
-FillPaint fillPaintOf(dp::FillLayer layer) {
-    FillPaint f;
-    f.kind = dp::classifyFill(layer.fill);
-    f.nodeBlend = layer.blendMode == "source-over";
-    f.mode = f.nodeBlend ? BlendMode::SourceOver : blendModeFromName(layer.blendMode);
-    f.opacity = clampFinite(layer.opacity, 0, 1, 1);
-    if (f.kind == dp::FillKind::Solid) f.solid = dp::parseColour(layer.fill);
-    f.layer = std::move(layer);
-    return f;
-}
-
 bool squareCornered(const doc::Node& node) {
     doc::CornerRadii r =
         doc::resolveCornerRadii(node.get("cornerRadius"), node.width(), node.height());
     return r.tl <= 0 && r.tr <= 0 && r.br <= 0 && r.bl <= 0;
 }
 
+// `strokeSides`: a side draws unless false.
+uint8_t strokeSidesOf(const doc::Node& node) {
+    const doc::Json* sides = node.get("strokeSides");
+    if (!sides || !sides->is_object()) return kAllSides;
+    uint8_t bits = 0;
+    const std::pair<const char*, uint8_t> keys[] = {
+        {"top", kSideTop}, {"right", kSideRight}, {"bottom", kSideBottom}, {"left", kSideLeft}};
+    for (auto [key, bit] : keys) {
+        const doc::Json* v = doc::field(*sides, key);
+        if (!(v && v->is_boolean() && !v->get<bool>())) bits |= bit;
+    }
+    return bits;
+}
+
+std::optional<IntRect> imageCropOf(const doc::Node& node) {
+    const doc::Json* crop = node.get("crop");
+    if (!crop) return std::nullopt;
+    auto x = doc::finiteNumber(*crop, "x"), y = doc::finiteNumber(*crop, "y");
+    auto cw = doc::finiteNumber(*crop, "width"), ch = doc::finiteNumber(*crop, "height");
+    if (!(x && y && cw && ch && *cw > 0 && *ch > 0)) return std::nullopt;
+    // Past the int range nothing of a bitmap is left anyway.
+    auto clampInt = [](double v) { return int(std::clamp(v, -1e9, 1e9)); };
+    return IntRect{clampInt(*x), clampInt(*y), clampInt(std::ceil(*cw)), clampInt(std::ceil(*ch))};
+}
+
+std::optional<Affine> imageUnitOf(const doc::Node& node) {
+    const doc::Json* t = node.get("imageTransform");
+    if (!t || !t->is_array() || t->size() != 6) return std::nullopt;
+    double v[6];
+    for (size_t i = 0; i < 6; ++i) {
+        auto n = doc::finiteNumber(&(*t)[i]);
+        if (!n) return std::nullopt;
+        v[i] = *n;
+    }
+    Affine unit{v[0], v[1], v[2], v[3], v[4], v[5]};
+    if (!unit.inverted().isFinite()) return std::nullopt;
+    return unit;
+}
+
+std::optional<doc::Rect> maskBoxOf(const doc::Node& node) {
+    const doc::Json* box = node.get("maskBox");
+    if (!box) return std::nullopt;
+    auto x = doc::finiteNumber(*box, "x"), y = doc::finiteNumber(*box, "y");
+    auto w = doc::finiteNumber(*box, "width"), h = doc::finiteNumber(*box, "height");
+    if (!(x && y && w && h && *w > 0 && *h > 0)) return std::nullopt;
+    return doc::Rect{*x, *y, *w, *h};
+}
+
+ImageFit nodeImageFit(const doc::Node& node, const char* defaultMode) {
+    return readImageFit(node.string("imageScaleMode", defaultMode),
+                        node.string("imagePosition", "center"), node.number("imageTileScale", 1));
+}
+
 } // namespace
+
+FillPaint fillPaintOf(dp::FillLayer layer, const ImageFit& nodeFit) {
+    FillPaint f;
+    f.kind = dp::classifyFill(layer.fill);
+    f.nodeBlend = layer.blendMode == "source-over";
+    f.mode = f.nodeBlend ? BlendMode::SourceOver : blendModeFromName(layer.blendMode);
+    f.opacity = clampFinite(layer.opacity, 0, 1, 1);
+    switch (f.kind) {
+    case dp::FillKind::Solid:
+        f.solid = dp::parseColour(layer.fill);
+        break;
+    case dp::FillKind::Linear:
+    case dp::FillKind::Radial:
+    case dp::FillKind::Angular:
+    case dp::FillKind::Diamond:
+        f.gradient = std::make_shared<const dp::GradientFill>(dp::parseGradientFill(layer.fill));
+        break;
+    case dp::FillKind::Mesh:
+        if (QImage tile = meshTile(layer.fill, 1); !tile.isNull())
+            f.meshTile = std::make_shared<const QImage>(std::move(tile));
+        break;
+    case dp::FillKind::Image: {
+        f.imageKey = layer.imageId;
+        if (auto url = dp::imageFillUrl(layer.fill); f.imageKey.empty() && url) f.imageKey = *url;
+        f.imageFit = nodeFit;
+        if (!layer.imageScaleMode.empty())
+            f.imageFit.mode = readImageFit(layer.imageScaleMode, "", 1).mode;
+        if (layer.imageTileScale)
+            f.imageFit.tileScale = readImageFit("", "", *layer.imageTileScale).tileScale;
+        break;
+    }
+    default:
+        break;
+    }
+    f.layer = std::move(layer);
+    return f;
+}
+
+FillPaint paintOf(std::string fill, const ImageFit& nodeFit) {
+    dp::FillLayer layer;
+    layer.fill = std::move(fill);
+    return fillPaintOf(std::move(layer), nodeFit);
+}
 
 uint32_t FillPaint::solidPixel(double alpha) const {
     if (!solid) return 0;
@@ -57,7 +146,13 @@ std::vector<StrokePaint> readStrokePaints(const doc::Node& node, bool closed) {
     // Shapes other than paths stroke inside unless told otherwise.
     if (closed && !node.has("strokeAlign") && node.kind() != doc::NodeKind::Path)
         base.align = "inside";
-    auto finish = [&](StrokePaint s) {
+    struct RawStroke {
+        dp::StrokeStyle style;
+        std::string paint;
+        double opacity = 1;
+    };
+    const ImageFit fit = nodeImageFit(node, "fill");
+    auto finish = [&](RawStroke s) {
         s.style.width = clampFinite(s.style.width, 0, kMaxStrokeWidthDoc, 0);
         if (!(s.style.width > 0) || dp::isNoPaint(s.paint)) return;
         s.style.dashPattern = dp::buildDashPattern(node.get("strokeDash"), s.style.width);
@@ -66,15 +161,19 @@ std::vector<StrokePaint> readStrokePaints(const doc::Node& node, bool closed) {
             period += d;
         double extent = 2 * (node.width() + node.height()) * 4; // generous path length bound
         if (period <= 0 || extent / period > kMaxDashesPerStroke) s.style.dashPattern.clear();
-        s.align = alignOf(s.style.align);
-        out.push_back(std::move(s));
+        StrokePaint p;
+        p.geometry = strokeGeometryOf(s.style);
+        p.paint = paintOf(std::move(s.paint), fit);
+        p.opacity = s.opacity;
+        p.align = alignOf(s.style.align);
+        out.push_back(std::move(p));
     };
     if (hasList) {
         for (const doc::Json& e : *list) {
             if (!e.is_object()) continue;
             const doc::Json* vis = doc::field(e, "visible");
             if (vis && vis->is_boolean() && !vis->get<bool>()) continue;
-            StrokePaint s{base, "", 1};
+            RawStroke s{base, "", 1};
             if (const std::string* p = doc::stringField(e, "stroke")) s.paint = *p;
             if (auto w = doc::finiteNumber(e, "strokeWidth")) s.style.width = *w;
             s.opacity = clampFinite(doc::finiteNumber(e, "strokeOpacity").value_or(1), 0, 1, 1);
@@ -85,8 +184,7 @@ std::vector<StrokePaint> readStrokePaints(const doc::Node& node, bool closed) {
         return out;
     }
     if (node.flag("strokeHidden")) return out;
-    StrokePaint s{base, node.string("stroke"),
-                  clampFinite(node.number("strokeOpacity", 1), 0, 1, 1)};
+    RawStroke s{base, node.string("stroke"), clampFinite(node.number("strokeOpacity", 1), 0, 1, 1)};
     finish(std::move(s));
     return out;
 }
@@ -121,6 +219,8 @@ std::shared_ptr<const RenderRecord> buildRenderRecord(const doc::Node& node) {
         adjustments && (!adjustments->is_object() || doc::hasActiveAdjustments(*adjustments));
     r->hasWarp = node.has("perspectiveQuad") || node.has("perspectiveCorners") ||
                  node.has("warpMesh");
+    if (r->hasMask) r->maskBox = maskBoxOf(node);
+    if (r->hasWarp) r->warp = std::make_shared<const WarpSpec>(readWarp(node));
     r->toPage = nodeToPage(node);
     r->placeable = r->toPage.isFinite();
     r->bounds = engine::visualBounds(node);
@@ -130,20 +230,28 @@ std::shared_ptr<const RenderRecord> buildRenderRecord(const doc::Node& node) {
         r->outline = nodeOutline(node);
         r->outlineReady = true;
         // Text strokes on the glyph outline's centre; the fills paint the glyphs.
+        const ImageFit fit = nodeImageFit(node, "fill");
         for (dp::FillLayer& layer : dp::readFillLayers(node.json()))
             if (layer.visible && !dp::isNoPaint(layer.fill))
-                r->fills.push_back(fillPaintOf(std::move(layer)));
+                r->fills.push_back(fillPaintOf(std::move(layer), fit));
         r->strokes = readStrokePaints(node, true);
-        r->highlight = node.string("highlight");
+        if (std::string h = node.string("highlight"); !h.empty()) r->highlight = paintOf(std::move(h), fit);
         return r;
     }
     r->outline = nodeOutline(node);
     r->outlineReady = true;
+    const ImageFit fit = nodeImageFit(node, "fill");
     if (r->kind != doc::NodeKind::Image && r->outline.closed)
         for (dp::FillLayer& layer : dp::readFillLayers(node.json()))
             if (layer.visible && !dp::isNoPaint(layer.fill))
-                r->fills.push_back(fillPaintOf(std::move(layer)));
+                r->fills.push_back(fillPaintOf(std::move(layer), fit));
     r->strokes = readStrokePaints(node, r->outline.closed);
+    if (!r->strokes.empty()) r->strokeSides = strokeSidesOf(node);
+    if (r->kind == doc::NodeKind::Image) {
+        r->imageFit = nodeImageFit(node, "stretch");
+        r->imageCrop = imageCropOf(node);
+        r->imageUnit = imageUnitOf(node);
+    }
     return r;
 }
 

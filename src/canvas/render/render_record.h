@@ -9,7 +9,9 @@
 #include "blend_modes.h"
 #include "node_effects.h"
 #include "node_shape.h"
+#include "paint_shader.h"
 #include "shape_outlines.h"
+#include "warp_drawing.h"
 
 #include "document/document.h"
 #include "document/paint/colour.h"
@@ -23,8 +25,8 @@
 
 namespace zuv::canvas {
 
-enum class StrokeAlign : uint8_t { Center, Inside, Outside };
-
+// A paint prepared for drawing: classified, its colour or gradient parsed, a mesh
+// gradient's tile drawn, an image layer's key and fit resolved.
 struct FillPaint {
     doc::paint::FillLayer layer;
     doc::paint::FillKind kind = doc::paint::FillKind::None;
@@ -34,19 +36,32 @@ struct FillPaint {
     double opacity = 1; // 0..1
     // Solid layers: the parsed colour (none: it paints nothing).
     std::optional<doc::paint::Rgba> solid;
+    std::shared_ptr<const doc::paint::GradientFill> gradient; // linear, radial, angular, diamond
+    std::shared_ptr<const QImage> meshTile;                   // mesh, at full opacity
+    std::string imageKey;                                     // image: image id, else URL
+    ImageFit imageFit;                                        // image
     // The premultiplied pixel of a solid layer at `alpha` (0..1) times its colour's alpha.
     uint32_t solidPixel(double alpha) const;
 };
 
+// Prepares a fill layer; an image layer without its own scale mode, position or tile
+// scale takes `nodeFit`'s.
+FillPaint fillPaintOf(doc::paint::FillLayer layer, const ImageFit& nodeFit = {});
+// A paint given as a fill string (stroke and highlight paints).
+FillPaint paintOf(std::string fill, const ImageFit& nodeFit = {});
+
 struct StrokePaint {
-    doc::paint::StrokeStyle style; // width clamped, dash pattern built (empty: solid)
-    std::string paint;
+    StrokeGeometry geometry; // width clamped, dash pattern built (empty: solid)
+    FillPaint paint;
     double opacity = 1;
     StrokeAlign align = StrokeAlign::Center;
 };
 
 // Laid out for the draw loop: what every node's frame reads comes first, the effects
 // (read only by nodes that have some) last.
+inline constexpr uint8_t kSideTop = 1, kSideRight = 2, kSideBottom = 4, kSideLeft = 8;
+inline constexpr uint8_t kAllSides = 15;
+
 struct RenderRecord {
     doc::NodeKind kind = doc::NodeKind::Rect;
     bool group = false, frame = false, container = false;
@@ -68,9 +83,18 @@ struct RenderRecord {
     // (textLayoutGeneration()), after which the record is built again.
     NodeOutline outline;
     uint64_t textGeneration = 0;
-    std::string highlight; // text: the highlight paint behind its lines, empty for none
+    std::optional<FillPaint> highlight; // text: the paint behind its lines
     std::vector<FillPaint> fills; // only for closed outlines, as drawn
     std::vector<StrokePaint> strokes;
+    uint8_t strokeSides = kAllSides; // box-like nodes: the sides their strokes draw
+
+    // Images: how the bitmap fills the box, its crop (bitmap pixels) and the stored unit
+    // transform (`imageTransform`, invertible), which wins over the fit.
+    ImageFit imageFit;
+    std::optional<IntRect> imageCrop;
+    std::optional<Affine> imageUnit;
+    std::optional<doc::Rect> maskBox; // box-local; none: the node box
+    std::shared_ptr<const WarpSpec> warp; // hasWarp
 
     // A `depth` extrusion: where the outline is stamped (farthest first) and in what colour
     // (premultiplied); none when off.

@@ -6,18 +6,13 @@ namespace painting {
 
 namespace {
 
-// Box-like nodes may leave sides of their stroke out (`strokeSides`, a side drawn unless
-// false). The region of the drawn sides: the triangles from the box centre through each
-// drawn side, reaching past the box by more than any stroke. Empty when every side draws.
-Path sidesRegion(const doc::Node& node, double strokeWidth) {
-    const doc::Json* sides = node.get("strokeSides");
-    if (!sides || !sides->is_object()) return {};
-    auto drawn = [&](const char* key) {
-        const doc::Json* v = doc::field(*sides, key);
-        return !(v && v->is_boolean() && !v->get<bool>());
-    };
-    bool top = drawn("top"), right = drawn("right"), bottom = drawn("bottom"), left = drawn("left");
-    if (top && right && bottom && left) return {};
+// Box-like nodes may leave sides of their stroke out (`strokeSides`). The region of the
+// drawn sides: the triangles from the box centre through each drawn side, reaching past the
+// box by more than any stroke. Empty when every side draws.
+Path sidesRegion(const doc::Node& node, uint8_t sides, double strokeWidth) {
+    if (sides == kAllSides) return {};
+    bool top = sides & kSideTop, right = sides & kSideRight, bottom = sides & kSideBottom,
+         left = sides & kSideLeft;
     double w = node.width(), h = node.height(), cx = w / 2, cy = h / 2;
     double e = 2 * strokeWidth + 1; // beyond the outermost stroke
     PointF tl{-e - cx, -e - cy}, tr{w + e + cx, -e - cy}, br{w + e + cx, h + e + cy},
@@ -159,15 +154,14 @@ bool Painter::backgroundCoversTarget() const {
 void Painter::paintPageFills(const Surface& s) {
     std::vector<dp::FillLayer> fills = dp::readFillLayers(doc_.header);
     if (fills.empty()) return;
-    doc::Json record = {{"id", "page"},  {"kind", "rect"},           {"x", 0}, {"y", 0},
-                        {"width", std::max(0.0, doc_.width())}, {"height", std::max(0.0, doc_.height())}};
-    doc::NodePtr page = doc::Node::make(record);
-    if (!page) return;
-    for (const dp::FillLayer& layer : fills) {
+    const double w = std::max(0.0, doc_.width()), h = std::max(0.0, doc_.height());
+    const ImageFit pageFit = readImageFit("fill", "center", 1);
+    for (dp::FillLayer& layer : fills) {
         if (!layer.visible || dp::isNoPaint(layer.fill)) continue;
         BlendMode mode = blendModeFromName(layer.blendMode);
-        paintFill(layer, *page, view_, s, pageClip(), mode, clampFinite(layer.opacity, 0, 1, 1),
-                  nullptr);
+        double opacity = clampFinite(layer.opacity, 0, 1, 1);
+        paintFill(fillPaintOf(std::move(layer), pageFit), w, h, view_, s, pageClip(), mode,
+                  opacity, nullptr);
     }
 }
 
@@ -369,33 +363,34 @@ std::vector<Painter::Stroke> Painter::strokesOf(const doc::Node& node, bool clos
     return readStrokePaints(node, closed);
 }
 
-bool Painter::paintFill(const dp::FillLayer& layer, const doc::Node& node, const Affine& m,
+bool Painter::paintFill(const FillPaint& paint, double w, double h, const Affine& m,
                         const Surface& surface, const Mask& shape, BlendMode mode, double opacity,
                         const Mask* clip) {
-    const double w = node.width(), h = node.height();
     Affine inv = m.inverted();
-    switch (dp::classifyFill(layer.fill)) {
+    switch (paint.kind) {
     case dp::FillKind::Solid:
-        compositeMask(surface, shape, solidColour(layer.fill, opacity), mode, 1, clip);
+        if (!paint.solid) return true;
+        compositeMask(surface, shape, paint.solidPixel(opacity), mode, 1, clip);
         return true;
     case dp::FillKind::Linear:
     case dp::FillKind::Radial:
     case dp::FillKind::Angular:
-    case dp::FillKind::Diamond: {
-        dp::GradientFill g = dp::parseGradientFill(layer.fill);
-        compositeMask(surface, shape, GradientShader(g, w, h, inv, opacity), mode, 1, clip);
+    case dp::FillKind::Diamond:
+        if (!paint.gradient) return false;
+        compositeMask(surface, shape, GradientShader(*paint.gradient, w, h, inv, opacity), mode, 1,
+                      clip);
         return true;
-    }
     case dp::FillKind::Mesh: {
-        QImage tile = meshTile(layer.fill, 1);
-        if (tile.isNull()) return false;
+        if (!paint.meshTile) return false;
+        const QImage& tile = *paint.meshTile;
         Affine toTile = Affine::scaling(tile.width() / w, tile.height() / h).after(inv);
         compositeMask(surface, shape, ImageShader(tile, toTile, false, opacity), mode, 1, clip);
         return true;
     }
     case dp::FillKind::Texture: {
+        // The grain is drawn at the device scale, so its tile follows the zoom.
         double e = 1;
-        QImage tile = textureTile(layer.fill, scale_, e);
+        QImage tile = textureTile(paint.layer.fill, scale_, e);
         if (tile.isNull()) return false;
         Affine toTile = Affine::scaling(tile.width() / e, tile.height() / e).after(inv);
         compositeMask(surface, shape, ImageShader(tile, toTile, true, opacity), mode, 1, clip);
@@ -403,16 +398,10 @@ bool Painter::paintFill(const dp::FillLayer& layer, const doc::Node& node, const
     }
     case dp::FillKind::Image: {
         if (!o_.images) return false;
-        std::string key = layer.imageId;
-        if (auto url = dp::imageFillUrl(layer.fill); key.empty() && url) key = *url;
-        QImage img = o_.images->imageFor(key);
+        QImage img = o_.images->imageFor(paint.imageKey);
         if (img.isNull()) return false;
         bool tiled = false;
-        std::string scaleMode = layer.imageScaleMode.empty() ? node.string("imageScaleMode", "fill")
-                                                             : layer.imageScaleMode;
-        Affine fit = imageFitMapping(
-            w, h, img.width(), img.height(), scaleMode, node.string("imagePosition", "center"),
-            layer.imageTileScale.value_or(node.number("imageTileScale", 1)), tiled);
+        Affine fit = imageFitMapping(w, h, img.width(), img.height(), paint.imageFit, tiled);
         compositeMask(surface, shape, ImageShader(img, fit.after(inv), tiled, opacity), mode, 1,
                       clip);
         return true;
@@ -422,45 +411,25 @@ bool Painter::paintFill(const dp::FillLayer& layer, const doc::Node& node, const
     }
 }
 
-void Painter::paintImageNode(const doc::Node& node, const Affine& m, const Surface& surface,
-                             const Mask& shape, BlendMode mode, double opacity, const Mask* clip) {
+void Painter::paintImageNode(const doc::Node& node, const RenderRecord& rec, const Affine& m,
+                             const Surface& surface, const Mask& shape, BlendMode mode,
+                             double opacity, const Mask* clip) {
     if (!o_.images) return;
     QImage img = o_.images->bitmapOf(node);
     if (img.isNull()) return;
-    if (const doc::Json* crop = node.get("crop")) {
-        auto x = doc::finiteNumber(*crop, "x"), y = doc::finiteNumber(*crop, "y");
-        auto cw = doc::finiteNumber(*crop, "width"), ch = doc::finiteNumber(*crop, "height");
-        if (x && y && cw && ch && *cw > 0 && *ch > 0) {
-            QRect r = QRect(int(*x), int(*y), int(std::ceil(*cw)), int(std::ceil(*ch)))
-                          .intersected(img.rect());
-            if (!r.isEmpty()) img = img.copy(r);
-        }
+    if (rec.imageCrop) {
+        const IntRect& c = *rec.imageCrop;
+        QRect r = QRect(c.x, c.y, c.width, c.height).intersected(img.rect());
+        if (!r.isEmpty()) img = img.copy(r);
     }
     Affine inv = m.inverted();
     Affine localToImage;
     bool tiled = false;
-    const doc::Json* t = node.get("imageTransform");
-    Affine unit;
-    bool haveTransform = false;
-    if (t && t->is_array() && t->size() == 6) {
-        double v[6];
-        haveTransform = true;
-        for (size_t i = 0; i < 6; ++i) {
-            auto n = doc::finiteNumber(&(*t)[i]);
-            haveTransform &= bool(n);
-            v[i] = n.value_or(0);
-        }
-        unit = {v[0], v[1], v[2], v[3], v[4], v[5]};
-        haveTransform &= unit.inverted().isFinite();
-    }
-    if (haveTransform) {
-        localToImage = Affine::scaling(img.width(), img.height()).after(unit.inverted());
-    } else {
+    if (rec.imageUnit)
+        localToImage = Affine::scaling(img.width(), img.height()).after(rec.imageUnit->inverted());
+    else
         localToImage = imageFitMapping(node.width(), node.height(), img.width(), img.height(),
-                                       node.string("imageScaleMode", "stretch"),
-                                       node.string("imagePosition", "center"),
-                                       node.number("imageTileScale", 1), tiled);
-    }
+                                       rec.imageFit, tiled);
     compositeMask(surface, shape, ImageShader(img, localToImage.after(inv), tiled, opacity), mode,
                   1, clip);
 }
@@ -471,16 +440,15 @@ void Painter::paintImageNode(const doc::Node& node, const Affine& m, const Surfa
 void Painter::drawTextBody(const doc::Node& node, const RenderRecord& rec, const NodeOutline& outline,
                            const Surface& surface, const Affine& m, const Mask* clip,
                            BlendMode blend, double opacity, const IntRect& limit) {
-    const std::string& highlight = rec.highlight;
-    if (!highlight.empty()) {
+    if (rec.highlight) {
         Path bands;
         for (const QRectF& r : textGeometry(node).highlights)
             if (r.width() > 0 && r.height() > 0)
                 bands.addRoundedRect(r.x(), r.y(), r.width(), r.height(), {});
         Mask mask = rasterizeMask(raster_, bands, m, FillRule::NonZero, limit);
-        dp::FillLayer paint;
-        paint.fill = highlight;
-        if (!mask.empty()) paintFill(paint, node, m, surface, mask, blend, opacity, clip);
+        if (!mask.empty())
+            paintFill(*rec.highlight, node.width(), node.height(), m, surface, mask, blend,
+                      opacity, clip);
     }
     // The silhouette is rasterized past `limit` by the shadow's reach, so that letters just
     // outside it still cast their shadows in.
@@ -492,13 +460,13 @@ void Painter::drawTextBody(const doc::Node& node, const RenderRecord& rec, const
         int r = shadowReach(shadowAt);
         reach = {limit.x - r, limit.y - r, limit.width + 2 * r, limit.height + 2 * r};
     }
-    std::vector<std::pair<Mask, Stroke>> strokes;
-    for (Stroke s : rec.strokes) {
-        s.style.align = "center";
-        s.style.join = "round";
-        Mask mask = rasterizeMask(raster_, strokeOutline(outline.path, s.style, 1), m,
-                                  FillRule::NonZero, reach);
-        if (!mask.empty()) strokes.emplace_back(std::move(mask), std::move(s));
+    std::vector<std::pair<Mask, const Stroke*>> strokes;
+    for (const Stroke& s : rec.strokes) {
+        StrokeGeometry g = s.geometry;
+        g.join = StrokeJoin::Round;
+        Mask mask = rasterizeMask(raster_, strokeOutline(outline.path, g, 1), m, FillRule::NonZero,
+                                  reach);
+        if (!mask.empty()) strokes.emplace_back(std::move(mask), &s);
     }
     const std::vector<FillPaint>& fills = rec.fills; // visible ones with a paint
     Mask glyphs = rasterizeMask(raster_, outline.path, m, outline.rule, reach);
@@ -509,15 +477,13 @@ void Painter::drawTextBody(const doc::Node& node, const RenderRecord& rec, const
             silhouette.push_back(&mask);
         compositeMaskShadow(surface, silhouette, shadowAt, opacity, limit, clip);
     }
-    for (const auto& [mask, s] : strokes) {
-        dp::FillLayer paint;
-        paint.fill = s.paint;
-        paintFill(paint, node, m, surface, mask, blend, opacity * s.opacity, clip);
-    }
+    const double w = node.width(), h = node.height();
+    for (const auto& [mask, s] : strokes)
+        paintFill(s->paint, w, h, m, surface, mask, blend, opacity * s->opacity, clip);
     if (glyphs.empty()) return;
     for (const FillPaint& f : fills)
-        paintFill(f.layer, node, m, surface, glyphs, f.nodeBlend ? blend : f.mode,
-                  opacity * f.opacity, clip);
+        paintFill(f, w, h, m, surface, glyphs, f.nodeBlend ? blend : f.mode, opacity * f.opacity,
+                  clip);
 }
 
 void Painter::drawBody(const doc::Node& node, const RenderRecord& rec,
@@ -547,7 +513,7 @@ void Painter::drawBody(const doc::Node& node, const RenderRecord& rec,
     if (outline.closed && needShape)
         shape = rasterizeMask(raster_, outline.path, m, outline.rule, limit);
     if (image) {
-        paintImageNode(node, m, surface, shape, blend, opacity, clip);
+        paintImageNode(node, rec, m, surface, shape, blend, opacity, clip);
     } else {
         for (const FillPaint& f : rec.fills) {
             BlendMode mode = f.nodeBlend ? blend : f.mode;
@@ -557,20 +523,20 @@ void Painter::drawBody(const doc::Node& node, const RenderRecord& rec,
                          mode, &limit);
                 continue;
             }
-            if (!shape.empty()) paintFill(f.layer, node, m, surface, shape, mode, alpha, clip);
+            if (!shape.empty())
+                paintFill(f, node.width(), node.height(), m, surface, shape, mode, alpha, clip);
         }
     }
     for (const Stroke& s : rec.strokes) {
         bool aligned = outline.closed && s.align != StrokeAlign::Center;
-        Path area = strokeArea(outline.path, s.style, aligned ? 2 : 1);
+        Path area = strokeArea(outline.path, s.geometry, aligned ? 2 : 1);
         Mask mask = rasterizeMask(raster_, area, m, FillRule::NonZero, limit);
         if (aligned && s.align == StrokeAlign::Inside) mask = intersectMasks(mask, shape);
         if (aligned && s.align == StrokeAlign::Outside) mask = subtractMask(mask, shape);
-        if (Path sides = sidesRegion(node, s.style.width); !sides.empty())
+        if (Path sides = sidesRegion(node, rec.strokeSides, s.geometry.width); !sides.empty())
             mask = intersectMasks(mask, rasterizeMask(raster_, sides, m, FillRule::NonZero, limit));
-        dp::FillLayer paint;
-        paint.fill = s.paint;
-        paintFill(paint, node, m, surface, mask, blend, opacity * s.opacity, clip);
+        paintFill(s.paint, node.width(), node.height(), m, surface, mask, blend,
+                  opacity * s.opacity, clip);
     }
     ++report_.nodesPainted;
 }
@@ -627,7 +593,7 @@ void Painter::paintNode(const doc::Node& node, const RenderRecord& rec, const Su
     if (fx.backgroundBlur > 0 && outline.closed)
         blurBehind(outline, m, surface, clip, fx.backgroundBlur);
     if (rec.hasWarp) {
-        if (WarpGrid grid = warpGridOf(node, scale_); !grid.empty()) {
+        if (WarpGrid grid = rec.warp ? warpGridOf(*rec.warp, scale_) : WarpGrid{}; !grid.empty()) {
             paintWarped(node, rec, outline, grid, fx, surface, m, clip, blend, opacity, maskImage,
                         adjust);
             return;
@@ -642,7 +608,7 @@ void Painter::paintNode(const doc::Node& node, const RenderRecord& rec, const Su
     // Through a layer: effects need the painted silhouette, custom blends the whole node.
     double strokeReach = 0;
     for (const Stroke& s : rec.outlineReady ? rec.strokes : strokesOf(node, outline.closed))
-        strokeReach = std::max(strokeReach, s.style.width);
+        strokeReach = std::max(strokeReach, s.geometry.width);
     // The layer also keeps the inner effects' reach of the node around what it shows, so
     // that a layer cut at the stage (or a band of it) adds no edge they could see.
     double reachDoc = std::max(fx.reach(), fx.innerReach()) + strokeReach + 1;
@@ -662,7 +628,7 @@ void Painter::paintNode(const doc::Node& node, const RenderRecord& rec, const Su
     Surface ls = Surface::of(layer);
     Affine toLayer = Affine::translation(-rect.x, -rect.y).after(m);
     drawBody(node, rec, outline, ls, toLayer, nullptr, BlendMode::SourceOver, 1);
-    if (!maskImage.isNull()) applyMask(node, maskImage, ls, toLayer);
+    if (!maskImage.isNull()) applyMask(node, rec, maskImage, ls, toLayer);
     if (adjust) adjustNodeLayer(node, layer, Affine::translation(-rect.x, -rect.y).after(view_));
     if (fx.layerBlur > 0) gaussianBlur(layer, fx.layerBlur * scale_);
     drawInnerEffects(fx, node, outline, layer, toLayer, scale_);

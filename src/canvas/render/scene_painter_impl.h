@@ -93,11 +93,13 @@ class Painter {
     void drawBody(const doc::Node& node, const RenderRecord& rec, const NodeOutline& outline,
                   const Surface& surface, const Affine& m, const Mask* clip, BlendMode blend,
                   double opacity);
-    bool paintFill(const dp::FillLayer& layer, const doc::Node& node, const Affine& m,
+    // `w` x `h`: the box the paint's geometry (gradients, image fits) spans.
+    bool paintFill(const FillPaint& paint, double w, double h, const Affine& m,
                    const Surface& surface, const Mask& shape, BlendMode mode, double opacity,
                    const Mask* clip);
-    void paintImageNode(const doc::Node& node, const Affine& m, const Surface& surface,
-                        const Mask& shape, BlendMode mode, double opacity, const Mask* clip);
+    void paintImageNode(const doc::Node& node, const RenderRecord& rec, const Affine& m,
+                        const Surface& surface, const Mask& shape, BlendMode mode, double opacity,
+                        const Mask* clip);
     // A canvas instance: its source fitted into its box, or the placeholder (scene_painter_
     // instances.cpp).
     void paintInstance(const doc::Node& node, const Affine& m, const Surface& surface,
@@ -120,8 +122,8 @@ class Painter {
                    const Affine& m);
     void drawOverlays(const OverlayEffects& o, const doc::Node& node, const NodeOutline& outline,
                       const Surface& layer, const Affine& m);
-    void applyMask(const doc::Node& node, const QImage& mask, const Surface& layer,
-                   const Affine& m);
+    void applyMask(const doc::Node& node, const RenderRecord& rec, const QImage& mask,
+                   const Surface& layer, const Affine& m);
     void blurBehind(const NodeOutline& outline, const Affine& m, const Surface& surface,
                     const Mask* clip, double blur);
     const Mask* clipFor(int idx, bool everyFrame = false);

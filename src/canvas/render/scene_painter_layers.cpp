@@ -156,7 +156,7 @@ void Painter::paintWarped(const doc::Node& node, const RenderRecord& rec, const 
     Surface flat = Surface::of(picture);
     Affine toPicture = Affine::scaling(ps, ps);
     drawBody(node, rec, outline, flat, toPicture, nullptr, BlendMode::SourceOver, 1);
-    if (!maskImage.isNull()) applyMask(node, maskImage, flat, toPicture);
+    if (!maskImage.isNull()) applyMask(node, rec, maskImage, flat, toPicture);
     if (adjust) adjustNodeLayer(node, picture, toPicture.after(nodeToPage(node).inverted()));
     drawInnerEffects(fx, node, outline, picture, toPicture, ps);
     if (fx.drop.empty() && !(fx.layerBlur > 0)) {
@@ -215,16 +215,16 @@ void Painter::drawOverlays(const OverlayEffects& o, const doc::Node& node,
     }
     if (o.fillColour) overlayAtop(layer, nullptr, o.fillColour);
     if (o.strokeColour && o.strokeWidth > 0) {
-        dp::StrokeStyle style;
-        style.width = o.strokeWidth;
-        style.join = "miter";
-        bool aligned = outline.closed && o.strokePosition != "center";
-        Path area = strokeOutline(outline.path, style, aligned ? 2 : 1);
+        StrokeGeometry stroke;
+        stroke.width = o.strokeWidth;
+        stroke.join = StrokeJoin::Miter;
+        bool aligned = outline.closed && o.strokePosition != StrokeAlign::Center;
+        Path area = strokeOutline(outline.path, stroke, aligned ? 2 : 1);
         Mask mask = rasterizeMask(raster_, area, m, FillRule::NonZero, layer.rect());
         if (aligned) {
             Mask shape = rasterizeMask(raster_, outline.path, m, outline.rule, layer.rect());
-            mask = o.strokePosition == "inside" ? intersectMasks(mask, shape)
-                                                : subtractMask(mask, shape);
+            mask = o.strokePosition == StrokeAlign::Inside ? intersectMasks(mask, shape)
+                                                           : subtractMask(mask, shape);
         }
         compositeMask(layer, mask, o.strokeColour, BlendMode::SourceOver, 1);
     }
@@ -233,18 +233,14 @@ void Painter::drawOverlays(const OverlayEffects& o, const doc::Node& node,
 // Destination-in of the layer by the mask bitmap stretched over the mask box (box-local
 // {x, y, width, height}, else the node box). A mask with transparency masks by its alpha,
 // an opaque one by its luminance.
-void Painter::applyMask(const doc::Node& node, const QImage& mask, const Surface& layer,
-                        const Affine& m) {
+void Painter::applyMask(const doc::Node& node, const RenderRecord& rec, const QImage& mask,
+                        const Surface& layer, const Affine& m) {
     double bx = 0, by = 0, bw = node.width(), bh = node.height();
-    if (const doc::Json* box = node.get("maskBox")) {
-        auto x = doc::finiteNumber(*box, "x"), y = doc::finiteNumber(*box, "y");
-        auto w = doc::finiteNumber(*box, "width"), h = doc::finiteNumber(*box, "height");
-        if (x && y && w && h && *w > 0 && *h > 0) {
-            bx = *x;
-            by = *y;
-            bw = *w;
-            bh = *h;
-        }
+    if (rec.maskBox) {
+        bx = rec.maskBox->x;
+        by = rec.maskBox->y;
+        bw = rec.maskBox->width;
+        bh = rec.maskBox->height;
     }
     QImage src = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     bool byAlpha = false;

@@ -1,5 +1,7 @@
 #include "tapered_stroke.h"
 
+#include "document/paint/stroke_style.h"
+
 #include "node_shape.h"
 
 #include <QPainterPath>
@@ -11,6 +13,22 @@
 namespace zuv::canvas {
 
 namespace {
+
+// The profile's width factor at path parameter t (see strokeWidthScale).
+double widthFactor(WidthProfile profile, double t) {
+    namespace dp = doc::paint;
+    t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0;
+    switch (profile) {
+    case WidthProfile::TaperIn:
+        return dp::taperCurve(t);
+    case WidthProfile::TaperOut:
+        return dp::taperCurve(1 - t);
+    case WidthProfile::TaperBoth:
+        return dp::taperCurve(std::sin(3.14159265358979323846 * t));
+    default:
+        return 1;
+    }
+}
 
 constexpr int kSamples = 128; // width samples along the whole path, at least
 // A dash pattern whose cycles along the path would pass this draws solid: past it the
@@ -84,10 +102,8 @@ std::vector<std::pair<double, double>> dashedParts(const std::vector<double>& pa
 
 } // namespace
 
-Path strokeArea(const Path& path, const doc::paint::StrokeStyle& style, double widthScale) {
-    const std::string& profile = style.widthProfile;
-    if (profile != "taperIn" && profile != "taperOut" && profile != "taperBoth")
-        return strokeOutline(path, style, widthScale);
+Path strokeArea(const Path& path, const StrokeGeometry& style, double widthScale) {
+    if (style.profile == WidthProfile::Uniform) return strokeOutline(path, style, widthScale);
     QList<QPolygonF> lines = path.toQt().toSubpathPolygons();
     double total = 0;
     for (const QPolygonF& l : lines)
@@ -120,7 +136,7 @@ Path strokeArea(const Path& path, const doc::paint::StrokeStyle& style, double w
                 QPointF p = i > 0 ? l[i - 1] + (l[i] - l[i - 1]) * f : l[i];
                 pts.push_back({p.x(), p.y()});
                 halves.push_back(half *
-                                 doc::paint::strokeWidthScale(profile, (run + len * f) / total));
+                                 widthFactor(style.profile, (run + len * f) / total));
             }
             run += len;
         }

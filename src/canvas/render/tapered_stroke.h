@@ -4,15 +4,13 @@
 // is the stroke width times the profile's factor. Joins and ends are round, dash ends too;
 // dashes restart at each subpath.
 
-#include "path.h"
-
-#include "document/paint/stroke_style.h"
+#include "node_shape.h"
 
 namespace zuv::canvas {
 
 // The area covered by the stroke, for the non-zero rule, in the path's own units;
 // `widthScale` multiplies the width (2 for inside and outside alignment). A uniform
 // profile gives the ordinary stroke outline.
-Path strokeArea(const Path& path, const doc::paint::StrokeStyle& style, double widthScale);
+Path strokeArea(const Path& path, const StrokeGeometry& stroke, double widthScale);
 
 } // namespace zuv::canvas

@@ -107,14 +107,15 @@ bool quadFractions(const doc::Node& node, std::array<PointF, 4>& out) {
 
 } // namespace
 
-WarpGrid warpGridOf(const doc::Node& node, double drawScale) {
+WarpSpec readWarp(const doc::Node& node) {
     const std::array<PointF, 4> unit = {PointF{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     // Like the bounds, the page quad comes first.
     if (std::array<PointF, 4> q; quadFractions(node, q)) {
         bool identity = true;
         for (size_t i = 0; i < 4; ++i)
             identity &= near(q[i], unit[i]);
-        return identity ? WarpGrid{} : fromCorners(q);
+        if (identity) return {};
+        return {WarpSpec::Kind::Corners, q, {}};
     }
     if (const doc::Json* corners = node.get("perspectiveCorners");
         corners && corners->is_array() && corners->size() == 4) {
@@ -126,7 +127,7 @@ WarpGrid warpGridOf(const doc::Node& node, double drawScale) {
             c[i] = p.value_or(unit[i]);
             identity &= near(c[i], unit[i]);
         }
-        if (ok && !identity) return fromCorners(c);
+        if (ok && !identity) return {WarpSpec::Kind::Corners, c, {}};
         if (ok) return {};
     }
     const doc::Json* mesh = node.get("warpMesh");
@@ -156,9 +157,25 @@ WarpGrid warpGridOf(const doc::Node& node, double drawScale) {
         }
     }
     if (identity && allActive) return {};
-    if (doc::isTrue(*mesh, "isCurve") && g.cols == 3 && g.rows == 3)
-        return fromCurve(g.points, drawScale);
-    return g;
+    bool curve = doc::isTrue(*mesh, "isCurve") && g.cols == 3 && g.rows == 3;
+    return {curve ? WarpSpec::Kind::Curve : WarpSpec::Kind::Mesh, {}, std::move(g)};
+}
+
+WarpGrid warpGridOf(const WarpSpec& warp, double drawScale) {
+    switch (warp.kind) {
+    case WarpSpec::Kind::Corners:
+        return fromCorners(warp.corners);
+    case WarpSpec::Kind::Mesh:
+        return warp.mesh;
+    case WarpSpec::Kind::Curve:
+        return fromCurve(warp.mesh.points, drawScale);
+    default:
+        return {};
+    }
+}
+
+WarpGrid warpGridOf(const doc::Node& node, double drawScale) {
+    return warpGridOf(readWarp(node), drawScale);
 }
 
 void drawWarped(Rasterizer& rasterizer, const Surface& surface, const QImage& picture,

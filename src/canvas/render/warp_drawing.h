@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include <array>
 #include <vector>
 
 namespace zuv::canvas {
@@ -21,10 +22,21 @@ struct WarpGrid {
     bool empty() const { return points.empty(); }
 };
 
-// A page-space `perspectiveQuad` (the older form) or perspective corners give a 6 x 6
-// bilinear grid; a curve mesh (3 x 3 cells, 16 points) is
-// evaluated as a bicubic Bezier patch on n x n cells, n = clamp(round(12 S), 12, 48) with
-// S = `drawScale` clamped to 1..8; any other valid mesh is its own grid.
+// A node's warp as read from its record: perspective corners (from a page-space
+// `perspectiveQuad`, the older form, or `perspectiveCorners`) in box fractions, a warp mesh,
+// or a curve mesh (3 x 3 cells, 16 control points). None for no warp or an identity one.
+struct WarpSpec {
+    enum class Kind : uint8_t { None, Corners, Mesh, Curve };
+    Kind kind = Kind::None;
+    std::array<PointF, 4> corners{};
+    WarpGrid mesh; // Mesh: the grid; Curve: the control points
+};
+WarpSpec readWarp(const doc::Node& node);
+
+// Corners give a 6 x 6 bilinear grid; a curve mesh is evaluated as a bicubic Bezier patch
+// on n x n cells, n = clamp(round(12 S), 12, 48) with S = `drawScale` clamped to 1..8; any
+// other mesh is its own grid.
+WarpGrid warpGridOf(const WarpSpec& warp, double drawScale);
 WarpGrid warpGridOf(const doc::Node& node, double drawScale);
 
 // Maps `picture` (the node's box at `pictureScale` pixels per unit) through `grid` for a

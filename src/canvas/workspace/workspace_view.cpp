@@ -1,5 +1,6 @@
 #include "workspace_view.h"
 
+#include "canvas/render/banded_paint.h"
 #include "canvas/render/scene_painter.h"
 
 #include <QPainter>
@@ -74,6 +75,9 @@ WorkspaceView::Result WorkspaceView::draw(const WorkspaceFrameInput& in) {
         sizes.push_back({p.doc ? QSizeF(p.doc->width(), p.doc->height()) : QSizeF(), p.stored});
     placements_ = layoutWorkspace(sizes, in.vertical);
 
+    // Records follow the pages by position: a page edited keeps the records of its
+    // unchanged nodes.
+    records_.resize(in.pages.size());
     QPainter painter(&frame_);
     for (size_t i = 0; i < in.pages.size(); ++i) {
         const doc::PageDocument* page = in.pages[i].doc.get();
@@ -90,7 +94,7 @@ WorkspaceView::Result WorkspaceView::draw(const WorkspaceFrameInput& in) {
         o.originY = part.y();
         QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) continue;
-        paintScene(image, o);
+        paintSceneInBands(image, o, frameThreads(), &records_[i]);
         painter.drawImage(part.topLeft(), image);
         ++result.pagesPainted;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The workspace view: several pages on one shared camera, each drawn by the scene painter
-// (render/scene_painter.h) at its place in the workspace (workspace_layout.h) over the
-// workspace background. A page is painted only where its box meets the stage, into an
+// (render/scene_painter.h, in bands on the frame threads) at its place in the workspace
+// (workspace_layout.h) over the workspace background. Each page's render records are kept
+// between frames. A page is painted only where its box meets the stage, into an
 // image of that part, and composited in page order; what a page draws outside its own box
 // is not shown. Lives on one thread (the UI thread).
 //
@@ -12,6 +13,7 @@
 #include "workspace_layout.h"
 
 #include "canvas/render/render_options.h"
+#include "canvas/render/render_records.h"
 
 #include <QColor>
 #include <QImage>
@@ -77,6 +79,7 @@ class WorkspaceView {
         bool operator==(const Key&) const = default;
     };
     static Key keyOf(const WorkspaceFrameInput& input);
+    std::vector<RenderRecords> records_;
 
     std::optional<Key> last_;
     QImage frame_;
