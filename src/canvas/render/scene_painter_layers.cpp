@@ -50,7 +50,7 @@ void Painter::applyAdjustmentLayer(int idx, const Surface& surface) {
     const doc::Json* adjustments = n.get("adjustments");
     if (!adjustments || adjustments->is_null()) return;
     if (adjustments->is_object() && !doc::hasActiveAdjustments(*adjustments)) return;
-    double opacity = clampFinite(n.number("opacity", 1), 0, 1, 1);
+    const double opacity = rec(idx).opacity;
     if (opacity <= 0) return;
     const Mask* clip = clipFor(idx, true);
     IntRect region = clip ? surface.rect().intersected(clip->rect) : surface.rect();
@@ -69,7 +69,7 @@ void Painter::applyAdjustmentLayer(int idx, const Surface& surface) {
         return;
     }
     if (!adjustNodeLayer(n, after, Affine::translation(-region.x, -region.y).after(view_))) return;
-    BlendMode mode = blendModeFromName(n.string("blendMode"));
+    BlendMode mode = rec(idx).blend;
     if (mode == BlendMode::SourceOver && opacity >= 1)
         before = std::move(after); // nothing to mix
     else
@@ -108,11 +108,9 @@ bool Painter::paintClipGroup(int base, const Surface& surface) {
         paintOne(int(j), ls);
     }
     --depth_;
-    double opacity = clampFinite(b.number("opacity", 1), 0, 1, 1);
     const Mask* clip = clipFor(base);
     if (!(clip && clip->empty()))
-        compositeLayer(surface, ls, surface.rect(), blendModeFromName(b.string("blendMode")),
-                       opacity, clip);
+        compositeLayer(surface, ls, surface.rect(), rec(base).blend, rec(base).opacity, clip);
     return true;
 }
 
