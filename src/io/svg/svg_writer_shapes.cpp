@@ -119,6 +119,9 @@ Result<bool> Writer::writeShape(const doc::Node& n) {
         for (const dp::FillLayer& f : fills)
             if (f.visible && dp::classifyFill(f.fill) != dp::FillKind::None) visible.push_back(&f);
     dp::StrokeStyle style = dp::readStrokeStyle(n.json(), isClosedShape(n));
+    // As the painter does: shapes other than paths stroke inside unless told otherwise.
+    if (isClosedShape(n) && !n.has("strokeAlign") && n.kind() != doc::NodeKind::Path)
+        style.align = "inside";
     bool outsideOrInside = style.align != "center" && isClosedShape(n);
     bool tapered = style.widthProfile != "uniform";
     std::string stroke = strokeAttributes(n, outsideOrInside ? 2 : 1);
@@ -132,7 +135,7 @@ Result<bool> Writer::writeShape(const doc::Node& n) {
     auto fillAttrs = [&](const dp::FillLayer& f) {
         double alpha = 1;
         std::string paint = paintRef(f.fill, alpha);
-        double o = alpha * f.opacity * (n.has("fills") ? 1 : n.number("fillOpacity", 1));
+        double o = alpha * f.opacity; // a lone `fill` layer carries `fillOpacity` already
         std::string a = " fill=\"" + paint + "\"";
         if (o < 1) a += " fill-opacity=\"" + num(o) + "\"";
         return a;

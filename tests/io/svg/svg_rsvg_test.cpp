@@ -1,0 +1,129 @@
+// Our SVG output drawn by another renderer (rsvg-convert) against our own painter's picture
+// of the page: the writer says in SVG what the painter draws. Edges are antialiased
+// differently by the two, so a few pixels may differ; a wrong paint, box or transform
+// changes thousands.
+
+#include "io/svg/svg_raster.h"
+#include "io/svg/svg_writer.h"
+
+#include "canvas/render/asset_images.h"
+#include "canvas/render/scene_painter.h"
+#include "document/serialise.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace zuv;
+using doc::Json;
+
+namespace {
+
+struct Difference {
+    double meanLevels = 0; // mean of the largest channel difference per pixel
+    double farShare = 0;   // share of pixels off by more than 48 levels
+};
+
+Difference compare(QImage a, QImage b) {
+    a = a.convertToFormat(QImage::Format_ARGB32);
+    b = b.convertToFormat(QImage::Format_ARGB32);
+    Difference d;
+    if (a.size() != b.size()) return {255, 1};
+    double sum = 0;
+    long far = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            int m = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            sum += m;
+            far += m > 48;
+        }
+    double n = double(a.width()) * a.height();
+    return {sum / n, double(far) / n};
+}
+
+QImage ourPicture(const doc::PageDocument& page) {
+    canvas::RenderOptions o;
+    o.doc = &page;
+    o.stageWidth = int(page.width());
+    o.stageHeight = int(page.height());
+    QImage image(canvas::deviceSize(o), QImage::Format_ARGB32_Premultiplied);
+    canvas::paintScene(image, o);
+    return image;
+}
+
+QImage theirPicture(const std::string& svg, const doc::PageDocument& page) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("zuv-rsvg-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "page.svg") << svg;
+    std::string command = std::string("'") + ZUV_RSVG_CONVERT + "' -w " +
+                          std::to_string(int(page.width())) + " -h " +
+                          std::to_string(int(page.height())) + " -o '" + (dir / "page.png").string() +
+                          "' '" + (dir / "page.svg").string() + "'";
+    int status = std::system(command.c_str());
+    QImage image;
+    if (status == 0) image.load(QString::fromStdString((dir / "page.png").string()));
+    fs::remove_all(dir);
+    return image;
+}
+
+Json shapesPage() {
+    Json pen = Json::array({{{"x", 0}, {"y", 40}, {"in", nullptr}, {"out", {20, -60}}},
+                            {{"x", 80}, {"y", 40}, {"in", {-20, -60}}, {"out", nullptr}}});
+    return {{"version", 2}, {"width", 320}, {"height", 200}, {"backgroundColor", "#f4f1ea"},
+            {"nodes", Json::array({
+                {{"id", "r1"}, {"kind", "rect"}, {"x", 10}, {"y", 10}, {"width", 90}, {"height", 60},
+                 {"fill", "#d94040"}, {"cornerRadius", 12}},
+                {{"id", "r2"}, {"kind", "rect"}, {"x", 120}, {"y", 20}, {"width", 70}, {"height", 40},
+                 {"fill", "linear-gradient(90deg, #ffcc00 0%, #0044ff 100%)"}, {"rotation", 25},
+                 {"stroke", "#202020"}, {"strokeWidth", 3}, {"strokeJoin", "miter"}},
+                {{"id", "e1"}, {"kind", "ellipse"}, {"x", 210}, {"y", 10}, {"width", 100}, {"height", 70},
+                 {"fill", "radial-gradient(ellipse 50% 50% at 50% 50%, #ffffff 0%, #119966 100%)"},
+                 {"opacity", 0.8}},
+                {{"id", "p1"}, {"kind", "path"}, {"pen", true}, {"x", 20}, {"y", 100}, {"width", 80},
+                 {"height", 40}, {"baseWidth", 80}, {"baseHeight", 40}, {"points", pen},
+                 {"stroke", "#3355aa"}, {"strokeWidth", 6}, {"fill", "transparent"},
+                 {"strokeCap", "round"}},
+                {{"id", "r3"}, {"kind", "rect"}, {"x", 130}, {"y", 110}, {"width", 60}, {"height", 60},
+                 {"fill", "#40a0d9"}, {"stroke", "#000000"}, {"strokeWidth", 4},
+                 {"strokeAlign", "outside"}, {"shear", 12}},
+                {{"id", "r4"}, {"kind", "rect"}, {"x", 220}, {"y", 110}, {"width", 80}, {"height", 70},
+                 {"fill", "#8040d9"}, {"fillOpacity", 0.5}, {"stroke", "#000000"}, {"strokeWidth", 2},
+                 {"strokeDash", "dashed"}, {"strokeCap", "butt"}}})}};
+}
+
+TEST(SvgRsvg, AnotherRendererDrawsWhatWeDraw) {
+    if (std::string(ZUV_RSVG_CONVERT).empty()) GTEST_SKIP() << "rsvg-convert is not installed";
+    auto page = doc::deserialiseDocument(shapesPage());
+    ASSERT_TRUE(page.ok());
+    auto svg = io::svg::writePageSvg(page.value());
+    ASSERT_TRUE(svg.ok()) << svg.error();
+    QImage theirs = theirPicture(svg.value(), page.value());
+    ASSERT_FALSE(theirs.isNull()) << svg.value();
+    Difference d = compare(ourPicture(page.value()), theirs);
+    EXPECT_LT(d.meanLevels, 3.0) << svg.value();
+    EXPECT_LT(d.farShare, 0.01) << svg.value();
+}
+
+// The check above can fail: a page whose output is wrong by one node is far off.
+TEST(SvgRsvg, TheComparisonSeesAMissingNode) {
+    if (std::string(ZUV_RSVG_CONVERT).empty()) GTEST_SKIP() << "rsvg-convert is not installed";
+    auto page = doc::deserialiseDocument(shapesPage());
+    ASSERT_TRUE(page.ok());
+    doc::PageDocument fewer = page.value();
+    fewer.nodes.erase(fewer.nodes.begin());
+    auto svg = io::svg::writePageSvg(fewer);
+    ASSERT_TRUE(svg.ok());
+    Difference d = compare(ourPicture(page.value()), theirPicture(svg.value(), page.value()));
+    EXPECT_GT(d.farShare, 0.05);
+}
+
+} // namespace
