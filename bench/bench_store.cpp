@@ -8,6 +8,7 @@
 #include "document/builders.h"
 #include "document/file/build.h"
 #include "document/file/container.h"
+#include "document/file/open.h"
 #include "document/serialise.h"
 #include "document/store/project_store.h"
 #include "host/command_table.h"
@@ -208,15 +209,31 @@ void BM_OpenLargeProject(benchmark::State& state) {
         benchmark::Counter(progressCalls, benchmark::Counter::kAvgIterations);
 }
 
+// Baseline of the open: decoding the same bytes into a project, with no store, no worker
+// and no image store.
+void BM_DecodeProjectBaseline(benchmark::State& state) {
+    auto bytes = std::make_shared<const std::string>(projectBytes(std::size_t(state.range(0))));
+    for (auto _ : state) {
+        auto read = doc::file::readProjectFile("large.zuv", bytes);
+        auto project = doc::file::projectFromFile(read.value().file, "large.zuv");
+        benchmark::DoNotOptimize(project);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_WorkspaceScan2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectoryListingBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoverPerFile)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutosaveUiThread)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_AutosaveWorker)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_AutosaveWorker)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 BENCHMARK(BM_SerialiseBaseline)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenLargeProject)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeProjectBaseline)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

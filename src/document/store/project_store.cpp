@@ -267,8 +267,7 @@ void ProjectStore::markDirty(OpenDocument& doc, std::uint32_t flags,
 
 SubscriptionId ProjectStore::subscribe(ChangeListener listener) {
     const SubscriptionId id = nextListener_++;
-    if (listener)
-        listeners_.push_back({id, std::make_shared<ChangeListener>(std::move(listener))});
+    if (listener) listeners_.push_back({id, std::make_shared<ChangeListener>(std::move(listener))});
     return id;
 }
 

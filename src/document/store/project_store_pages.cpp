@@ -68,8 +68,8 @@ std::optional<std::string> ProjectStore::duplicateEditorPage(const std::string& 
     // Nodes are immutable, so sharing them is a deep copy as far as any edit can tell; the
     // copied header keeps its canvasId.
     PageDocument copy = *source->doc();
-    StorePage page = makePage(copyId, base + " " + options.copySuffix, source->canvasType,
-                              std::move(copy));
+    StorePage page =
+        makePage(copyId, base + " " + options.copySuffix, source->canvasType, std::move(copy));
     page.extraData = source->extraData;
     doc->pages.push_back(std::move(page));
     focusExclusive(*doc, copyId);

@@ -60,7 +60,8 @@ struct EditorDraftSaver::Job : Completion {
 
 EditorDraftSaver::EditorDraftSaver(ProjectStore& store, CrashDraftStore& drafts, int delayMs,
                                    QObject* parent)
-    : QObject(parent), store_(store), drafts_(drafts), pool_(std::make_unique<host::WorkerPool>(1)) {
+    : QObject(parent), store_(store), drafts_(drafts),
+      pool_(std::make_unique<host::WorkerPool>(1)) {
     timer_.setSingleShot(true);
     timer_.setInterval(delayMs);
     connect(&timer_, &QTimer::timeout, this, &EditorDraftSaver::flush);
@@ -135,7 +136,8 @@ void EditorDraftSaver::flush() {
         }
         job->workerTime = Steady::now() - t0;
         job->complete();
-        QMetaObject::invokeMethod(self, [self, job] { self->finish(job); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [self, job] { self->finish(job); }, Qt::QueuedConnection);
     });
     if (!posted) {
         flushing_ = false;
@@ -214,6 +216,18 @@ void UnsavedDraftSaver::onChange(const StoreChange& c) {
         timer_.stop(); // draft copies exist only while the project has no file
         return;
     }
+    if (writing_ || doc->pages.empty()) return; // our own draft id; a document being built
+    // A new name or focused page of the same project is written at once, without a cover.
+    const bool sameDocument = doc->id == seenDocument_;
+    const bool renamedOrRefocused =
+        sameDocument && (doc->fileName != seenName_ || doc->editingNodeId != seenFocus_);
+    seenDocument_ = doc->id;
+    seenName_ = doc->fileName;
+    seenFocus_ = doc->editingNodeId;
+    if (renamedOrRefocused) {
+        writeNow(false);
+        return;
+    }
     if (c.flags & (kPageContentChanged | kPagesChanged | kLayoutsChanged | kDirtyChanged))
         timer_.start(); // every change restarts the delay
 }
@@ -235,7 +249,9 @@ bool UnsavedDraftSaver::writeNow(bool withCover) {
         auto entry = recents_.addOrUpdate(u);
         if (!entry) return false;
         draftId = entry->id;
+        writing_ = true;
         store_.setDraftId(draftId);
+        writing_ = false;
     }
     auto project = store_.toProject();
     if (!project) return false;
@@ -270,7 +286,8 @@ bool UnsavedDraftSaver::writeNow(bool withCover) {
             if (!job->ok) job->error = kDraftCopyFailed;
         }
         job->complete();
-        QMetaObject::invokeMethod(self, [self, job] { self->finish(job); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [self, job] { self->finish(job); }, Qt::QueuedConnection);
     });
     if (!posted) inFlight_.reset();
     return posted;

@@ -89,13 +89,15 @@ class EditorDraftSaver : public QObject {
 class UnsavedDraftSaver : public QObject {
     Q_OBJECT
   public:
-    UnsavedDraftSaver(doc::store::ProjectStore& store, DraftCopyStore& drafts,
-                      RecentFiles& recents, doc::file::ImageStore* images,
-                      int delayMs = UNSAVED_DRAFT_DELAY_MS, QObject* parent = nullptr);
+    UnsavedDraftSaver(doc::store::ProjectStore& store, DraftCopyStore& drafts, RecentFiles& recents,
+                      doc::file::ImageStore* images, int delayMs = UNSAVED_DRAFT_DELAY_MS,
+                      QObject* parent = nullptr);
     ~UnsavedDraftSaver() override;
 
     // Writes the active project's draft copy now (without a cover unless asked); the entry is
-    // created when the project has none. True when a write was started.
+    // created when the project has none. True when a write was started. The root screen
+    // calls it when the window is hidden or the project is left or closed; a change of the
+    // file name or of the focused page calls it by itself.
     bool writeNow(bool withCover = false);
     bool wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void dispose();
@@ -116,7 +118,8 @@ class UnsavedDraftSaver : public QObject {
     QTimer timer_;
     doc::store::SubscriptionId subscription_;
     std::shared_ptr<Job> inFlight_;
-    bool pendingCover_ = false, again_ = false, disposed_ = false;
+    bool pendingCover_ = false, again_ = false, disposed_ = false, writing_ = false;
+    std::string seenDocument_, seenName_, seenFocus_;
     std::unique_ptr<host::WorkerPool> pool_;
 };
 

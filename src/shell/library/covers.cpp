@@ -46,8 +46,7 @@ Result<std::string> coverForProjectBytes(const std::string& fileName,
     if (int64_t(bytes->size()) > kMaxCoverFileBytes) return Error{kCoverFileTooLarge};
     auto read = doc::file::readProjectFile(fileName, std::move(bytes));
     if (!read) return Error{read.error()};
-    if (preferEmbedded && read->file.preview &&
-        read->file.preview->mime.rfind("image/", 0) == 0)
+    if (preferEmbedded && read->file.preview && read->file.preview->mime.rfind("image/", 0) == 0)
         return read->file.preview->dataUrl();
     auto project = doc::file::projectFromFile(read->file, read->name);
     if (!project || project->pages.empty()) return Error{kCoverCanvasUnavailable};
@@ -93,8 +92,10 @@ void CoverQueue::startNext() {
         // it, so `self` is alive whenever a worker or a delivery uses it.
         CoverQueue* self = this;
         pool_->post([self, p = std::move(p)]() mutable {
-            Result<std::string> result = p.job ? p.job() : Result<std::string>(Error{kCoverCanvasUnavailable});
-            auto deliver = [self, key = p.key, result = std::move(result), done = std::move(p.done)]() mutable {
+            Result<std::string> result =
+                p.job ? p.job() : Result<std::string>(Error{kCoverCanvasUnavailable});
+            auto deliver = [self, key = p.key, result = std::move(result),
+                            done = std::move(p.done)]() mutable {
                 self->finished(key, std::move(result), std::move(done));
             };
             QMetaObject::invokeMethod(self, std::move(deliver), Qt::QueuedConnection);

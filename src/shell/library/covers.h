@@ -74,7 +74,8 @@ class CoverQueue : public QObject {
     int running_ = 0;
     std::deque<Pending> queue_;
     std::list<std::pair<std::string, std::string>> lru_;
-    std::unordered_map<std::string, std::list<std::pair<std::string, std::string>>::iterator> index_;
+    std::unordered_map<std::string, std::list<std::pair<std::string, std::string>>::iterator>
+        index_;
     std::unique_ptr<host::WorkerPool> pool_;
 };
 

@@ -13,12 +13,15 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// The document text is spliced in as it is: it is the serialiser's JSON already, and
+// parsing a large page again only to embed it would double the autosave's work.
 std::string recordText(const CrashDraft& d) {
-    // The document is embedded as parsed JSON, so the record is one JSON value.
-    Json doc = Json::parse(d.document, nullptr, false);
-    if (doc.is_discarded()) doc = d.document;
-    return Json{{"id", d.id}, {"savedAt", d.savedAt}, {"label", d.label}, {"document", doc}}
-        .dump();
+    std::string text = Json{{"id", d.id}, {"savedAt", d.savedAt}, {"label", d.label}}.dump();
+    text.pop_back(); // the closing brace
+    text += ",\"document\":";
+    text += d.document.empty() ? std::string("null") : d.document;
+    text += '}';
+    return text;
 }
 
 std::optional<CrashDraft> draftOf(const std::string& text) {
@@ -76,8 +79,9 @@ CrashDraftStore::Saved CrashDraftStore::save(const CrashDraft& draft) {
                 return put.step() == SQLITE_DONE ? SQLITE_OK : put.rc();
             });
         }));
-        if (ok) return {storage_.isPersistent() ? CrashDraftWhere::Database : CrashDraftWhere::Memory,
-                        {}};
+        if (ok)
+            return {storage_.isPersistent() ? CrashDraftWhere::Database : CrashDraftWhere::Memory,
+                    {}};
     }
     if (storage_.set(qs(kCrashDraftKeyPrefix + draft.id), qs(text)))
         return {storage_.isPersistent() ? CrashDraftWhere::LocalStorage : CrashDraftWhere::Memory,
@@ -100,7 +104,8 @@ void CrashDraftStore::remove(const std::string& pageId) {
                 return del.step() == SQLITE_DONE ? SQLITE_OK : del.rc();
             });
         }));
-    if (storage_.get(qs(kCrashDraftKeyPrefix + pageId))) storage_.remove(qs(kCrashDraftKeyPrefix + pageId));
+    if (storage_.get(qs(kCrashDraftKeyPrefix + pageId)))
+        storage_.remove(qs(kCrashDraftKeyPrefix + pageId));
 }
 
 std::vector<CrashDraft> CrashDraftStore::loadAll() const {

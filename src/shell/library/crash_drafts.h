@@ -33,7 +33,9 @@ struct CrashDraft {
     std::string id; // page id
     int64_t savedAt = 0;
     std::string label;
-    std::string document; // the page document's JSON text
+    // The page document's JSON text (serialiseDocument's output); it is stored as it is, so
+    // text that is not JSON reads back as an unreadable record.
+    std::string document;
 };
 
 enum class CrashDraftWhere { Database, LocalStorage, Memory };

@@ -46,7 +46,7 @@ class DocumentStore {
 
 struct ImageLibrary {
     std::unique_ptr<doc::file::ImageStore> images; // never null
-    std::unique_ptr<DocumentStore> documents;       // never null
+    std::unique_ptr<DocumentStore> documents;      // never null
     bool persistent = false;
     std::string fallbackError; // set when the memory fallback is in use
     std::size_t sweptOrphans = 0;

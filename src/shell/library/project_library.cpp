@@ -63,13 +63,13 @@ ProjectLibrary::ProjectLibrary(doc::store::ProjectStore& store, LibraryOptions o
     crashDrafts_ = std::make_unique<CrashDraftStore>(storage);
     draftCopies_ = std::make_unique<DraftCopyStore>(storage);
     recents_ = std::make_unique<RecentFiles>(storage, draftCopies_.get());
-    workspace_ = std::make_unique<WorkspaceFolder>(storage, options_.settings, options_.documentsFolder);
+    workspace_ =
+        std::make_unique<WorkspaceFolder>(storage, options_.settings, options_.documentsFolder);
     resources_ = std::make_unique<ResourceLibrary>(*workspace_);
     covers_ = std::make_unique<CoverQueue>();
     autosave_ = std::make_unique<EditorDraftSaver>(store_, *crashDrafts_, options_.autosaveDelayMs);
-    unsavedDrafts_ = std::make_unique<UnsavedDraftSaver>(store_, *draftCopies_, *recents_,
-                                                         imageLibrary_.images.get(),
-                                                         options_.draftDelayMs);
+    unsavedDrafts_ = std::make_unique<UnsavedDraftSaver>(
+        store_, *draftCopies_, *recents_, imageLibrary_.images.get(), options_.draftDelayMs);
     worker_ = std::make_unique<host::WorkerPool>(1);
 }
 
@@ -258,12 +258,13 @@ void ProjectLibrary::openRecent(const std::string& id, FlowDone done, ProgressFn
         auto bytes = std::make_shared<const std::string>(draft.bytes.toStdString());
         auto opened = doc::file::openProjectFile(entry.name, bytes, images);
         deliver([this, opened = std::move(opened), entry, done, progress]() mutable {
-            loadOpened({}, entry.name, std::move(opened),
-                       [this, entry, done](const FlowResult& r) {
-                           if (r.success) store_.setDraftId(entry.id);
-                           done(r);
-                       },
-                       progress);
+            loadOpened(
+                {}, entry.name, std::move(opened),
+                [this, entry, done](const FlowResult& r) {
+                    if (r.success) store_.setDraftId(entry.id);
+                    done(r);
+                },
+                progress);
         });
     });
 }
@@ -363,7 +364,8 @@ void ProjectLibrary::writeProject(const std::string& documentId, const std::stri
             const auto& b = bytes.value();
             auto reply = commands->callBlocking(
                 "write_file_bytes",
-                {{"filePath", path}, {"bytes", json::binary(std::vector<std::uint8_t>(b.begin(), b.end()))}});
+                {{"filePath", path},
+                 {"bytes", json::binary(std::vector<std::uint8_t>(b.begin(), b.end()))}});
             if (!reply.handled || !reply.result) {
                 const std::string text = reply.handled ? reply.result.error() : kNoFileCommands;
                 r = failure(workspaceCodeForOsError(text), text);
@@ -407,7 +409,8 @@ void ProjectLibrary::exportSnapshot(FlowDone done) {
         return;
     }
     std::string base = doc->fileName;
-    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".zuv") == 0) base.resize(base.size() - 4);
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".zuv") == 0)
+        base.resize(base.size() - 4);
     if (base.empty()) base = "Untitled";
     auto project = store_.toProject();
     if (!project) {
@@ -421,7 +424,8 @@ void ProjectLibrary::exportSnapshot(FlowDone done) {
     doc::file::ImageStore* imageStore = imageLibrary_.images.get();
     commands->call(
         "pick_save_file",
-        {{"options", {{"default_name", workspace_->resolveWorkspaceDefaultSavePath(base + ".zip")}}}},
+        {{"options",
+          {{"default_name", workspace_->resolveWorkspaceDefaultSavePath(base + ".zip")}}}},
         [=, this](host::CommandReply reply) {
             if (!reply.handled || !reply.result || !reply.result.value().is_string()) {
                 const bool cancel = reply.handled && reply.result;
@@ -431,15 +435,17 @@ void ProjectLibrary::exportSnapshot(FlowDone done) {
             worker_->post([=, this] {
                 FlowResult r;
                 auto built = doc::file::buildProjectFile(*proj, images.get(), imageStore);
-                Result<std::string> zip = built ? doc::file::buildSnapshot(built->file, {fileName, {}, {}})
-                                                : Result<std::string>(Error{built.error()});
+                Result<std::string> zip =
+                    built ? doc::file::buildSnapshot(built->file, {fileName, {}, {}})
+                          : Result<std::string>(Error{built.error()});
                 if (!zip) {
                     r = failure(zip.error());
                 } else {
                     const auto& b = zip.value();
                     auto w = commands->callBlocking(
                         "write_file_bytes",
-                        {{"filePath", path}, {"bytes", json::binary(std::vector<std::uint8_t>(b.begin(), b.end()))}});
+                        {{"filePath", path},
+                         {"bytes", json::binary(std::vector<std::uint8_t>(b.begin(), b.end()))}});
                     if (!w.handled || !w.result) {
                         const std::string text = w.handled ? w.result.error() : kNoFileCommands;
                         r = failure(workspaceCodeForOsError(text), text);

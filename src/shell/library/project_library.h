@@ -55,7 +55,7 @@ inline constexpr const char* kRecoveryNotHeld = "recovery-not-held";
 inline constexpr const char* kNoFileCommands = "file-commands-unavailable";
 
 struct OpenProgress {
-    std::string stage; // "read", "decode", "images", "pages", "done"
+    std::string stage;   // "read", "decode", "images", "pages", "done"
     double fraction = 0; // 0..1 over the whole open
 };
 using ProgressFn = std::function<void(const OpenProgress&)>;
@@ -80,8 +80,8 @@ struct SaveOptions {
 };
 
 struct LibraryOptions {
-    LocalStorage* storage = nullptr;       // required
-    SettingsStore* settings = nullptr;     // optional: the workspace folder setting
+    LocalStorage* storage = nullptr;        // required
+    SettingsStore* settings = nullptr;      // optional: the workspace folder setting
     host::CommandTable* commands = nullptr; // required for the file flows
     std::function<std::optional<std::filesystem::path>()> documentsFolder;
     int autosaveDelayMs = EDITOR_AUTOSAVE_DELAY_MS;
@@ -164,7 +164,7 @@ class ProjectLibrary : public QObject {
     std::unique_ptr<CoverQueue> covers_;
     std::unique_ptr<EditorDraftSaver> autosave_;
     std::unique_ptr<UnsavedDraftSaver> unsavedDrafts_;
-    std::map<std::string, DiskStamp> stamps_; // path -> state when opened or last saved
+    std::map<std::string, DiskStamp> stamps_;  // path -> state when opened or last saved
     std::unique_ptr<host::WorkerPool> worker_; // last: drained first
 };
 

@@ -89,7 +89,8 @@ std::string categoryForName(const std::string& name) {
 
 RecentFiles::RecentFiles(LocalStorage& storage, DraftCopyStore* drafts, Clock clock)
     : storage_(storage), drafts_(drafts),
-      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })) {}
+      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })) {
+}
 
 std::vector<RecentFile> RecentFiles::read() const {
     std::vector<RecentFile> out;

@@ -81,8 +81,7 @@ Result<WorkspaceEntry> ResourceLibrary::save(const doc::PageDocument& document,
     if (int64_t(bytes->size()) > kMaxResourceBytes) return Error{kResourceTooLarge};
     if (auto made = workspace_.createFolder(kResourceFolder); !made)
         return Error{kResourceFolderFailed};
-    const std::string fileName =
-        resourceBaseName(name) + "-" + doc::newId().substr(0, 8) + ".zuv";
+    const std::string fileName = resourceBaseName(name) + "-" + doc::newId().substr(0, 8) + ".zuv";
     WriteOptions options;
     options.folder = kResourceFolder;
     auto written = workspace_.writeFileBytes(fileName, bytes.value(), options);

@@ -23,15 +23,16 @@ using Json = nlohmann::json;
 
 int64_t msOf(fs::file_time_type t) {
     using namespace std::chrono;
-    const auto sys = time_point_cast<milliseconds>(t - fs::file_time_type::clock::now() +
-                                                   system_clock::now());
+    const auto sys =
+        time_point_cast<milliseconds>(t - fs::file_time_type::clock::now() + system_clock::now());
     return sys.time_since_epoch().count();
 }
 
 std::string lowerExt(const fs::path& p) {
     std::string e = p.extension().string();
     if (!e.empty()) e.erase(0, 1);
-    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(e.begin(), e.end(), e.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return e;
 }
 
@@ -45,10 +46,19 @@ bool skippedFolder(const std::string& name) {
 
 std::string codeOf(const std::error_code& ec) {
     switch (ec.value()) {
-    case ENOENT: case ENOTDIR: return kWorkspaceNotFound;
-    case EACCES: case EPERM: case EROFS: return kWorkspacePermissionDenied;
-    case ENOSPC: case EDQUOT: case EFBIG: return kWorkspaceQuotaExceeded;
-    default: return kWorkspaceIoError;
+    case ENOENT:
+    case ENOTDIR:
+        return kWorkspaceNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return kWorkspacePermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return kWorkspaceQuotaExceeded;
+    default:
+        return kWorkspaceIoError;
     }
 }
 
@@ -100,8 +110,8 @@ fs::path WorkspaceFolder::root() const {
 WorkspaceConfig WorkspaceFolder::config() const {
     WorkspaceConfig c;
     c.path = root().string();
-    const bool custom = explicitRoot_ ||
-                        (settings_ && settings_->getSetting(kWorkspacePathSetting).is_string());
+    const bool custom =
+        explicitRoot_ || (settings_ && settings_->getSetting(kWorkspacePathSetting).is_string());
     c.isDefault = !custom;
     // The desktop driver always has a folder; it counts as chosen once it exists.
     std::error_code ec;
@@ -146,8 +156,12 @@ std::map<std::string, WorkspaceFolder::Meta> WorkspaceFolder::readMeta() const {
         Meta meta;
         meta.starred = m.value("starred", false);
         meta.trashed = m.value("trashed", false);
-        meta.trashedAt = m.contains("trashedAt") && m["trashedAt"].is_number() ? m["trashedAt"].get<int64_t>() : 0;
-        meta.category = m.contains("category") && m["category"].is_string() ? m["category"].get<std::string>() : "";
+        meta.trashedAt = m.contains("trashedAt") && m["trashedAt"].is_number()
+                             ? m["trashedAt"].get<int64_t>()
+                             : 0;
+        meta.category = m.contains("category") && m["category"].is_string()
+                            ? m["category"].get<std::string>()
+                            : "";
         out[id] = meta;
     }
     return out;
@@ -157,14 +171,17 @@ void WorkspaceFolder::writeMeta(const std::map<std::string, Meta>& meta) {
     Json j = Json::object();
     for (const auto& [id, m] : meta) {
         if (!m.starred && !m.trashed && m.category.empty()) continue;
-        j[id] = {{"starred", m.starred}, {"trashed", m.trashed}, {"trashedAt", m.trashedAt},
+        j[id] = {{"starred", m.starred},
+                 {"trashed", m.trashed},
+                 {"trashedAt", m.trashedAt},
                  {"category", m.category}};
     }
     storage_.set(QLatin1String(kWorkspaceMetaKey), QString::fromStdString(j.dump()));
 }
 
-std::optional<WorkspaceEntry> WorkspaceFolder::entryOf(const fs::path& file, const fs::path& root,
-                                                       const std::map<std::string, Meta>& meta) const {
+std::optional<WorkspaceEntry>
+WorkspaceFolder::entryOf(const fs::path& file, const fs::path& root,
+                         const std::map<std::string, Meta>& meta) const {
     std::error_code ec;
     const auto status = fs::status(file, ec);
     if (ec || !fs::is_regular_file(status)) return std::nullopt;
@@ -209,7 +226,8 @@ Result<std::vector<WorkspaceEntry>> WorkspaceFolder::scanFiles(const WorkspaceFi
             if (isDir) {
                 if (descend && !skippedFolder(name)) {
                     std::error_code sub;
-                    for (fs::directory_iterator s(it->path(), sub), e2; !sub && s != e2; s.increment(sub))
+                    for (fs::directory_iterator s(it->path(), sub), e2; !sub && s != e2;
+                         s.increment(sub))
                         if (!s->is_directory(typeErr)) consider(s->path());
                 }
             } else {
@@ -223,7 +241,8 @@ Result<std::vector<WorkspaceEntry>> WorkspaceFolder::scanFiles(const WorkspaceFi
 
     const std::string search = [&] {
         std::string s = filter.search;
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
         return s;
     }();
     std::erase_if(out, [&](const WorkspaceEntry& e) {
@@ -233,7 +252,8 @@ Result<std::vector<WorkspaceEntry>> WorkspaceFolder::scanFiles(const WorkspaceFi
         if (!filter.folder.empty() && e.folder != filter.folder) return true;
         if (!search.empty()) {
             std::string n = e.name;
-            std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            std::transform(n.begin(), n.end(), n.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
             if (n.find(search) == std::string::npos) return true;
         }
         return false;
@@ -313,10 +333,12 @@ Result<std::string> WorkspaceFolder::readFileBytes(const std::string& id) const 
     return bytes;
 }
 
-Result<WorkspaceEntry> WorkspaceFolder::writeFileBytes(const std::string& name, std::string_view bytes,
+Result<WorkspaceEntry> WorkspaceFolder::writeFileBytes(const std::string& name,
+                                                       std::string_view bytes,
                                                        const WriteOptions& options) {
     if (!isPlainName(name)) return Error{kWorkspaceInvalidName};
-    if (!options.folder.empty() && !isValidFolderName(options.folder)) return Error{kWorkspaceInvalidName};
+    if (!options.folder.empty() && !isValidFolderName(options.folder))
+        return Error{kWorkspaceInvalidName};
     auto r = usableRoot(true);
     if (!r) return Error{r.error()};
     std::string fileName = name;
@@ -360,13 +382,15 @@ Result<WorkspaceEntry> WorkspaceFolder::moveFile(const std::string& id, const fs
     return *entry;
 }
 
-Result<WorkspaceEntry> WorkspaceFolder::moveToFolder(const std::string& id, const std::string& folder) {
+Result<WorkspaceEntry> WorkspaceFolder::moveToFolder(const std::string& id,
+                                                     const std::string& folder) {
     if (!folder.empty() && !isValidFolderName(folder)) return Error{kWorkspaceInvalidName};
     const fs::path name = fs::path(id).filename();
     return moveFile(id, (folder.empty() ? root() : root() / folder) / name, {});
 }
 
-Result<WorkspaceEntry> WorkspaceFolder::renameFile(const std::string& id, const std::string& newName) {
+Result<WorkspaceEntry> WorkspaceFolder::renameFile(const std::string& id,
+                                                   const std::string& newName) {
     if (!isPlainName(newName)) return Error{kWorkspaceInvalidName};
     std::string n = newName;
     if (fs::path(n).extension().empty()) n += fs::path(id).extension().string();
@@ -380,7 +404,8 @@ Result<WorkspaceEntry> WorkspaceFolder::moveToTrash(const std::string& id) {
     std::string flat = rel.generic_string();
     std::replace(flat.begin(), flat.end(), '/', '\x1f');
     const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch()).count();
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
     fs::path target = root() / kTrashFolder / flat;
     std::error_code ec;
     for (int n = 2; fs::exists(target, ec); ++n)

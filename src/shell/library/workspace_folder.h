@@ -55,9 +55,9 @@ struct WorkspaceConfig {
 };
 
 struct WorkspaceEntry {
-    std::string id, name, path; // path: absolute
-    std::string folder;         // empty at the top level
-    std::string extension;      // zuv, fig, psd, svg
+    std::string id, name, path;                     // path: absolute
+    std::string folder;                             // empty at the top level
+    std::string extension;                          // zuv, fig, psd, svg
     int64_t size = 0, updatedAt = 0, createdAt = 0; // bytes, ms
     bool starred = false, trashed = false;
     int64_t trashedAt = 0;

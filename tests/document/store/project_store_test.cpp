@@ -69,8 +69,10 @@ TEST_F(ProjectStoreTest, WelcomeCannotCloseWithoutADocument) {
 TEST_F(ProjectStoreTest, NewProjectNamesTheFileAfterTheLabel) {
     const struct {
         std::string label, fileName;
-    } cases[] = {{"Poster", "Poster.zuv"}, {"Poster.zuv", "Poster.zuv"},
-                 {"Deck.ZUV", "Deck.ZUV"}, {"", "Design 1.zuv"}};
+    } cases[] = {{"Poster", "Poster.zuv"},
+                 {"Poster.zuv", "Poster.zuv"},
+                 {"Deck.ZUV", "Deck.ZUV"},
+                 {"", "Design 1.zuv"}};
     for (const auto& c : cases) {
         NewProjectOptions options;
         options.label = c.label;
@@ -218,9 +220,9 @@ TEST_F(ProjectStoreTest, EditsGoThroughTheEditorAndMarkDirty) {
     EXPECT_TRUE(rec.all() & kDirtyChanged);
     ASSERT_TRUE(store.editPage(a, [](history::PageEditor& ed) { return Result<bool>(ed.undo()); }));
     EXPECT_TRUE(store.page(a)->doc()->nodes.empty());
-    EXPECT_EQ(store.editPage("missing", [](history::PageEditor&) { return Result<bool>(true); })
-                  .error(),
-              kPageNotFound);
+    EXPECT_EQ(
+        store.editPage("missing", [](history::PageEditor&) { return Result<bool>(true); }).error(),
+        kPageNotFound);
 }
 
 TEST_F(ProjectStoreTest, MarkSavedCleansTheProjectAndItsEditors) {

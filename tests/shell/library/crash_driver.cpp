@@ -36,8 +36,8 @@ void addRects(doc::store::ProjectStore& store, const std::string& name, int coun
     store.editPage(page, [&](doc::history::PageEditor& ed) {
         doc::PageDocument next = *ed.doc();
         for (int i = 0; i < count; ++i)
-            next.nodes.push_back(doc::createRectNode(
-                doc::Json{{"name", name}, {"x", i % 1000}, {"y", i / 1000}}));
+            next.nodes.push_back(
+                doc::createRectNode(doc::Json{{"name", name}, {"x", i % 1000}, {"y", i / 1000}}));
         return ed.setDoc(std::move(next));
     });
 }

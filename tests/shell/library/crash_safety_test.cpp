@@ -94,7 +94,11 @@ TEST_F(CrashSafety, AKilledEditorsEditsComeBackAtTheNextStart) {
     auto opened = doc::file::openProjectFile(
         "d.zuv", std::make_shared<const std::string>(copy->bytes.toStdString()), nullptr);
     ASSERT_TRUE(opened) << opened.error();
+    ASSERT_EQ(opened->project.pages.size(), 1u);
     EXPECT_GE(int(opened->project.pages[0].document.nodes.size()), savedNodes);
+    EXPECT_TRUE(list.front().isDraft);
+    // The killed session's own draft entry and the restored project's: nothing more.
+    EXPECT_LE(list.size(), 2u);
 }
 
 // Every kill leaves the target holding one complete project, never a torn write.
@@ -114,8 +118,8 @@ void expectWholeProject(const fs::path& path, const std::string& tag = {}) {
 TEST_F(CrashSafety, ASaveInterruptedByAKillLeavesTheLastFileWhole) {
     const fs::path target = fs::path(dir.path().toStdString()) / "project.zuv";
     for (int round = 0; round < 4; ++round) {
-        Driver saver({"save-loop", profile(), QString::fromStdString(target.string()), "r",
-                      "20000"});
+        Driver saver(
+            {"save-loop", profile(), QString::fromStdString(target.string()), "r", "20000"});
         ASSERT_TRUE(saver.started());
         ASSERT_GE(saver.waitSaved(1), 1);
         // Somewhere inside a later save.
@@ -127,8 +131,10 @@ TEST_F(CrashSafety, ASaveInterruptedByAKillLeavesTheLastFileWhole) {
 
 TEST_F(CrashSafety, TwoProcessesSavingOnePathNeverInterleave) {
     const fs::path target = fs::path(dir.path().toStdString()) / "shared.zuv";
-    Driver a({"save-loop", dir.path() + "/pa", QString::fromStdString(target.string()), "a", "8000"});
-    Driver b({"save-loop", dir.path() + "/pb", QString::fromStdString(target.string()), "b", "12000"});
+    Driver a(
+        {"save-loop", dir.path() + "/pa", QString::fromStdString(target.string()), "a", "8000"});
+    Driver b(
+        {"save-loop", dir.path() + "/pb", QString::fromStdString(target.string()), "b", "12000"});
     ASSERT_TRUE(a.started());
     ASSERT_TRUE(b.started());
     ASSERT_GE(a.waitSaved(1), 1);

@@ -1,7 +1,7 @@
 #include "library_test_support.h"
 
-#include "document/file/container.h"
 #include "document/file/build.h"
+#include "document/file/container.h"
 #include "document/file/open.h"
 #include "document/serialise.h"
 
@@ -131,7 +131,8 @@ TEST_F(Flows, BadFilesFailTheOpenAndLeaveTheProjectAlone) {
         std::string error;
     } cases[] = {
         {"empty.zuv", "", doc::kJsonSyntaxError},
-        {"truncated.zuv", std::string("ZUVBIN01\xff\x00\x00\x00{", 13), doc::file::kHeaderOutOfRange},
+        {"truncated.zuv", std::string("ZUVBIN01\xff\x00\x00\x00{", 13),
+         doc::file::kHeaderOutOfRange},
         {"foreign.zuv", "{\"format\":\"other\",\"version\":2}", doc::file::kInvalidProjectFile},
         {"broken.zip", "PK\x03\x04garbage", doc::file::kInvalidSnapshot},
         {"photo.png", "\x89PNG", "bitmap-import-needs-editor"},
@@ -233,8 +234,8 @@ TEST_F(Flows, RecoveryDeletesTheCrashDraftOnlyOnceHeldElsewhere) {
 
 TEST_F(Flows, RecoveryKeepsTheCrashDraftWhenTheCopyCannotBeWritten) {
     doc::PageDocument page = doc::createDocument(300, 200).value();
-    library->crashDrafts().save({"page-x", 50, "Lost.zuv",
-                                 doc::serialiseDocument(page).value().dump()});
+    library->crashDrafts().save(
+        {"page-x", 50, "Lost.zuv", doc::serialiseDocument(page).value().dump()});
     // Break the draft copy table so the copy cannot be written.
     storage->withConnection([](sqlite3* db) {
         return sqlite3_exec(db, "DROP TABLE unsaved_drafts; CREATE VIEW unsaved_drafts AS SELECT 1",

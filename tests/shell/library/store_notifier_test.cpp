@@ -53,9 +53,7 @@ TEST(StoreNotifier, AppliesPansAtTheFrame) {
 
 TEST(StoreNotifier, StopsListeningWhenDestroyed) {
     ProjectStore store;
-    {
-        StoreNotifier notifier(store, 5);
-    }
+    { StoreNotifier notifier(store, 5); }
     // The store no longer calls into the destroyed notifier, and pans apply at once.
     store.newZuvProject();
     store.panEditorCamera(3, 0);

@@ -43,7 +43,7 @@ TEST(RecentFiles, KeepsFiftyNewestFirst) {
 TEST(RecentFiles, CategoriesFollowTheName) {
     const std::pair<const char*, const char*> cases[] = {
         {"Hero banner.zuv", "landing"}, {"iOS screens", "mobile"}, {"Pitch Deck", "slides"},
-        {"Admin metrics", "dashboard"}, {"Blog", "web"},          {"Home app", "landing"}};
+        {"Admin metrics", "dashboard"}, {"Blog", "web"},           {"Home app", "landing"}};
     for (const auto& [name, category] : cases)
         EXPECT_EQ(categoryForName(name), category) << name;
 }
@@ -57,8 +57,8 @@ TEST(RecentFiles, PathlessEntriesAndTheirDraftCopies) {
     u.isDraft = true;
     auto entry = recents.addOrUpdate(u);
     ASSERT_TRUE(entry);
-    EXPECT_TRUE(QString::fromStdString(entry->id)
-                    .contains(QRegularExpression("^zuv_doc_\\d+_[0-9a-z]{5}$")));
+    EXPECT_TRUE(QString::fromStdString(entry->id).contains(
+        QRegularExpression("^zuv_doc_\\d+_[0-9a-z]{5}$")));
     EXPECT_TRUE(entry->isDraft);
     ASSERT_TRUE(drafts.save(entry->id, "bytes", "Poster.zuv", 5));
     EXPECT_TRUE(recents.rename(entry->id, "Flyer"));
@@ -97,7 +97,8 @@ TEST(CrashDrafts, NewestWinsAndSizeBudgetKeepsInMemory) {
     EXPECT_EQ(newest->id, "page-b");
     EXPECT_EQ(newest->label, "B.zuv");
 
-    const std::string big = R"({"version":2,"nodes":[],"pad":")" + std::string(kMaxCrashDraftChars, 'x') + "\"}";
+    const std::string big =
+        R"({"version":2,"nodes":[],"pad":")" + std::string(kMaxCrashDraftChars, 'x') + "\"}";
     auto saved = store.save({"page-c", 30, "C.zuv", big});
     EXPECT_EQ(saved.where, CrashDraftWhere::Memory);
     EXPECT_EQ(saved.error, kCrashDraftTooLarge);

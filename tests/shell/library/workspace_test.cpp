@@ -28,8 +28,8 @@ TEST_F(Workspace, DefaultFolderIsCreatedAndScanned) {
     EXPECT_TRUE(fs::is_directory(root()));
     writeAll(root() / "a.zuv", "x");
     writeAll(root() / "B.SVG", "x");
-    writeAll(root() / "notes.txt", "x");            // not a project
-    writeAll(root() / "Clients" / "c.psd", "x");    // one level of folders
+    writeAll(root() / "notes.txt", "x");                  // not a project
+    writeAll(root() / "Clients" / "c.psd", "x");          // one level of folders
     writeAll(root() / "Clients" / "deep" / "d.zuv", "x"); // not two
     writeAll(root() / ".hidden" / "h.zuv", "x");
     writeAll(root() / "__zuv_cache" / "k.zuv", "x");
@@ -49,8 +49,8 @@ TEST_F(Workspace, DefaultFolderIsCreatedAndScanned) {
 }
 
 TEST_F(Workspace, FolderNamesAreChecked) {
-    for (const char* bad : {"", ".x", "a/b", "a\\b", "a:b", "a*", "a?", "a\"", "a<", "a>", "a|",
-                            "__zuv_trash"})
+    for (const char* bad :
+         {"", ".x", "a/b", "a\\b", "a:b", "a*", "a?", "a\"", "a<", "a>", "a|", "__zuv_trash"})
         EXPECT_EQ(ws.createFolder(bad).error(), kWorkspaceInvalidName) << bad;
     EXPECT_TRUE(ws.createFolder("Clients").value());
     EXPECT_FALSE(ws.createFolder("Clients").value()); // already there
@@ -139,10 +139,14 @@ TEST_F(Workspace, AFullDiskIsQuotaExceededAndLeavesTheOldFile) {
 }
 
 TEST(WorkspaceErrors, OsTextsMapToCodes) {
-    EXPECT_EQ(workspaceCodeForOsError("No space left on device (os error 28)"), kWorkspaceQuotaExceeded);
-    EXPECT_EQ(workspaceCodeForOsError("Permission denied (os error 13)"), kWorkspacePermissionDenied);
-    EXPECT_EQ(workspaceCodeForOsError("No such file or directory (os error 2)"), kWorkspaceNotFound);
-    EXPECT_EQ(workspaceCodeForOsError("Read-only file system (os error 30)"), kWorkspacePermissionDenied);
+    EXPECT_EQ(workspaceCodeForOsError("No space left on device (os error 28)"),
+              kWorkspaceQuotaExceeded);
+    EXPECT_EQ(workspaceCodeForOsError("Permission denied (os error 13)"),
+              kWorkspacePermissionDenied);
+    EXPECT_EQ(workspaceCodeForOsError("No such file or directory (os error 2)"),
+              kWorkspaceNotFound);
+    EXPECT_EQ(workspaceCodeForOsError("Read-only file system (os error 30)"),
+              kWorkspacePermissionDenied);
     EXPECT_EQ(workspaceCodeForOsError("something else"), kWorkspaceIoError);
 }
 
@@ -154,9 +158,11 @@ TEST_F(Workspace, DefaultSavePathJoinsTheFolder) {
 TEST_F(Workspace, ResourcesAreReKeyedOnRead) {
     ResourceLibrary resources(ws);
     doc::PageDocument page = doc::createDocument(100, 100).value();
-    page.nodes.push_back(doc::createImageNode(doc::Json{{"imageId", "img-a"}, {"width", 5}, {"height", 5}}));
+    page.nodes.push_back(
+        doc::createImageNode(doc::Json{{"imageId", "img-a"}, {"width", 5}, {"height", 5}}));
     doc::file::AssetMap images;
-    images.insert("img-a", {"image/png", doc::file::ByteSlice(std::string("\x89PNG\r\n\x1a\n", 8)), {}});
+    images.insert("img-a",
+                  {"image/png", doc::file::ByteSlice(std::string("\x89PNG\r\n\x1a\n", 8)), {}});
     auto saved = resources.save(page, images, "My: <Logo>.png");
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(saved->folder, "Resources");
