@@ -8,6 +8,8 @@
 namespace zuv::doc::edit {
 
 void normalizeClipLinks(std::vector<NodePtr>& nodes) {
+    if (std::none_of(nodes.begin(), nodes.end(), [](const NodePtr& n) { return n->clipTo(); }))
+        return;
     std::unordered_map<std::string_view, int> positions;
     positions.reserve(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)

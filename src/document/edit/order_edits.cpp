@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace zuv::doc::edit {
 
@@ -24,9 +25,8 @@ std::vector<int> levelOf(const StructureIndex& index, int parent) {
 }
 
 // Steps one base; false when it is skipped.
-bool stepBase(std::vector<NodePtr>& nodes, const std::string& baseId,
+bool stepBase(std::vector<NodePtr>& nodes, const StructureIndex& index, const std::string& baseId,
               const std::vector<std::string>& baseIds, int direction, bool& locked) {
-    StructureIndex index(nodes);
     int d = index.indexOf(baseId);
     if (d < 0) return false;
     std::vector<int> u = index.dependants({d});
@@ -96,8 +96,13 @@ EditOutcome reorderNodes(const PageDocument& doc, const std::vector<std::string>
     std::vector<std::string> baseIds = idsAt(index, kept);
     std::vector<NodePtr> nodes = doc.nodes;
     bool any = false, locked = false;
-    for (const std::string& id : baseIds)
-        any = stepBase(nodes, id, baseIds, direction > 0 ? 1 : -1, locked) || any;
+    for (size_t k = 0; k < baseIds.size(); ++k) {
+        // The first step reads the index already built; later ones see the moved list.
+        std::optional<StructureIndex> fresh;
+        if (k > 0 && any) fresh.emplace(nodes);
+        any = stepBase(nodes, fresh ? *fresh : index, baseIds[k], baseIds, direction > 0 ? 1 : -1,
+                       locked) || any;
+    }
     if (!any) {
         if (locked || anyLocked(index, kept)) return Error{kNodeLocked};
         return unchanged(doc, {ids, {}});
@@ -111,8 +116,8 @@ enum class End { Front, Back };
 
 // Moves one node's top-level block to the front or back of its level. False when refused or
 // already there; `locked` is set when a lock refused it.
-bool moveToEnd(std::vector<NodePtr>& nodes, const std::string& id, End end, bool& locked) {
-    StructureIndex index(nodes);
+bool moveToEnd(std::vector<NodePtr>& nodes, const StructureIndex& index, const std::string& id,
+               End end, bool& locked) {
     int n = index.indexOf(id);
     if (n < 0) return false;
     if (index.locked(n)) {
@@ -191,8 +196,12 @@ EditOutcome moveAll(const PageDocument& doc, const std::vector<std::string>& ids
     if (end == End::Back) std::reverse(order.begin(), order.end());
     std::vector<NodePtr> nodes = doc.nodes;
     bool any = false, locked = false;
-    for (const std::string& id : order)
-        any = moveToEnd(nodes, id, end, locked) || any;
+    for (size_t k = 0; k < order.size(); ++k) {
+        // The first move reads the index already built; later ones see the moved list.
+        std::optional<StructureIndex> fresh;
+        if (k > 0 && any) fresh.emplace(nodes);
+        any = moveToEnd(nodes, fresh ? *fresh : index, order[k], end, locked) || any;
+    }
     if (!any && locked) return Error{kNodeLocked};
     if (any) normalizeClipLinks(nodes);
     return finish(doc, std::move(nodes), {ids, {}});

@@ -1,10 +1,30 @@
 #include "structure_index.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace zuv::doc::edit {
 
 namespace {
+
+// Lookups of ids that no link names, answered by a scan before the whole map is built.
+constexpr int kLinearLookups = 8;
+
+struct Links {
+    const std::string* parent = nullptr;
+    const std::string* clip = nullptr;
+    const Json* locked = nullptr;
+};
+
+Links linksOf(const Node& node) {
+    Links l;
+    for (const auto& [key, value] : node.json().get_ref<const Json::object_t&>()) {
+        if (key == "parentId" && value.is_string()) l.parent = &value.get_ref<const std::string&>();
+        else if (key == "clipTo" && value.is_string()) l.clip = &value.get_ref<const std::string&>();
+        else if (key == "locked") l.locked = &value;
+    }
+    return l;
+}
 
 // Counting sort of (owner, member) pairs into compressed rows; members stay in list order.
 void buildRows(const std::vector<int>& owner, std::vector<int>& start, std::vector<int>& list) {
@@ -24,23 +44,34 @@ void buildRows(const std::vector<int>& owner, std::vector<int>& start, std::vect
 
 StructureIndex::StructureIndex(const std::vector<NodePtr>& nodes) : nodes_(&nodes) {
     size_t n = nodes.size();
-    positions_.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        positions_.emplace(nodes[i]->id(), int(i)); // first of a repeated id wins
+    // One walk over each record's keys for the three fields read here.
+    std::vector<Links> links(n);
+    std::unordered_set<std::string_view> targets;
+    for (size_t i = 0; i < n; ++i) {
+        links[i] = linksOf(*nodes[i]);
+        for (const std::string* link : {links[i].parent, links[i].clip})
+            if (link) targets.insert(*link);
+    }
+    positions_.reserve(targets.size());
+    for (size_t i = 0; i < n && !targets.empty(); ++i)
+        if (targets.count(nodes[i]->id())) positions_.emplace(nodes[i]->id(), int(i)); // first wins
     parent_.assign(n, -1);
     clip_.assign(n, -1);
     ownLocked_.assign(n, 0);
+    auto target = [&](const std::string& id) {
+        auto it = positions_.find(id);
+        return it == positions_.end() ? -1 : it->second;
+    };
     for (size_t i = 0; i < n; ++i) {
-        const Node& node = *nodes[i];
-        if (const std::string* p = node.parentId()) {
-            int j = indexOf(*p);
+        if (const std::string* p = links[i].parent) {
+            int j = target(*p);
             if (j >= 0 && size_t(j) != i && nodes[size_t(j)]->isContainer()) parent_[i] = j;
         }
-        if (const std::string* c = node.clipTo()) {
-            int j = indexOf(*c);
+        if (const std::string* c = links[i].clip) {
+            int j = target(*c);
             if (j >= 0 && size_t(j) != i) clip_[i] = j;
         }
-        ownLocked_[i] = truthy(node.get("locked")) ? 1 : 0;
+        ownLocked_[i] = truthy(links[i].locked) ? 1 : 0;
     }
     buildRows(parent_, childStart_, childList_);
     buildRows(clip_, clipStart_, clipList_);
@@ -71,8 +102,23 @@ StructureIndex::StructureIndex(const std::vector<NodePtr>& nodes) : nodes_(&node
 }
 
 int StructureIndex::indexOf(std::string_view id) const {
-    auto it = positions_.find(id);
-    return it == positions_.end() ? -1 : it->second;
+    if (auto it = positions_.find(id); it != positions_.end()) return it->second;
+    if (fullMap_) return -1;
+    if (++misses_ > kLinearLookups) {
+        buildFullMap();
+        auto it = positions_.find(id);
+        return it == positions_.end() ? -1 : it->second;
+    }
+    for (size_t i = 0; i < nodes_->size(); ++i)
+        if ((*nodes_)[i]->id() == id) return int(i);
+    return -1;
+}
+
+void StructureIndex::buildFullMap() const {
+    positions_.reserve(nodes_->size());
+    for (size_t i = 0; i < nodes_->size(); ++i)
+        positions_.emplace((*nodes_)[i]->id(), int(i));
+    fullMap_ = true;
 }
 
 std::vector<int> StructureIndex::slice(const std::vector<int>& start, const std::vector<int>& list,

@@ -58,8 +58,14 @@ class StructureIndex {
   private:
     static std::vector<int> slice(const std::vector<int>& start, const std::vector<int>& list,
                                   int i);
+    void buildFullMap() const;
     const std::vector<NodePtr>* nodes_;
-    std::unordered_map<std::string_view, int> positions_;
+    // Positions of the nodes that links name; every node's only once lookups of other ids
+    // repeat (most edits look up a handful of ids on pages where few nodes are link
+    // targets, and hashing every id would cost more than the edit).
+    mutable std::unordered_map<std::string_view, int> positions_;
+    mutable bool fullMap_ = false;
+    mutable int misses_ = 0;
     std::vector<int> parent_, clip_;
     std::vector<int> childStart_, childList_, clipStart_, clipList_;
     std::vector<char> ownLocked_, locked_;
