@@ -142,6 +142,24 @@ void ProjectLibrary::forgetCrashDrafts(const OpenDocument& document) {
         crashDrafts_->remove(p.id);
 }
 
+bool ProjectLibrary::closeDocument(const std::string& id, const std::function<bool()>& confirm) {
+    const OpenDocument* doc = store_.document(id);
+    if (!doc) return false;
+    if (doc->isDirty && !(confirm && confirm())) return false;
+    std::vector<std::string> pages;
+    for (const auto& p : doc->pages)
+        pages.push_back(p.id);
+    if (store_.activeDocumentId() == id && doc->filePath.empty()) {
+        unsavedDrafts_->writeNow(false);
+        unsavedDrafts_->wait();
+    }
+    autosave_->wait();
+    if (!store_.closeDocument(id, [] { return true; })) return false;
+    for (const auto& p : pages)
+        crashDrafts_->remove(p);
+    return true;
+}
+
 // --- Open --------------------------------------------------------------------------------
 
 void ProjectLibrary::openProjectPath(const std::string& path, FlowDone done, ProgressFn progress) {

@@ -138,6 +138,10 @@ class ProjectLibrary : public QObject {
 
     // Removes the crash drafts of a document's pages (after it is saved or closed clean).
     void forgetCrashDrafts(const doc::store::OpenDocument& document);
+    // store.closeDocument, then the closed document's crash drafts go (the user saved it or
+    // chose to discard it). A pending draft copy of a pathless project is written first, so
+    // a never-saved project stays in the recent files. False when nothing was closed.
+    bool closeDocument(const std::string& id, const std::function<bool()>& confirm = {});
 
     host::WorkerPool& worker() { return *worker_; }
 

@@ -261,6 +261,27 @@ TEST_F(Flows, SnapshotExportWritesAZipThatOpens) {
     EXPECT_EQ(nodeCount(), 1u);
 }
 
+TEST_F(Flows, ClosingADocumentDropsItsCrashDraftsOnlyWhenClosed) {
+    ASSERT_TRUE(library->newProject({}));
+    addRect("unsaved work");
+    library->autosave().flush();
+    ASSERT_TRUE(library->autosave().wait());
+    const std::string id = store.activeDocumentId().value();
+    EXPECT_FALSE(library->closeDocument(id, [] { return false; }));
+    EXPECT_TRUE(library->pendingRecovery()); // declined: the work stays recoverable
+    EXPECT_TRUE(library->closeDocument(id, [] { return true; }));
+    EXPECT_FALSE(library->pendingRecovery());
+    // The never-saved project is still in the recent files through its draft copy.
+    auto recents = library->recents().list();
+    ASSERT_EQ(recents.size(), 1u);
+    auto copy = library->draftCopies().load(recents[0].id);
+    ASSERT_TRUE(copy);
+    auto opened = doc::file::openProjectFile(
+        "c.zuv", std::make_shared<const std::string>(copy->bytes.toStdString()), nullptr);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->project.pages[0].document.nodes.size(), 1u);
+}
+
 TEST_F(Flows, OtherFormatsAreRefusedByName) {
     ASSERT_TRUE(library->newProject({}));
     store.setFileName("Poster.svg");
