@@ -3,6 +3,7 @@
 #include "svg_writer_impl.h"
 
 #include "canvas/render/node_effects.h"
+#include "canvas/render/node_shape.h"
 #include "document/effects/adjustments.h"
 #include "document/geometry.h"
 #include "document/history/page_editor.h"
@@ -123,10 +124,22 @@ Result<bool> Writer::writeNode(int i, int depth) {
     }
     body_ += open;
     Result<bool> r = true;
-    if (n.isGroup() && !needsNodeRaster(n)) {
+    if (n.isGroup() && !needsRasterBesidesBlur(n)) {
         double opacity = n.number("opacity", 1);
         std::string g = "<g";
         if (opacity < 1) g += " opacity=\"" + num(opacity) + "\"";
+        if (double blur = canvas::readNodeEffects(n).layerBlur; blur > 0) {
+            // The filter region is the export box grown by three deviations on every side.
+            doc::Rect box = exportBox ? *exportBox : doc::transformedBounds(n);
+            std::string id = "blur" + std::to_string(++counters_["blur"]);
+            defs_.push_back("<filter id=\"" + id + "\" filterUnits=\"userSpaceOnUse\" x=\"" +
+                            num(box.x - 3 * blur) + "\" y=\"" + num(box.y - 3 * blur) +
+                            "\" width=\"" + num(box.width + 6 * blur) + "\" height=\"" +
+                            num(box.height + 6 * blur) +
+                            "\" color-interpolation-filters=\"sRGB\"><feGaussianBlur stdDeviation=\"" +
+                            num(blur) + "\"/></filter>");
+            g += " filter=\"url(#" + id + ")\"";
+        }
         std::string blend = n.string("blendMode");
         if (!blend.empty() && blend != "source-over")
             g += " style=\"mix-blend-mode:" + escape(blend) + "\"";
@@ -134,6 +147,11 @@ Result<bool> Writer::writeNode(int i, int depth) {
         // A frame paints its own box under its members.
         if (n.isFrame()) writeShape(n);
         bool clips = n.isFrame() && n.json().value("clipContent", true);
+        // A frame that is the export box itself, square and upright, clips nothing.
+        if (clips && exportBox && n.rotation() == 0 && n.shear() == 0 &&
+            canvas::cornerRadiiOf(n.json(), n.width(), n.height()) == std::array<double, 4>{} &&
+            n.box() == *exportBox)
+            clips = false;
         if (clips) body_ += "<g clip-path=\"url(#" + frameClip(n) + ")\">";
         r = writeChildren(n.id(), depth + 1);
         if (clips) body_ += "</g>";
@@ -209,11 +227,13 @@ bool needsSceneRaster(const doc::PageDocument& page) {
     return false;
 }
 
-bool needsNodeRaster(const doc::Node& n) {
+// Everything but a layer blur, which a container can carry as an SVG filter.
+bool needsRasterBesidesBlur(const doc::Node& n) {
     namespace dp = doc::paint;
     if (n.kind() == doc::NodeKind::Video || n.kind() == doc::NodeKind::Model3d) return true;
     canvas::NodeEffects fx = canvas::readNodeEffects(n);
-    if (fx.any() || n.number("layerBlur", 0) > 0) return true;
+    fx.layerBlur = 0;
+    if (fx.any()) return true;
     if (const doc::Json* a = n.get("adjustments"); a && doc::hasActiveAdjustments(*a)) return true;
     if (n.has("warpMesh") || n.has("perspectiveQuad") || n.has("perspectiveCorners")) return true;
     for (const dp::FillLayer& f : dp::readFillLayers(n.json())) {
@@ -228,6 +248,10 @@ bool needsNodeRaster(const doc::Node& n) {
         if (n.has("fills") || n.has("imageScaleMode")) return true;
     }
     return false;
+}
+
+bool needsNodeRaster(const doc::Node& n) {
+    return needsRasterBesidesBlur(n) || canvas::readNodeEffects(n).layerBlur > 0;
 }
 
 namespace {
@@ -271,6 +295,7 @@ Result<std::string> writePageSvg(const doc::PageDocument& page, const SvgWriteOp
                "\" height=\"" + num(box.height) + "\"/>\n</svg>\n";
     }
     wdetail::Writer w(page, options.hooks, options.instances);
+    w.exportBox = box;
     auto r = w.writeContent(nullptr);
     if (!r) return Error{r.error()};
     std::string bg;

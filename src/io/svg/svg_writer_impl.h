@@ -6,11 +6,17 @@
 #include "canvas/render/path.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+namespace zuv::io::svg {
+// needsNodeRaster without the layer blur.
+bool needsRasterBesidesBlur(const doc::Node& node);
+} // namespace zuv::io::svg
 
 namespace zuv::io::svg::wdetail {
 
@@ -29,6 +35,7 @@ class Writer {
     // The content of the nodes that `only` admits (all when null), in paint order.
     Result<bool> writeContent(const std::unordered_set<std::string>* only);
     const std::vector<std::string>& defs() const { return defs_; }
+    std::optional<doc::Rect> exportBox; // the page's export box; null for selections
     const std::string& body() const { return body_; }
 
     // svg_writer_paint.cpp

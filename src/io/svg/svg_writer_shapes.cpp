@@ -5,6 +5,9 @@
 
 #include "canvas/render/node_shape.h"
 #include "canvas/render/tapered_stroke.h"
+#include "canvas/render/node_effects.h"
+#include "canvas/text/text_geometry.h"
+#include "canvas/text/text_layout.h"
 #include "canvas/text/text_style.h"
 #include "document/geometry.h"
 #include "document/paint/fill_layers.h"
@@ -193,26 +196,54 @@ Result<bool> Writer::writeShape(const doc::Node& n) {
 
 void Writer::writeText(const doc::Node& n) {
     canvas::TextStyle s = canvas::readTextStyle(n);
-    std::vector<std::string> lines = doc::textLines(n);
-    if (lines.empty()) return;
-    double step = canvas::lineStepOf(s);
-    std::string anchor = s.align == "center" ? "middle" : s.align == "right" ? "end" : "start";
-    double x = s.align == "center" ? n.x() + n.width() / 2 : s.align == "right" ? n.x() + n.width() : n.x();
-    double y = n.y() + s.fontSize;
+    if (s.text.isEmpty()) return;
+    auto measurer = canvas::makeQtMeasurer(s);
+    canvas::TextLayout layout = canvas::layoutText(s, *measurer);
+    if (layout.lines.empty()) return;
+    canvas::TextGeometry geometry = canvas::textGeometry(n);
     double alpha = 1;
     std::string fill = n.string("fill", "#000000");
     std::string paint = fill.empty() || fill == "transparent" ? "none" : paintRef(fill, alpha);
+    double opacity = n.number("opacity", 1);
+    std::string group = "<g" + transformOf(n);
+    if (opacity < 1) group += " opacity=\"" + num(opacity) + "\"";
+    body_ += group + blendStyle(n.string("blendMode")) + ">";
+    // Highlight bands go behind the lines.
+    if (std::string h = n.string("highlight"); !h.empty() && h != "transparent") {
+        double ha = 1;
+        std::string hp = paintRef(h, ha);
+        for (const QRectF& r : geometry.highlights)
+            body_ += "<rect x=\"" + num(n.x() + r.x()) + "\" y=\"" + num(n.y() + r.y()) +
+                     "\" width=\"" + num(r.width()) + "\" height=\"" + num(r.height()) +
+                     "\" fill=\"" + hp + "\"" + (ha < 1 ? " fill-opacity=\"" + num(ha) + "\"" : "") + "/>";
+    }
+    std::string content;
+    for (size_t i = 0; i < layout.lines.size(); ++i) {
+        if (i) content += ' ';
+        content += layout.lines[i].toStdString();
+    }
+    double fo = alpha * n.number("fillOpacity", 1);
+    const doc::Json* onPath = n.get("textPath");
+    if (onPath && onPath->is_object()) {
+        // Text on a path: the glyphs as the painter places them, the text kept as a title.
+        canvas::Path glyphs = canvas::Path::fromQt(geometry.glyphs);
+        body_ += "<path d=\"" + pathData(glyphs, canvas::Affine::translation(n.x(), n.y())) +
+                 "\" fill=\"" + paint + "\"" + (fo < 1 ? " fill-opacity=\"" + num(fo) + "\"" : "") +
+                 "><title>" + escape(content) + "</title></path></g>";
+        return;
+    }
+    std::string anchor = s.align == "center" ? "middle" : s.align == "right" ? "end" : "start";
+    double x = s.align == "center" ? n.x() + n.width() / 2 : s.align == "right" ? n.x() + n.width() : n.x();
+    double step = layout.lineStep > 0 ? layout.lineStep : canvas::lineStepOf(s);
+    double y = n.y() + s.fontSize;
     std::string a = "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" font-family=\"" +
                     escape(s.fontFamily) + "\" font-size=\"" + num(s.fontSize) +
                     "\" font-weight=\"" + escape(s.fontWeight) + "\" fill=\"" + paint +
                     "\" text-anchor=\"" + anchor + "\"";
-    double opacity = n.number("opacity", 1);
-    if (opacity < 1) a += " opacity=\"" + num(opacity) + "\"";
     if (s.letterSpacing != 0) a += " letter-spacing=\"" + num(s.letterSpacing) + "\"";
     if (s.italic) a += " font-style=\"italic\"";
     if (s.underline) a += " text-decoration=\"underline\"";
     if (s.vertical) a += " writing-mode=\"tb\"";
-    double fo = alpha * n.number("fillOpacity", 1);
     if (fo < 1) a += " fill-opacity=\"" + num(fo) + "\"";
     std::string stroke = n.string("stroke");
     double sw = n.number("strokeWidth", 0);
@@ -223,13 +254,25 @@ void Writer::writeText(const doc::Node& n) {
         double so = sa * n.number("strokeOpacity", 1);
         if (so < 1) a += " stroke-opacity=\"" + num(so) + "\"";
     }
-    a += blendStyle(n.string("blendMode")) + transformOf(n) + ">";
-    body_ += a + escape(lines[0]);
-    for (size_t i = 1; i < lines.size(); ++i) {
-        std::string d = s.vertical ? " dx=\"" + num(-step) + "\" dy=\"0\"" : " dy=\"" + num(step) + "\"";
-        body_ += "<tspan x=\"" + num(x) + "\"" + d + ">" + escape(lines[i]) + "</tspan>";
+    if (const doc::Json* shadow = n.get("shadow"); shadow && shadow->is_object()) {
+        if (auto sh = canvas::readTextShadow(n)) {
+            // The shadow colour is premultiplied ARGB.
+            uint32_t c = sh->colour, al = c >> 24;
+            auto channel = [&](int shift) {
+                return al ? std::to_string(std::min(255u, ((c >> shift) & 255u) * 255u / al)) : "0";
+            };
+            a += " style=\"filter:drop-shadow(" + num(sh->offsetX) + "px " + num(sh->offsetY) +
+                 "px " + num(sh->blur / 2) + "px rgba(" + channel(16) + "," + channel(8) + "," +
+                 channel(0) + "," + num(al / 255.0) + "))\"";
+        }
     }
-    body_ += "</text>";
+    body_ += a + ">" + escape(layout.lines[0].toStdString());
+    for (size_t i = 1; i < layout.lines.size(); ++i) {
+        std::string d = s.vertical ? " dx=\"" + num(-step) + "\" dy=\"0\"" : " dy=\"" + num(step) + "\"";
+        body_ += "<tspan x=\"" + num(x) + "\"" + d + ">" + escape(layout.lines[i].toStdString()) +
+                 "</tspan>";
+    }
+    body_ += "</text></g>";
 }
 
 Result<bool> Writer::writeImage(const doc::Node& n) {

@@ -105,6 +105,29 @@ TEST(SvgWriter, NodeWithEffectIsRasterised) {
     EXPECT_EQ(noHooks.error(), kRasterContextUnavailable);
 }
 
+TEST(SvgWriter, ContainerBlurIsAFilterAndShapeBlurARaster) {
+    Json group = {{"id", "g"}, {"kind", "group"}, {"x", 0}, {"y", 0}, {"width", 50}, {"height", 50},
+                  {"layerBlur", 4}, {"opacity", 0.5}};
+    std::string svg = write(pageOf(Json::array({group, rect("a", 0, 0, 50, 50, {{"parentId", "g"}})})));
+    EXPECT_NE(svg.find("<feGaussianBlur stdDeviation=\"4\"/>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("x=\"-12\" y=\"-12\" width=\"224\" height=\"124\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<g opacity=\"0.5\" filter=\"url(#blur1)\">"), std::string::npos) << svg;
+    EXPECT_EQ(count(svg, "<image"), 0u);
+    std::string shape = write(pageOf(Json::array({rect("a", 0, 0, 50, 50, {{"layerBlur", 4}})})));
+    EXPECT_EQ(count(shape, "data-zuv-raster=\"true\""), 1u);
+}
+
+TEST(SvgWriter, FramesClipUnlessTheyAreTheExportBox) {
+    Json frame = {{"id", "f"}, {"kind", "group"}, {"isFrame", true}, {"frame", true}, {"x", 10}, {"y", 10},
+                  {"width", 50}, {"height", 50}, {"fill", "#eeeeee"}};
+    std::string svg = write(pageOf(Json::array({frame, rect("a", 0, 0, 100, 100, {{"parentId", "f"}})})));
+    EXPECT_NE(svg.find("<clipPath id=\"frame-clip-0-1\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("fill=\"#EEEEEE\""), std::string::npos) << "the frame's own fill";
+    frame["x"] = 0, frame["y"] = 0, frame["width"] = 200, frame["height"] = 100;
+    std::string whole = write(pageOf(Json::array({frame, rect("a", 0, 0, 100, 100, {{"parentId", "f"}})})));
+    EXPECT_EQ(whole.find("frame-clip"), std::string::npos) << whole;
+}
+
 TEST(SvgWriter, TwoParagraphsAreOneTextWithATspan) {
     Json text = {{"id", "t"}, {"kind", "text"}, {"x", 10}, {"y", 10}, {"width", 100}, {"height", 50},
                  {"text", "First\nSecond"}, {"fontSize", 20}, {"fill", "#112233"}, {"lineHeight", 1.5}};
