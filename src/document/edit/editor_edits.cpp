@@ -127,6 +127,19 @@ Result<bool> reorderNodeTo(PageEditor& editor, const std::vector<std::string>& i
     });
 }
 
+Result<bool> moveNodeToRoot(PageEditor& editor, const std::vector<std::string>& ids, double index) {
+    return runEdit(
+        editor, kMoveAction,
+        [&](const PageDocument& d, const EditSelection&) { return moveNodeToRoot(d, ids, index); },
+        history::historyEntryName("moveOutOfGroup"));
+}
+
+Result<bool> reorderGroupTo(PageEditor& editor, const std::string& id, double index) {
+    return runEdit(editor, kOrderAction, [&](const PageDocument& d, const EditSelection&) {
+        return reorderGroupTo(d, id, index);
+    });
+}
+
 namespace {
 
 std::vector<std::string> orderTargets(const PageEditor& editor) {

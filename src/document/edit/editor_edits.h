@@ -54,6 +54,8 @@ Result<bool> moveToFront(PageEditor& editor, const std::vector<std::string>& ids
 Result<bool> moveToBack(PageEditor& editor, const std::vector<std::string>& ids);
 Result<bool> reorderNodeTo(PageEditor& editor, const std::vector<std::string>& ids, double index,
                            const std::string& anchorId = {});
+Result<bool> moveNodeToRoot(PageEditor& editor, const std::vector<std::string>& ids, double index);
+Result<bool> reorderGroupTo(PageEditor& editor, const std::string& id, double index);
 // The selected group, else the selection.
 Result<bool> bringForward(PageEditor& editor);
 Result<bool> sendBackward(PageEditor& editor);

@@ -261,3 +261,74 @@ EditOutcome reorderNodeTo(const PageDocument& doc, const std::vector<std::string
 }
 
 } // namespace zuv::doc::edit
+
+namespace zuv::doc::edit {
+
+EditOutcome moveNodeToRoot(const PageDocument& doc, const std::vector<std::string>& ids,
+                           double index) {
+    StructureIndex idx(doc.nodes);
+    std::vector<int> given = positionsOf(idx, ids);
+    if (given.empty()) return Error{ids.empty() ? kNoSelection : kNodeMissing};
+    for (int g : given) {
+        if (idx.locked(g)) return Error{kNodeLocked};
+        if (idx.node(g).isRegion()) return Error{kRegion};
+    }
+    std::vector<int> taken = idx.dependants(given);
+    if (anyLocked(idx, taken)) return Error{kNodeLocked};
+    Split split = takeOut(doc.nodes, taken);
+    // Slots: the remaining top-level nodes without a clip base, by their rest position.
+    std::vector<int> slots;
+    int firstLockedSlot = -1;
+    for (int i = 0, k = 0; i < idx.size(); ++i) {
+        if (k < int(taken.size()) && taken[size_t(k)] == i) {
+            ++k;
+            continue;
+        }
+        if (idx.parent(i) >= 0 || idx.clipBase(i) >= 0) continue;
+        if (firstLockedSlot < 0 && idx.locked(i)) firstLockedSlot = int(slots.size());
+        slots.push_back(i - k);
+    }
+    int slot = std::isfinite(index) ? int(std::clamp(std::round(index), 0.0, double(slots.size())))
+                                     : int(slots.size());
+    if (firstLockedSlot >= 0) slot = std::max(slot, firstLockedSlot + 1);
+    int at = slot < int(slots.size()) ? slots[size_t(slot)] : int(split.rest.size());
+    at = std::min(at, firstRegion(split.rest));
+    std::vector<char> isGiven(doc.nodes.size(), 0);
+    for (int g : given)
+        isGiven[size_t(g)] = 1;
+    for (size_t k = 0; k < taken.size(); ++k)
+        if (isGiven[size_t(taken[k])] && split.taken[k]->has("parentId"))
+            split.taken[k] = split.taken[k]->without("parentId");
+    insertBlock(split.rest, at, split.taken);
+    return finish(doc, std::move(split.rest), {idsAt(idx, given), {}});
+}
+
+EditOutcome reorderGroupTo(const PageDocument& doc, const std::string& id, double index) {
+    StructureIndex idx(doc.nodes);
+    int g = idx.indexOf(id);
+    if (g < 0) return Error{kNodeMissing};
+    if (!idx.node(g).isContainer()) return Error{kNotContainer};
+    if (!std::isfinite(index)) return Error{kBadTarget};
+    std::vector<int> block = idx.descendants({g});
+    block.push_back(g);
+    std::sort(block.begin(), block.end());
+    if (anyLocked(idx, block)) return Error{kNodeLocked};
+    Split split = takeOut(doc.nodes, block);
+    double target = index;
+    for (int i = 0, k = 0; i < idx.size(); ++i) {
+        if (k < int(block.size()) && block[size_t(k)] == i) {
+            ++k;
+            continue;
+        }
+        if (idx.locked(i)) {
+            if (target <= i - k) target = i - k + 1;
+            break;
+        }
+    }
+    int at = int(std::clamp(std::round(target), 0.0, double(split.rest.size())));
+    at = std::min(at, firstRegion(split.rest));
+    insertBlock(split.rest, at, split.taken);
+    return finish(doc, std::move(split.rest), {{id}, id});
+}
+
+} // namespace zuv::doc::edit

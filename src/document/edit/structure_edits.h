@@ -101,3 +101,17 @@ EditOutcome destructiveBoolean(const PageDocument& doc, const EditSelection& sel
                                const std::string& operation);
 
 } // namespace zuv::doc::edit
+
+namespace zuv::doc::edit {
+
+// Moves the nodes (with their dependants) out of their groups to the top level, before the
+// top-level node at `index` among the unclipped top-level nodes (frontmost when `index` is
+// not finite), never below a locked one nor above the regions; only the given nodes lose
+// their parentId.
+EditOutcome moveNodeToRoot(const PageDocument& doc, const std::vector<std::string>& ids,
+                           double index);
+// Moves a container with its descendants to list index `index`, kept above the first locked
+// node when it would land at or below it, and below the regions.
+EditOutcome reorderGroupTo(const PageDocument& doc, const std::string& id, double index);
+
+} // namespace zuv::doc::edit

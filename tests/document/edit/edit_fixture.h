@@ -63,9 +63,11 @@ inline edit::EditSelection sel(std::vector<std::string> ids) {
 inline void expectConsistent(const PageDocument& doc) {
     std::vector<std::string> seen;
     for (const NodePtr& n : doc.nodes) {
-        for (const std::string* link : {n->parentId(), n->clipTo()})
-            if (link) EXPECT_NE(std::find(seen.begin(), seen.end(), *link), seen.end())
+        for (const std::string* link : {n->parentId(), n->clipTo()}) {
+            if (!link) continue;
+            EXPECT_NE(std::find(seen.begin(), seen.end(), *link), seen.end())
                 << n->id() << " links to " << *link << " which is not below it";
+        }
         EXPECT_EQ(std::find(seen.begin(), seen.end(), n->id()), seen.end()) << n->id();
         seen.push_back(n->id());
     }

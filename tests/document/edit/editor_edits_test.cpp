@@ -59,6 +59,8 @@ TEST(EditEditor, EveryOperationUndoesAndRedoesExactly) {
         {"to front", {"base"}, {}, [](PageEditor& e) { return bringToFront(e); }, "bringToFront"},
         {"to back", {"e"}, {}, [](PageEditor& e) { return sendToBack(e); }, "sendToBack"},
         {"drop", {}, {}, [](PageEditor& e) { return reorderNodeTo(e, {"b"}, 6); }, "layerOrder"},
+        {"out of group", {}, {}, [](PageEditor& e) { return moveNodeToRoot(e, {"m1"}, 0); }, "moveOutOfGroup"},
+        {"group to index", {}, {}, [](PageEditor& e) { return reorderGroupTo(e, "g", 0); }, "layerOrder"},
         {"remove", {}, {}, [](PageEditor& e) { return removeIds(e, {"m1", "m2"}); }, "delete"},
         {"delete selected", {"a"}, {}, [](PageEditor& e) { return deleteSelected(e); }, "delete"},
         {"duplicate", {"g"}, std::string("g"),

@@ -122,3 +122,49 @@ TEST(EditOrder, ReorderNodeToRefusesToCrossALockedNodeEitherWay) {
     EXPECT_EQ(reorderNodeTo(doc, {"a"}, std::nan("")).error(), kBadTarget);
     EXPECT_EQ(reorderNodeTo(page({rect("a"), node("region", "r")}), {"a"}, 1).error(), kBadTarget);
 }
+
+TEST(EditOrder, MoveNodeToRootTakesTheNodeOutBeforeTheSlotGiven) {
+    PageDocument doc = page({rect("a"), group("g"), rect("m", {{"parentId", "g"}}),
+                             rect("mc", {{"parentId", "g"}, {"clipTo", "m"}}), rect("z"),
+                             rect("zc", {{"clipTo", "z"}}), node("region", "r")});
+    struct Case {
+        double index;
+        const char* expected;
+    };
+    // Slots: a, g, z, r (zc clips); the block never goes above the region.
+    const Case cases[] = {{0, "m mc a g z zc r"},
+                          {1, "a m mc g z zc r"},
+                          {2, "a g m mc z zc r"},
+                          {3, "a g z zc m mc r"},
+                          {std::nan(""), "a g z zc m mc r"},
+                          {-5, "m mc a g z zc r"}};
+    for (const Case& c : cases) {
+        auto out = moveNodeToRoot(doc, {"m"}, c.index);
+        ASSERT_TRUE(out.ok()) << c.index << ": " << out.error();
+        EXPECT_EQ(order(out->doc), c.expected) << c.index;
+        EXPECT_EQ(parentOf(out->doc, "m"), "");
+        EXPECT_EQ(parentOf(out->doc, "mc"), "g"); // dependants keep their links
+        EXPECT_EQ(clipOf(out->doc, "mc"), "m");
+    }
+    PageDocument locked = page({rect("l", {{"locked", true}}), group("g"), rect("m", {{"parentId", "g"}})});
+    auto above = moveNodeToRoot(locked, {"m"}, 0);
+    ASSERT_TRUE(above.ok());
+    EXPECT_EQ(order(above->doc), "l m g");
+    EXPECT_EQ(moveNodeToRoot(locked, {"l"}, 0).error(), kNodeLocked);
+    EXPECT_EQ(moveNodeToRoot(doc, {"r"}, 0).error(), kRegion);
+}
+
+TEST(EditOrder, ReorderGroupToMovesTheBlockAndStopsAboveLocks) {
+    PageDocument doc = page({rect("a"), rect("l", {{"locked", true}}), rect("b"), group("g"),
+                             rect("m", {{"parentId", "g"}}), rect("c"), node("region", "r")});
+    auto low = reorderGroupTo(doc, "g", 0);
+    ASSERT_TRUE(low.ok()) << low.error();
+    EXPECT_EQ(order(low->doc), "a l g m b c r"); // not below the locked node
+    auto high = reorderGroupTo(doc, "g", 99);
+    ASSERT_TRUE(high.ok());
+    EXPECT_EQ(order(high->doc), "a l b c g m r"); // not above the regions
+    EXPECT_EQ(reorderGroupTo(doc, "a", 0).error(), kNotContainer);
+    EXPECT_EQ(reorderGroupTo(doc, "g", std::nan("")).error(), kBadTarget);
+    PageDocument withLockedMember = page({group("g"), rect("m", {{"parentId", "g"}, {"locked", true}}), rect("z")});
+    EXPECT_EQ(reorderGroupTo(withLockedMember, "g", 3).error(), kNodeLocked);
+}
