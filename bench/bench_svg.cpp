@@ -2,6 +2,7 @@
 // QSvgRenderer loading the same bytes (the baseline, in this binary); writing a page of
 // 10 000 nodes. Bytes per second are the figures to compare.
 #include "io/svg/svg_reader.h"
+#include "io/svg/svg_tree.h"
 #include "io/svg/svg_writer.h"
 
 #include "document/serialise.h"
@@ -55,6 +56,16 @@ void BM_ReadSvg(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(svg.size()));
     state.counters["nodes"] = double(nodes);
+}
+
+// The first phase alone: markup to the format tree.
+void BM_ScanSvg(benchmark::State& state) {
+    const std::string& svg = tenMegabyteSvg();
+    for (auto _ : state) {
+        auto tree = io::svg::scanSvg(svg);
+        benchmark::DoNotOptimize(tree.ok());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(svg.size()));
 }
 
 void BM_QSvgRendererLoad(benchmark::State& state) {
@@ -119,6 +130,7 @@ void BM_WritePage(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadSvg)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ScanSvg)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_QSvgRendererLoad)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_WritePage)->Unit(benchmark::kMillisecond)->MinTime(2);
 

@@ -503,6 +503,9 @@ void Reader::walkViewport(int index, const Context& ctx, const std::optional<dou
 }
 
 void Reader::finishGroups(size_t from) {
+    bool pending = std::any_of(nodes_.begin() + long(from), nodes_.end(),
+                               [](const Json& n) { return n.contains("svgGroupPending"); });
+    if (!pending) return;
     std::unordered_map<std::string, size_t> at;
     for (size_t i = from; i < nodes_.size(); ++i)
         at.emplace(nodes_[i]["id"].get<std::string>(), i);

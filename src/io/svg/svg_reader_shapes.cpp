@@ -3,7 +3,7 @@
 #include "svg_reader_impl.h"
 
 #include "document/builders.h"
-#include "document/pen_outline.h"
+#include "document/ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +18,14 @@ constexpr double kMaxCoordinate = 1e9;
 
 bool usable(double v) { return std::isfinite(v) && std::abs(v) <= kMaxCoordinate; }
 
-Json anchorsToJson(const std::vector<Anchor>& anchors) {
+// Pen anchors relative to (ox, oy), handles as offsets from their anchor.
+Json anchorsToJson(const std::vector<Anchor>& anchors, double ox, double oy) {
     Json out = Json::array();
+    out.get_ref<Json::array_t&>().reserve(anchors.size());
     for (const Anchor& a : anchors) {
-        Json j = {{"x", a.x}, {"y", a.y}};
+        Json j = Json::object();
+        j["x"] = a.x - ox;
+        j["y"] = a.y - oy;
         j["in"] = a.in ? Json::array({a.in->x - a.x, a.in->y - a.y}) : Json(nullptr);
         j["out"] = a.out ? Json::array({a.out->x - a.x, a.out->y - a.y}) : Json(nullptr);
         if (a.close) j["close"] = true;
@@ -29,6 +33,51 @@ Json anchorsToJson(const std::vector<Anchor>& anchors) {
         out.push_back(std::move(j));
     }
     return out;
+}
+
+// Adds the extrema of one cubic coordinate (p0, c1, c2, p3) between its ends.
+template <class Add> void cubicExtrema(double p0, double c1, double c2, double p3, Add add) {
+    double a = -p0 + 3 * c1 - 3 * c2 + p3, b = 2 * (p0 - 2 * c1 + c2), c = c1 - p0;
+    auto at = [&](double t) {
+        double u = 1 - t;
+        return u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p3;
+    };
+    if (std::abs(a) < 1e-12) {
+        if (std::abs(b) > 1e-12) {
+            double t = -c / b;
+            if (t > 0 && t < 1) add(at(t));
+        }
+        return;
+    }
+    double disc = b * b - 4 * a * c;
+    if (disc < 0) return;
+    double r = std::sqrt(disc);
+    for (double t : {(-b + r) / (2 * a), (-b - r) / (2 * a)})
+        if (t > 0 && t < 1) add(at(t));
+}
+
+// The anchors' box with the extrema of their curves (closing segments included).
+doc::Rect anchorsBounds(const std::vector<Anchor>& anchors) {
+    doc::Bounds b;
+    auto segment = [&](const Anchor& p, const Anchor& q) {
+        if (!p.out && !q.in) return;
+        Matrix::P c1 = p.out.value_or(Matrix::P{p.x, p.y}), c2 = q.in.value_or(Matrix::P{q.x, q.y});
+        cubicExtrema(p.x, c1.x, c2.x, q.x, [&](double x) { b.add({x, p.y}); });
+        cubicExtrema(p.y, c1.y, c2.y, q.y, [&](double y) { b.add({p.x, y}); });
+    };
+    size_t start = 0;
+    for (size_t i = 0; i < anchors.size(); ++i) {
+        const Anchor& a = anchors[i];
+        if (a.moveTo) start = i;
+        b.add({a.x, a.y});
+        if (i > start) segment(anchors[i - 1], a);
+        if (a.close) {
+            if (i > start) segment(a, anchors[start]);
+            start = i + 1;
+        }
+    }
+    // The extremum's other coordinate was a stand-in; only the extent along each axis counts.
+    return b.empty() ? doc::Rect{} : b.rect();
 }
 
 bool anchorsUsable(const std::vector<Anchor>& anchors) {
@@ -140,72 +189,70 @@ bool Reader::push(Json record, const Context& ctx) {
     return true;
 }
 
+// A pen path node from page-space anchors; its box covers the anchors, their curves and the
+// stroke.
+Json penRecord(const std::vector<Anchor>& anchors, const Json& paint) {
+    static const Json kTemplate = [] {
+        Json t = doc::createPenNode(Json::array(), "transparent", 0)->json();
+        t.erase("fillRule");
+        return t;
+    }();
+    doc::Rect box = anchorsBounds(anchors);
+    double sw = paint["strokeWidth"].get<double>();
+    double half = sw > 0 && std::isfinite(sw) ? sw / 2 : 0;
+    double w = std::max(box.width, 1.0) + 2 * half, h = std::max(box.height, 1.0) + 2 * half;
+    double ox = box.x - half, oy = box.y - half;
+    Json r = kTemplate;
+    r["id"] = doc::newId();
+    r["x"] = ox, r["y"] = oy, r["width"] = w, r["height"] = h;
+    r["baseWidth"] = w, r["baseHeight"] = h;
+    r["points"] = anchorsToJson(anchors, ox, oy);
+    for (auto& [k, v] : paint.items())
+        r[k] = v;
+    // SVG fills by the non-zero rule unless told otherwise.
+    if (!r.contains("fillRule")) r["fillRule"] = "nonzero";
+    return r;
+}
+
 void Reader::pathShape(std::vector<Anchor> anchors, const Context& ctx, bool closedFill,
                        bool noFill, const std::string& name, bool isLine) {
     if (anchors.size() < 2 && !(anchors.size() == 1 && isLine)) return;
     transformAnchors(anchors, ctx.ctm);
     if (!anchorsUsable(anchors)) return;
-    Json points = anchorsToJson(anchors);
-    doc::Rect box = doc::penAnchorsBounds(points);
+    doc::Rect box = anchorsBounds(anchors);
     Json paint = paintFields(ctx, box, noFill, isLine);
     bool anyClosed = std::any_of(anchors.begin(), anchors.end(), [](const Anchor& a) {
         return a.close;
     });
+    if (closedFill && !anyClosed) {
+        anchors.back().close = true;
+        anyClosed = true;
+    }
     bool filled = paint["fill"] != "transparent";
     bool stroked = paint["stroke"] != "transparent" && paint["strokeWidth"].get<double>() > 0;
     // SVG fills open subpaths as if closed; the document fills only closed ones. Closing
     // them changes nothing when there is no stroke; with a stroke, the fill goes on its own
     // node under the open stroke.
-    if (filled && !anyClosed && !closedFill) {
+    if (filled && !anyClosed) {
         std::vector<Anchor> closed = anchors;
         for (size_t i = 0; i < closed.size(); ++i)
             if (i + 1 == closed.size() || closed[i + 1].moveTo) closed[i].close = true;
         if (stroked) {
-            Context fillOnly = ctx;
-            fillOnly.style.stroke = {Paint::Kind::None, {}, {}};
-            Json fillPoints = anchorsToJson(closed);
-            Json fp = paintFields(fillOnly, box, false, false);
-            fp["fill"] = paint["fill"];
-            doc::NodePtr n = doc::createPenNode(fillPoints, "transparent", 0);
-            Json r = n->json();
-            for (auto& [k, v] : fp.items())
-                r[k] = v;
-            r["strokeWidth"] = 0;
-            r["stroke"] = "transparent";
+            Json fp = paint;
+            fp["stroke"] = "transparent";
+            fp["strokeWidth"] = 0;
+            fp.erase("strokeOpacity");
+            fp.erase("strokeDash");
+            Json r = penRecord(closed, fp);
             if (!name.empty()) r["name"] = name;
             push(std::move(r), ctx);
             paint["fill"] = "transparent";
             paint.erase("fillOpacity");
         } else {
             anchors = std::move(closed);
-            points = anchorsToJson(anchors);
-            anyClosed = true;
         }
     }
-    if (closedFill && !anyClosed) {
-        anchors.back().close = true;
-        points = anchorsToJson(anchors);
-    }
-    double sw = paint["strokeWidth"].get<double>();
-    doc::NodePtr n = doc::createPenNode(points, paint["stroke"].get<std::string>(), sw);
-    if (!n) return;
-    Json r = n->json();
-    for (auto& [k, v] : paint.items())
-        r[k] = v;
-    // The box covers the stroke too: grow it and shift the anchors by the same amount.
-    if (sw > 0 && std::isfinite(sw)) {
-        double half = sw / 2;
-        for (Json& a : r["points"]) {
-            a["x"] = a["x"].get<double>() + half;
-            a["y"] = a["y"].get<double>() + half;
-        }
-        r["x"] = r["x"].get<double>() - half;
-        r["y"] = r["y"].get<double>() - half;
-        r["width"] = r["width"].get<double>() + sw;
-        r["height"] = r["height"].get<double>() + sw;
-        r["baseWidth"] = r["width"];
-        r["baseHeight"] = r["height"];
-    }
+    Json r = penRecord(anchors, paint);
     if (isLine) r["line"] = true;
     if (!name.empty()) r["name"] = name;
     push(std::move(r), ctx);
