@@ -30,6 +30,12 @@ Result<bool> insertNode(PageEditor& editor, NodePtr node) {
     });
 }
 
+Result<bool> insertNodeAt(PageEditor& editor, NodePtr node, Point point) {
+    return runEdit(editor, kAddAction, [&](const PageDocument& d, const EditSelection&) {
+        return insertNodeAt(d, node, point);
+    });
+}
+
 Result<bool> groupSelection(PageEditor& editor, const GroupOptions& options) {
     return runEdit(editor, kGroupAction, [&](const PageDocument& d, const EditSelection& s) {
         return groupSelection(d, s, options);

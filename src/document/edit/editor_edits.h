@@ -35,6 +35,7 @@ Result<bool> runEdit(PageEditor& editor, std::string_view actionId, const PureEd
                      const std::string& entryName = {});
 
 Result<bool> insertNode(PageEditor& editor, NodePtr node);
+Result<bool> insertNodeAt(PageEditor& editor, NodePtr node, Point point);
 Result<bool> groupSelection(PageEditor& editor, const GroupOptions& options = {});
 Result<bool> frameSelection(PageEditor& editor);
 Result<bool> createSection(PageEditor& editor, const std::string& name);

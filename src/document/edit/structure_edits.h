@@ -10,6 +10,8 @@
 
 #include "edit_types.h"
 
+#include "document/geometry.h"
+
 #include <string>
 #include <vector>
 
@@ -113,5 +115,21 @@ EditOutcome moveNodeToRoot(const PageDocument& doc, const std::vector<std::strin
 // Moves a container with its descendants to list index `index`, kept above the first locked
 // node when it would land at or below it, and below the regions.
 EditOutcome reorderGroupTo(const PageDocument& doc, const std::string& id, double index);
+
+} // namespace zuv::doc::edit
+
+namespace zuv::doc::edit {
+
+// The topmost frame or section under the page point that is visible, unlocked, neither
+// hidden nor locked by an ancestor, and whose clipping ancestor frames contain the point
+// too; -1 when none. (Boxes with their transform; corner rounding is not subtracted.)
+int frameUnderPoint(const PageDocument& doc, Point point);
+
+// Inserts a node created at `point` (drawing tools): it goes into the frame under the point
+// unless it names a parent already. A frame or section (at least 4 x 4, unlocked) then
+// adopts the siblings that share its parent, are visible, unlocked, not regions, not larger
+// in area than it and whose centre lies inside it; they move, with their dependants and in
+// their order, just above it.
+EditOutcome insertNodeAt(const PageDocument& doc, NodePtr node, Point point);
 
 } // namespace zuv::doc::edit

@@ -209,3 +209,48 @@ TEST(EditMoveIntoGroup, RefusesCyclesLocksAndNonContainers) {
         EXPECT_EQ(out.error(), c.code) << c.ids.front() << " into " << c.target;
     }
 }
+
+TEST(EditInsertAt, TheFrameUnderThePointTakesTheNode) {
+    PageDocument doc = page({node("group", "outer", {{"isFrame", true}}, 0, 0, 200, 200),
+                             node("group", "inner", {{"isFrame", true}, {"parentId", "outer"}}, 150, 150, 100, 100),
+                             node("group", "hiddenFrame", {{"isFrame", true}, {"visible", false}}, 0, 0, 50, 50),
+                             node("group", "lockedFrame", {{"isFrame", true}, {"locked", true}}, 300, 0, 50, 50)});
+    struct Case {
+        Point p;
+        const char* parent;
+    };
+    const Case cases[] = {
+        {{10, 10}, "outer"},    // the hidden frame above it does not count
+        {{160, 160}, "inner"},
+        {{240, 240}, ""},       // inner reaches here, but outer clips it away
+        {{310, 10}, ""},        // locked
+        {{900, 900}, ""},
+    };
+    for (const Case& c : cases) {
+        auto out = insertNodeAt(doc, rect("n", {}, c.p.x, c.p.y), c.p);
+        ASSERT_TRUE(out.ok()) << out.error();
+        EXPECT_EQ(parentOf(out->doc, "n"), c.parent) << c.p.x << "," << c.p.y;
+        expectConsistent(out->doc);
+    }
+}
+
+TEST(EditInsertAt, ANewFrameAdoptsTheSmallerSiblingsItCovers) {
+    PageDocument doc = page({rect("inside", {}, 20, 20, 10, 10), rect("clip", {{"clipTo", "inside"}}, 22, 22, 5, 5),
+                             rect("big", {}, 0, 0, 500, 500), rect("outside", {}, 300, 300, 10, 10),
+                             rect("lockedInside", {{"locked", true}}, 40, 40, 5, 5),
+                             node("region", "r", {}, 20, 20, 20, 20)});
+    NodePtr frame = node("group", "f", {{"isFrame", true}}, 0, 0, 100, 100);
+    auto out = insertNodeAt(doc, frame, {50, 50});
+    ASSERT_TRUE(out.ok()) << out.error();
+    EXPECT_EQ(order(out->doc), "big outside lockedInside f inside clip r");
+    EXPECT_EQ(parentOf(out->doc, "inside"), "f");
+    EXPECT_EQ(parentOf(out->doc, "clip"), "f");
+    EXPECT_EQ(parentOf(out->doc, "big"), "");
+    EXPECT_EQ(parentOf(out->doc, "lockedInside"), "");
+    EXPECT_EQ(clipOf(out->doc, "clip"), "inside");
+    expectConsistent(out->doc);
+    // Too small a frame adopts nothing.
+    auto tiny = insertNodeAt(doc, node("group", "t", {{"isFrame", true}}, 20, 20, 3, 3), {21, 21});
+    ASSERT_TRUE(tiny.ok());
+    EXPECT_EQ(parentOf(tiny->doc, "inside"), "");
+}
