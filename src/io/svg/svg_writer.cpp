@@ -193,6 +193,17 @@ Result<bool> Writer::writeInstance(const doc::Node& n, int depth) {
         body_ += "<g transform=\"translate(" + num(ex.box.x + ex.fit.offsetX) + " " +
                  num(ex.box.y + ex.fit.offsetY) + ") scale(" + num(ex.fit.scaleX) + " " +
                  num(ex.fit.scaleY) + ")\">";
+        // The source shows within its own page, over its own background.
+        const doc::PageDocument& source = *ex.content;
+        std::string page = "x=\"0\" y=\"0\" width=\"" + num(source.width()) + "\" height=\"" +
+                           num(source.height()) + "\"";
+        std::string clip = "instance-clip-" + std::to_string(++counters_["instance-clip"]);
+        defs_.push_back("<clipPath id=\"" + clip + "\" clipPathUnits=\"userSpaceOnUse\"><rect " +
+                        page + "/></clipPath>");
+        body_ += "<g clip-path=\"url(#" + clip + ")\">";
+        if (const std::string* bg = doc::stringField(source.header, "backgroundColor");
+            bg && !bg->empty() && *bg != "transparent")
+            body_ += "<rect " + page + " fill=\"" + escape(*bg) + "\"/>";
         // Its source content, with the source's own instances expanded in turn; a source
         // already being expanded is marked as a cycle and not written again.
         Writer inner(*ex.content, hooks_, ex.nested.get());
@@ -204,7 +215,7 @@ Result<bool> Writer::writeInstance(const doc::Node& n, int depth) {
             if (std::find(defs_.begin(), defs_.end(), d) == defs_.end()) defs_.push_back(d);
         counters_ = inner.counters_;
         defIds_ = inner.defIds_;
-        body_ += inner.body_ + "</g>";
+        body_ += inner.body_ + "</g></g>";
         return true;
     }
     return writeRaster(n);

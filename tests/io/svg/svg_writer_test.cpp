@@ -201,6 +201,41 @@ TEST(SvgWriter, SelectionKeepsDescendantsAndItsBox) {
     EXPECT_EQ(count(both.value(), "<rect"), 2u);
 }
 
+TEST(SvgWriter, ImagesWithCropMaskAndRotation) {
+    Json image = {{"id", "im"}, {"kind", "image"}, {"x", 10}, {"y", 20}, {"width", 40}, {"height", 30},
+                  {"rotation", 90}, {"flipH", true}, {"maskId", "mask-1"}, {"src", "https://example.com/a.png"},
+                  {"crop", {{"x", 5}, {"y", 5}, {"width", 20}, {"height", 15}}}};
+    SvgWriteOptions o;
+    o.hooks.bitmapOf = [](const doc::Node&) { return std::optional<std::string>("data:image/png;base64,AAAA"); };
+    o.hooks.maskOf = [](const doc::Node&) { return std::optional<std::string>("data:image/png;base64,BBBB"); };
+    auto svg = writePageSvg(pageOf(Json::array({image})), o);
+    ASSERT_TRUE(svg.ok()) << svg.error();
+    const std::string& s = svg.value();
+    EXPECT_NE(s.find("<mask id=\"mask-im\" mask-type=\"alpha\"><image href=\"data:image/png;base64,BBBB\""), std::string::npos) << s;
+    EXPECT_NE(s.find("<g mask=\"url(#mask-im)\" transform=\"rotate(90 30 35)\">"), std::string::npos) << "images never flip";
+    EXPECT_NE(s.find("viewBox=\"5 5 20 15\" preserveAspectRatio=\"none\"><image href=\"data:image/png;base64,AAAA\""), std::string::npos) << s;
+    // Without a bitmap hook the node's own URL is written.
+    auto plain = writePageSvg(pageOf(Json::array({image})));
+    ASSERT_TRUE(plain.ok());
+    EXPECT_NE(plain->find("href=\"https://example.com/a.png\""), std::string::npos);
+}
+
+TEST(SvgWriter, InstancesAreExpandedIntoTheirSource) {
+    Json source = {{"version", 2}, {"canvasId", "src"}, {"width", 100}, {"height", 50},
+                   {"backgroundColor", "#0000ff"}, {"nodes", Json::array({rect("sq", 0, 0, 50, 50)})}};
+    Json instance = {{"id", "i"}, {"kind", "canvasInstance"}, {"x", 0}, {"y", 0}, {"width", 200},
+                     {"height", 100}, {"sourceCanvasId", "src"}, {"instance", Json::object()}};
+    doc::PageDocument page = pageOf(Json::array({instance}));
+    page.header["components"] = {{"src", source}};
+    auto expanded = doc::expandInstances(page, doc::CanvasResolver({&page}));
+    SvgWriteOptions o;
+    o.instances = expanded.get();
+    auto svg = writePageSvg(page, o);
+    ASSERT_TRUE(svg.ok()) << svg.error();
+    EXPECT_NE(svg->find("<g transform=\"translate(0 0) scale(2 2)\"><g clip-path=\"url(#instance-clip-1)\"><rect x=\"0\" y=\"0\" width=\"100\" height=\"50\" fill=\"#0000ff\"/>"), std::string::npos) << svg.value();
+    EXPECT_NE(svg->find("<rect x=\"0\" y=\"0\" width=\"50\" height=\"50\" fill=\"#FF0000\""), std::string::npos);
+}
+
 TEST(SvgSaveLosses, PagesKindsAndRasters) {
     Json video = {{"id", "v"}, {"kind", "video"}, {"x", 0}, {"y", 0}, {"width", 50}, {"height", 50}};
     Json shadow = {{"shadow", {{"enabled", true}}}};
