@@ -181,7 +181,8 @@ bool writeLayerClipboard(QClipboard& clipboard, const doc::PageDocument& doc, La
 PasteContent readPasteContent(const QMimeData* mime, const LayerClipboard& held) {
     PasteContent out;
     // Our own write still there, or the system clipboard refused it: the held copy wins.
-    if (!held.empty() && (!held.systemWriteSucceeded || (mime && carriesOurWrite(*mime, held)))) {
+    // Without an event, as from the menu, the held copy is pasted too.
+    if (!held.empty() && (!mime || !held.systemWriteSucceeded || carriesOurWrite(*mime, held))) {
         out.source = PasteSource::HeldLayers;
         out.layers = held;
         return out;
@@ -218,6 +219,11 @@ bool LayerClipboardController::copySelected(doc::history::PageEditor& editor, QC
     const auto& s = editor.selection();
     LayerClipboard clip = doc::edit::copyLayers(*editor.doc(), {s.ids, s.groupId});
     if (clip.empty()) return false;
+    if (options_.imageDataUrl)
+        for (const doc::NodePtr& n : clip.nodes)
+            for (const char* key : {"imageId", "maskId"})
+                if (const std::string* id = doc::stringField(n->json(), key))
+                    if (auto url = options_.imageDataUrl(*id)) clip.images[*id] = *url;
     held_ = std::move(clip);
     writeLayerClipboard(clipboard, *editor.doc(), held_, options_);
     return true;
@@ -233,8 +239,11 @@ Result<bool> LayerClipboardController::paste(doc::history::PageEditor& editor, c
                                              std::optional<doc::Point> viewCentre) {
     PasteContent content = readPasteContent(mime, held_);
     switch (content.source) {
-    case PasteSource::HeldLayers:
     case PasteSource::ForeignLayers:
+        if (options_.storeImages && !content.layers.images.empty())
+            options_.storeImages(content.layers.images);
+        [[fallthrough]];
+    case PasteSource::HeldLayers:
         return doc::edit::runEdit(editor, doc::edit::kClipboardAction,
                                   [&](const doc::PageDocument& d, const doc::edit::EditSelection& s) {
                                       return doc::edit::pasteLayers(d, s, content.layers, viewCentre);

@@ -19,6 +19,7 @@
 #include <QImage>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,11 @@ struct ClipboardOptions {
     SvgImporter svgImport;
     const ImageSource* images = nullptr; // pixels for the PNG picture
     double pixelRatio = 1;               // PNG pixels per document pixel (capped to the side limit)
+    // The project's data URL of an image id, so that a copy carries the images its nodes name.
+    std::function<std::optional<std::string>(const std::string& imageId)> imageDataUrl;
+    // Receives the images (id -> data URL) of layers pasted from elsewhere, for the project's
+    // image table, before the nodes that name them are added.
+    std::function<void(const std::map<std::string, std::string>&)> storeImages;
 };
 
 // The nodes `ids` (as copied: with their dependants) drawn alone on a transparent picture of

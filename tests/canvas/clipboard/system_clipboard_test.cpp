@@ -35,9 +35,18 @@ std::shared_ptr<const PageDocument> samplePage() {
     return std::make_shared<const PageDocument>(std::move(doc));
 }
 
+ClipboardOptions withSvg(double pixelRatio);
+
 // A trivial writer standing in for the SVG exporter.
 std::optional<std::string> fakeSvg(const PageDocument&, const std::vector<std::string>& ids) {
     return "  <svg xmlns=\"http://www.w3.org/2000/svg\"><!-- " + std::to_string(ids.size()) + " --></svg>\n";
+}
+
+ClipboardOptions withSvg(double pixelRatio) {
+    ClipboardOptions o;
+    o.svg = fakeSvg;
+    o.pixelRatio = pixelRatio;
+    return o;
 }
 
 class SystemClipboardTest : public ::testing::Test {
@@ -87,7 +96,7 @@ QByteArray pngOf(const QImage& image) {
 TEST_F(SystemClipboardTest, CopyWritesOurFormatSvgTextAndAReadablePng) {
     PageEditor editor(samplePage());
     editor.setSelection({"a"});
-    LayerClipboardController controller({fakeSvg, {}, nullptr, 2});
+    LayerClipboardController controller(withSvg(2));
     ASSERT_TRUE(controller.copySelected(editor, *clipboard));
     const QMimeData* mime = clipboard->mimeData();
     ASSERT_NE(mime, nullptr);
@@ -127,7 +136,7 @@ TEST_F(SystemClipboardTest, WithoutAnSvgWriterOnlyOurFormatAndThePngAreWritten) 
 TEST_F(SystemClipboardTest, PasteRoundTripMakesLinkedCopiesInOneEntry) {
     PageEditor editor(samplePage());
     editor.setSelection({"a"});
-    LayerClipboardController controller({fakeSvg, {}, nullptr, 1});
+    LayerClipboardController controller(withSvg(1));
     ASSERT_TRUE(controller.copySelected(editor, *clipboard));
     size_t entries = editor.getHistoryEntries().size();
     auto pasted = controller.paste(editor, clipboard->mimeData(), Point{200, 150});
@@ -166,7 +175,7 @@ TEST_F(SystemClipboardTest, CutRemovesTheCopiedNodes) {
 TEST_F(SystemClipboardTest, ContentFromAnotherProgramWinsOverTheHeldCopy) {
     PageEditor editor(samplePage());
     editor.setSelection({"a"});
-    LayerClipboardController controller({fakeSvg, {}, nullptr, 1});
+    LayerClipboardController controller(withSvg(1));
     ASSERT_TRUE(controller.copySelected(editor, *clipboard));
     // Another program puts a picture on the clipboard.
     QImage picture(30, 20, QImage::Format_ARGB32);
@@ -277,4 +286,42 @@ TEST_F(SystemClipboardTest, SvgTextGoesToTheGivenReader) {
     EXPECT_EQ(seen, "<svg xmlns='http://www.w3.org/2000/svg'><rect/></svg>");
     EXPECT_EQ(editor.doc()->nodes.size(), 3u);
     EXPECT_EQ(editor.getHistoryEntries().back().name, history::historyEntryName("addLayer"));
+}
+
+TEST_F(SystemClipboardTest, PasteWithoutAnEventUsesTheHeldCopy) {
+    PageEditor editor(samplePage());
+    editor.setSelection({"b"});
+    LayerClipboardController controller;
+    ASSERT_TRUE(controller.copySelected(editor, *clipboard));
+    auto out = controller.paste(editor, nullptr, std::nullopt);
+    ASSERT_TRUE(out.ok()) << out.error();
+    EXPECT_EQ(editor.doc()->nodes.size(), 3u);
+    // No anchor: 20 off the original, and b's clip base a still fits on the same page.
+    const Node& copy = *editor.doc()->nodes.back();
+    EXPECT_DOUBLE_EQ(copy.x(), 120);
+    EXPECT_EQ(*copy.clipTo(), "a");
+}
+
+TEST_F(SystemClipboardTest, CopiedImagesTravelWithTheLayers) {
+    PageDocument doc = createDocument(400, 300).value();
+    doc.nodes = {Node::make({{"id", "i"}, {"kind", "image"}, {"imageId", "img-7"}, {"x", 0}, {"y", 0},
+                             {"width", 10}, {"height", 10}})};
+    PageEditor editor(std::make_shared<const PageDocument>(doc));
+    editor.setSelection({"i"});
+    ClipboardOptions options;
+    options.imageDataUrl = [](const std::string& id) -> std::optional<std::string> {
+        if (id == "img-7") return std::string("data:image/png;base64,AAAA");
+        return std::nullopt;
+    };
+    LayerClipboardController controller(options);
+    ASSERT_TRUE(controller.copySelected(editor, *clipboard));
+    // Another instance receives the image for its own table.
+    std::map<std::string, std::string> stored;
+    ClipboardOptions receiving;
+    receiving.storeImages = [&](const std::map<std::string, std::string>& images) { stored = images; };
+    PageEditor other(std::make_shared<const PageDocument>(createDocument(400, 300).value()));
+    LayerClipboardController elsewhere(receiving);
+    ASSERT_TRUE(elsewhere.paste(other, clipboard->mimeData(), Point{0, 0}).ok());
+    EXPECT_EQ(stored, (std::map<std::string, std::string>{{"img-7", "data:image/png;base64,AAAA"}}));
+    EXPECT_EQ(other.doc()->nodes.back()->string("imageId"), "img-7");
 }
