@@ -3,6 +3,7 @@
 // differently by the two, so a few pixels may differ; a wrong paint, box or transform
 // changes thousands.
 
+#include "io/svg/svg_import.h"
 #include "io/svg/svg_raster.h"
 #include "io/svg/svg_writer.h"
 
@@ -124,6 +125,43 @@ TEST(SvgRsvg, TheComparisonSeesAMissingNode) {
     ASSERT_TRUE(svg.ok());
     Difference d = compare(ourPicture(page.value()), theirPicture(svg.value(), page.value()));
     EXPECT_GT(d.farShare, 0.05);
+}
+
+// The other way: markup as design tools export it, read into a page and drawn by our painter,
+// against the other renderer drawing the markup itself.
+TEST(SvgRsvg, ImportedMarkupLooksAsAnotherRendererDrawsIt) {
+    if (std::string(ZUV_RSVG_CONVERT).empty()) GTEST_SKIP() << "rsvg-convert is not installed";
+    const std::string markup = R"~(<svg width="240" height="160" viewBox="0 0 120 80" fill="none" xmlns="http://www.w3.org/2000/svg">
+<style>.accent { fill: #43A047; fill-opacity: 0.7 }</style>
+<g clip-path="url(#clip0)">
+<rect width="120" height="80" fill="white"/>
+<rect x="8" y="8" width="48" height="32" rx="4" fill="url(#paint0)"/>
+<path fill-rule="evenodd" clip-rule="evenodd" d="M75 10H110V45H75V10ZM82.5 17.5V37.5H102.5V17.5H82.5Z" fill="#1E88E5"/>
+<circle cx="30" cy="60" r="12" stroke="#E53935" stroke-width="3"/>
+<path d="M60 70L75 50L90 70" stroke="black" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>
+<ellipse class="accent" cx="102" cy="62" rx="12" ry="7" transform="rotate(-30 102 62)"/>
+<g transform="translate(60 0) skewX(20)"><rect x="0" y="2" width="8" height="4" fill="#6D4C41"/></g>
+<use href="#dot" x="4"/><use href="#dot" x="10"/>
+</g>
+<defs>
+<circle id="dot" cx="0" cy="75" r="2" fill="#FDD835"/>
+<linearGradient id="paint0" x1="8" y1="8" x2="56" y2="40" gradientUnits="userSpaceOnUse">
+<stop stop-color="#FFB300"/><stop offset="1" stop-color="#8E24AA"/>
+</linearGradient>
+<clipPath id="clip0"><rect width="120" height="80" rx="6"/></clipPath>
+</defs>
+</svg>)~";
+    auto file = io::svg::svgBytesToZuvFile(markup);
+    ASSERT_TRUE(file.ok()) << file.error();
+    auto page = doc::deserialiseDocument(file->file.document());
+    ASSERT_TRUE(page.ok());
+    ASSERT_EQ(page->width(), 240);
+    QImage ours = ourPicture(page.value());
+    QImage theirs = theirPicture(markup, page.value());
+    ASSERT_FALSE(theirs.isNull());
+    Difference d = compare(ours, theirs);
+    EXPECT_LT(d.meanLevels, 3.0);
+    EXPECT_LT(d.farShare, 0.01);
 }
 
 } // namespace
