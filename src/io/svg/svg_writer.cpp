@@ -21,15 +21,37 @@ namespace wdetail {
 
 std::string num(double v) {
     if (!std::isfinite(v)) return "0";
-    double r = std::round(v * 100) / 100;
-    if (r == 0) return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", r);
-    std::string s = buf;
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s;
+    double scaled = std::round(v * 100);
+    if (scaled == 0) return "0";
+    if (std::abs(scaled) >= 9e15) { // past exact integers: printf does it
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.0f", scaled / 100);
+        return buf;
+    }
+    // Hundredths as an integer, written by hand: printf dominated the writer's time.
+    long long h = static_cast<long long>(scaled);
+    bool negative = h < 0;
+    unsigned long long u = static_cast<unsigned long long>(negative ? -h : h);
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    unsigned frac = unsigned(u % 100);
+    u /= 100;
+    if (frac) {
+        if (frac % 10) {
+            *--p = char('0' + frac % 10);
+            *--p = char('0' + frac / 10);
+        } else {
+            *--p = char('0' + frac / 10);
+        }
+        *--p = '.';
+    }
+    do {
+        *--p = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative) *--p = '-';
+    return std::string(p, size_t(end - p));
 }
 
 std::string escape(std::string_view t) {

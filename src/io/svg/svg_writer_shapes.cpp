@@ -200,7 +200,12 @@ void Writer::writeText(const doc::Node& n) {
     auto measurer = canvas::makeQtMeasurer(s);
     canvas::TextLayout layout = canvas::layoutText(s, *measurer);
     if (layout.lines.empty()) return;
-    canvas::TextGeometry geometry = canvas::textGeometry(n);
+    // Glyph outlines cost a layout of their own: only highlights and text on a path need them.
+    const doc::Json* onPath = n.get("textPath");
+    const std::string highlight = n.string("highlight");
+    const bool needsGeometry = (onPath && onPath->is_object()) ||
+                               (!highlight.empty() && highlight != "transparent");
+    canvas::TextGeometry geometry = needsGeometry ? canvas::textGeometry(n) : canvas::TextGeometry{};
     double alpha = 1;
     std::string fill = n.string("fill", "#000000");
     std::string paint = fill.empty() || fill == "transparent" ? "none" : paintRef(fill, alpha);
@@ -209,9 +214,9 @@ void Writer::writeText(const doc::Node& n) {
     if (opacity < 1) group += " opacity=\"" + num(opacity) + "\"";
     body_ += group + blendStyle(n.string("blendMode")) + ">";
     // Highlight bands go behind the lines.
-    if (std::string h = n.string("highlight"); !h.empty() && h != "transparent") {
+    if (!highlight.empty() && highlight != "transparent") {
         double ha = 1;
-        std::string hp = paintRef(h, ha);
+        std::string hp = paintRef(highlight, ha);
         for (const QRectF& r : geometry.highlights)
             body_ += "<rect x=\"" + num(n.x() + r.x()) + "\" y=\"" + num(n.y() + r.y()) +
                      "\" width=\"" + num(r.width()) + "\" height=\"" + num(r.height()) +
@@ -223,7 +228,6 @@ void Writer::writeText(const doc::Node& n) {
         content += layout.lines[i].toStdString();
     }
     double fo = alpha * n.number("fillOpacity", 1);
-    const doc::Json* onPath = n.get("textPath");
     if (onPath && onPath->is_object()) {
         // Text on a path: the glyphs as the painter places them, the text kept as a title.
         canvas::Path glyphs = canvas::Path::fromQt(geometry.glyphs);

@@ -4,6 +4,7 @@
 #include "io/svg/svg_reader.h"
 #include "io/svg/svg_save_losses.h"
 #include "io/svg/svg_writer.h"
+#include "io/svg/svg_writer_impl.h"
 
 #include "canvas/render/asset_images.h"
 #include "document/builders.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -52,6 +54,20 @@ std::string write(const doc::PageDocument& page) {
     auto svg = writePageSvg(page, o);
     EXPECT_TRUE(svg.ok()) << svg.error();
     return svg.ok() ? svg.value() : std::string();
+}
+
+TEST(SvgWriter, NumbersHaveAtMostTwoDecimals) {
+    using io::svg::wdetail::num;
+    EXPECT_EQ(num(0), "0");
+    EXPECT_EQ(num(-0.001), "0");
+    EXPECT_EQ(num(1.5), "1.5");
+    EXPECT_EQ(num(-2.345), "-2.35");
+    EXPECT_EQ(num(10.1), "10.1");
+    EXPECT_EQ(num(0.05), "0.05");
+    EXPECT_EQ(num(123456.999), "123457");
+    EXPECT_EQ(num(1e17), "100000000000000000");
+    EXPECT_EQ(num(std::nan("")), "0");
+    EXPECT_EQ(num(INFINITY), "0");
 }
 
 TEST(SvgWriter, DocumentShapeAndBackground) {
