@@ -1,6 +1,7 @@
 #include "layer_clipboard.h"
 
 #include "copy_nodes.h"
+#include "edit_errors.h"
 #include "list_edit.h"
 #include "selection_units.h"
 #include "structure_index.h"
@@ -221,7 +222,7 @@ EditOutcome pasteLayers(const PageDocument& doc, const EditSelection& selection,
     std::vector<NodePtr> copies;
     for (Json& r : records)
         if (NodePtr n = Node::make(std::move(r))) copies.push_back(std::move(n));
-    if (copies.size() != records.size()) return Error{kClipboardEmpty};
+    if (copies.size() != records.size()) return Error{kInvalidResult}; // moved off the number range
 
     // Where each copy goes: after its outside parent's block, else below the regions (regions
     // last). The outermost copies (no copied parent) become the selection.
