@@ -1,5 +1,6 @@
 // zuv-create: a command-line command when the arguments name one, else the editor window.
 
+#include "host/app_identity.h"
 #include "cli.h"
 
 #include "canvas/text/bundled_fonts.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     auto pending = host.state().pendingZuvFiles.withLock(
         [](auto& files) { return static_cast<int>(files.paths.size()); });
     options.pendingFiles = pending.ok() ? pending.value() : 0;
+    options.commands = &host.commands();
+    options.version = QString::fromStdString(std::string(zuv::host::appIdentity().version));
     zuv::shell::recordStorageErrors();
     zuv::shell::EditorShell shell(window, zuv::shell::localStorage(), options);
     shell.start();

@@ -14,6 +14,10 @@ MainWindow::MainWindow(const MainWindowConfig& config, QWidget* parent) : QMainW
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (guard_ && !guard_()) {
+        event->ignore();
+        return;
+    }
     emit closing();
     QMainWindow::closeEvent(event);
 }

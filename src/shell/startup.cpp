@@ -4,7 +4,12 @@
 #include "diagnostics/error_ring.h"
 #include "settings/local_storage.h"
 #include "settings/settings_store.h"
+#include "library/project_library.h"
+#include "root/root_screen.h"
 #include "start_screen.h"
+
+#include <QMenuBar>
+#include <QStandardPaths>
 
 #include <QDebug>
 #include <QJsonObject>
@@ -49,9 +54,46 @@ EditorShell::EditorShell(MainWindow& window, LocalStorage& storage, StartupOptio
             [this](const QString& name, const QJsonObject& detail) {
                 if (name == "zuv:theme-changed") theme_->follow(detail.value("theme").toString());
             });
-    factory_ = [this](QWidget* parent) -> QWidget* {
-        return new StartScreen(theme_.get(), options_.pendingFiles, parent);
+    store_ = std::make_unique<doc::store::ProjectStore>();
+    LibraryOptions library;
+    library.storage = &storage_;
+    library.settings = settings_.get();
+    library.commands = options_.commands;
+    library.documentsFolder = []() -> std::optional<std::filesystem::path> {
+        QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (docs.isEmpty()) return std::nullopt;
+        return std::filesystem::path(docs.toStdString());
     };
+    library_ = std::make_unique<ProjectLibrary>(*store_, std::move(library));
+    factory_ = [this](QWidget* parent) -> QWidget* {
+        root::RootServices services;
+        services.store = store_.get();
+        services.library = library_.get();
+        services.settings = settings_.get();
+        services.theme = theme_.get();
+        services.pendingFileCount = options_.pendingFiles;
+        if (!options_.version.isEmpty()) services.version = options_.version;
+        if (host::CommandTable* commands = options_.commands)
+            services.takePendingFiles = [commands] {
+                std::vector<std::string> paths;
+                commands->call("take_pending_zuv_files", nlohmann::json::object(),
+                               [&paths](host::CommandReply reply) {
+                                   const host::CommandResult& r = reply.result;
+                                   if (reply.handled && r.ok() && r.value().is_array())
+                                       for (const auto& p : r.value())
+                                           if (p.is_string()) paths.push_back(p.get<std::string>());
+                               });
+                return paths;
+            };
+        auto* screen = new root::RootScreen(std::move(services), parent);
+        screen->installMenus(window_.menuBar());
+        window_.setCloseGuard([screen] { return screen->confirmQuit(); });
+        return screen;
+    };
+}
+
+root::RootScreen* EditorShell::rootScreen() const {
+    return boundary_ ? boundary_->findChild<root::RootScreen*>() : nullptr;
 }
 
 EditorShell::~EditorShell() {
@@ -89,6 +131,7 @@ void EditorShell::drawRootScreen() {
     try {
         boundary_ = new ErrorBoundary(factory_, &window_);
         window_.setCentralWidget(boundary_);
+        if (root::RootScreen* screen = rootScreen()) screen->runStartActions();
         emit rootScreenShown();
     } catch (const std::exception& e) {
         qCritical().noquote() << "[bootstrap] Root render exception:" << e.what();

@@ -8,6 +8,9 @@
 #include "main_window.h"
 #include "theme.h"
 
+#include "document/store/project_store.h"
+#include "host/command_table.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -17,12 +20,19 @@
 namespace zuv::shell {
 
 class LocalStorage;
+class ProjectLibrary;
 class SettingsStore;
+namespace root {
+class RootScreen;
+}
 
 struct StartupOptions {
     QStringList preferredLanguages; // the system's, most preferred first
     bool automation = false;        // driven by a test harness: English unless stored
     int pendingFiles = 0;
+    // The host's command table (file commands, pending files); null: no file flows.
+    host::CommandTable* commands = nullptr;
+    QString version;
 };
 
 // Problems of the profile database (corrupt, locked, unwritable) become error records with
@@ -47,6 +57,10 @@ class EditorShell : public QObject {
     SettingsStore& settings() { return *settings_; }
     ThemeController& theme() { return *theme_; }
     ErrorBoundary* boundary() const { return boundary_; }
+    doc::store::ProjectStore& store() { return *store_; }
+    ProjectLibrary* library() { return library_.get(); }
+    // The root screen, once drawn (null before, and when a test's factory draws another).
+    root::RootScreen* rootScreen() const;
     // Builds the screen inside the boundary; replaceable so tests can draw failing screens.
     void setScreenFactory(ErrorBoundary::ScreenFactory factory) { factory_ = std::move(factory); }
 
@@ -61,6 +75,8 @@ class EditorShell : public QObject {
     StartupOptions options_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<ThemeController> theme_;
+    std::unique_ptr<doc::store::ProjectStore> store_;
+    std::unique_ptr<ProjectLibrary> library_;
     std::function<void()> removeCapture_;
     ErrorBoundary::ScreenFactory factory_;
     ErrorBoundary* boundary_ = nullptr;

@@ -288,4 +288,18 @@ void ProjectStore::notify(std::uint32_t flags, const std::string& documentId,
     }
 }
 
+bool ProjectStore::moveDocument(const std::string& id, size_t toIndex) {
+    auto it = std::find_if(documents_.begin(), documents_.end(),
+                           [&](const std::unique_ptr<OpenDocument>& d) { return d->id == id; });
+    if (it == documents_.end()) return false;
+    size_t from = size_t(it - documents_.begin());
+    size_t to = std::min(toIndex, documents_.size() - 1);
+    if (from == to) return false;
+    std::unique_ptr<OpenDocument> moved = std::move(*it);
+    documents_.erase(it);
+    documents_.insert(documents_.begin() + std::ptrdiff_t(to), std::move(moved));
+    notify(kDocumentsChanged, id);
+    return true;
+}
+
 } // namespace zuv::doc::store

@@ -61,6 +61,9 @@ class ProjectStore {
     // leaves no document (welcome open). False when nothing was closed.
     bool closeDocument(const std::string& id, const std::function<bool()>& confirm = {});
     bool closeProject(const std::function<bool()>& confirm = {});
+    // Moves a listed document to `toIndex` (past the end: last) in the opening order the
+    // tabs follow. False for an unknown id or when it stays where it is.
+    bool moveDocument(const std::string& id, size_t toIndex);
 
     // --- Projects ---------------------------------------------------------------------
     // A new listed, active document with one empty canvas-root page. The file name is the

@@ -1,0 +1,117 @@
+#include "editor_screen.h"
+
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zuv::shell::root {
+
+namespace ds = doc::store;
+
+doc::Camera fitCamera(double pageWidth, double pageHeight, int stageWidth, int stageHeight) {
+    doc::Camera c;
+    if (!(pageWidth > 0) || !(pageHeight > 0) || stageWidth <= 0 || stageHeight <= 0) return c;
+    const double margin = 48;
+    double zx = (stageWidth - 2 * margin) / pageWidth, zy = (stageHeight - 2 * margin) / pageHeight;
+    c.zoom = std::clamp(std::min(zx, zy), 0.02, 1.0);
+    c.panX = std::round((stageWidth - pageWidth * c.zoom) / 2);
+    c.panY = std::round((stageHeight - pageHeight * c.zoom) / 2);
+    return c;
+}
+
+EditorScreen::EditorScreen(ds::ProjectStore& store, canvas::PageCanvas& canvas, ConfirmFn confirm,
+                           QWidget* parent)
+    : QWidget(parent), store_(store), canvas_(canvas) {
+    setObjectName("editorScreen");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new canvas::PageCanvasView(&canvas_, this);
+    view_->setObjectName("pageCanvas");
+    layout->addWidget(view_);
+    switcher_ = new PageSwitcher(store_, std::move(confirm), this);
+    switcher_->raise();
+    refresh({});
+}
+
+void EditorScreen::setPageSwitcherVisible(bool visible) {
+    switcherVisible_ = visible;
+    switcher_->setVisible(visible);
+}
+
+void EditorScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A page first shown before the screen had a size is fitted once it has one.
+    const ds::OpenDocument* doc = store_.active();
+    if (shownDoc_ && doc) {
+        // Still at the fit the screen chose: the fit follows the new size.
+        if (cameraUntouched(doc->editorCamera) && view_->width() > 0) fitPage(*shownDoc_);
+    }
+    placeSwitcher();
+}
+
+void EditorScreen::placeSwitcher() {
+    switcher_->adjustSize();
+    QSize s = switcher_->sizeHint();
+    switcher_->setGeometry(12, height() - s.height() - 12, std::max(s.width(), 220), s.height());
+    switcher_->raise();
+}
+
+void EditorScreen::fitPage(const doc::PageDocument& page) {
+    doc::Camera c = fitCamera(page.width(), page.height(), view_->width(), view_->height());
+    fitted_ = c;
+    store_.setEditorCamera(ds::CameraPatch{c.panX, c.panY, c.zoom});
+}
+
+bool EditorScreen::cameraUntouched(const doc::Camera& cam) const {
+    auto same = [](const doc::Camera& a, const doc::Camera& b) {
+        return a.zoom == b.zoom && a.panX == b.panX && a.panY == b.panY;
+    };
+    return same(cam, doc::Camera{}) || (fitted_ && same(cam, *fitted_));
+}
+
+void EditorScreen::refresh(const StoreChangeSet& changes) {
+    const ds::OpenDocument* doc = store_.active();
+    const ds::StorePage* page = nullptr;
+    if (doc && !doc->pages.empty()) {
+        page = doc->page(doc->editingNodeId);
+        if (!page) page = &doc->pages.front();
+    }
+    std::string docId = doc ? doc->id : std::string();
+    std::string pageId = page ? page->id : std::string();
+    bool newPage = docId != shownDocument_ || pageId != shownPage_;
+    shownDocument_ = docId;
+    shownPage_ = pageId;
+    if (!page) {
+        shownDoc_.reset();
+        canvas_.setDocument(nullptr, std::to_string(++version_));
+    } else if (newPage || page->doc() != shownDoc_) {
+        shownDoc_ = page->doc();
+        canvas_.setDocument(shownDoc_, std::to_string(++version_));
+        // A page seen for the first time, with the store's default camera, is fitted.
+        const doc::Camera& cam = doc->editorCamera;
+        if (newPage && cam.zoom == 1 && cam.panX == 0 && cam.panY == 0 && view_->width() > 0)
+            fitPage(*shownDoc_);
+        else if (newPage)
+            fitted_.reset();
+    }
+    if (doc) {
+        const doc::Camera& cam = doc->editorCamera;
+        canvas_.setViewport({cam.panX, cam.panY, cam.zoom});
+        // The canvas around and under the page's nodes.
+        QColor surface(QString::fromStdString(doc->canvasBackgroundColor));
+        if (surface.isValid() && view_->palette().color(QPalette::Window) != surface) {
+            QPalette p = view_->palette();
+            p.setColor(QPalette::Window, surface);
+            view_->setPalette(p);
+            view_->update();
+        }
+    }
+    if (newPage || changes.has(ds::kPagesChanged) || changes.has(ds::kFocusChanged) ||
+        changes.has(ds::kDocumentsChanged) || changes.flags == 0)
+        switcher_->refresh();
+    placeSwitcher();
+}
+
+} // namespace zuv::shell::root

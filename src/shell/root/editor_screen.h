@@ -1,0 +1,57 @@
+#pragma once
+// The editor of the active project: the page canvas showing its focused page (or its first
+// page) with the camera the project store keeps, and the page switcher over the canvas's
+// bottom left corner. One canvas serves every project, so its bitmap cache (decoded images)
+// is shared when the user switches tabs.
+
+#include "page_switcher.h"
+#include "shell/store/store_notifier.h"
+
+#include "canvas/page/page_canvas.h"
+#include "canvas/page/page_canvas_view.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace zuv::shell::root {
+
+class EditorScreen : public QWidget {
+    Q_OBJECT
+  public:
+    // `canvas` is not owned and must outlive the screen.
+    EditorScreen(doc::store::ProjectStore& store, canvas::PageCanvas& canvas, ConfirmFn confirm,
+                 QWidget* parent = nullptr);
+
+    // Shows what the store holds now.
+    void refresh(const StoreChangeSet& changes);
+    PageSwitcher* pageSwitcher() const { return switcher_; }
+    canvas::PageCanvasView* canvasView() const { return view_; }
+    // The page shown, empty when none.
+    const std::string& shownPage() const { return shownPage_; }
+    void setPageSwitcherVisible(bool visible);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void placeSwitcher();
+    void fitPage(const doc::PageDocument& page);
+    bool cameraUntouched(const doc::Camera& cam) const;
+
+    doc::store::ProjectStore& store_;
+    canvas::PageCanvas& canvas_;
+    canvas::PageCanvasView* view_ = nullptr;
+    PageSwitcher* switcher_ = nullptr;
+    std::string shownDocument_, shownPage_;
+    doc::DocumentPtr shownDoc_;
+    uint64_t version_ = 0;
+    bool switcherVisible_ = true;
+    std::optional<doc::Camera> fitted_; // the camera the last fit set
+};
+
+// The camera that shows a page of `pageWidth` x `pageHeight` whole and centred in a stage of
+// `stageWidth` x `stageHeight`, with a margin, never above 100 %.
+doc::Camera fitCamera(double pageWidth, double pageHeight, int stageWidth, int stageHeight);
+
+} // namespace zuv::shell::root

@@ -1,0 +1,445 @@
+#include "root_screen.h"
+
+#include "about_box.h"
+#include "i18n/localisation.h"
+#include "settings/settings_store.h"
+#include "shell/library/project_library.h"
+#include "start_screen.h"
+
+#include "canvas/stage/bitmap_cache.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zuv::shell::root {
+
+namespace ds = doc::store;
+
+namespace {
+
+QString fileNameOf(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).fileName();
+}
+
+} // namespace
+
+RootScreen::RootScreen(RootServices services, QWidget* parent)
+    : QWidget(parent), s_(std::move(services)), store_(*s_.store) {
+    setObjectName("rootScreen");
+    if (!s_.confirm) s_.confirm = messageBoxConfirm(this);
+    notifier_ = std::make_unique<StoreNotifier>(store_);
+
+    canvas::PageCanvas::Options canvasOptions;
+    canvasOptions.load = canvas::assetBitmapLoader(s_.library ? &s_.library->images() : nullptr);
+    QPointer<RootScreen> self(this);
+    canvasOptions.onBitmapEvent = [self](const canvas::BitmapEvent& e) {
+        if (self && e.type == canvas::kImageTooLarge) self->showAlert(t("app.imageTooLarge"));
+    };
+    canvas_ = std::make_unique<canvas::PageCanvas>(std::move(canvasOptions));
+    canvas_->stage().setCheckerboardTransparent(true); // an empty new page still shows
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    TabActions tabs;
+    tabs.activate = [this](const std::string& id) { activate(id); };
+    tabs.close = [this](const std::string& id) { closeDocument(id); };
+    tabs.move = [this](const std::string& id, int to) { moveDocument(id, to); };
+    tabs.add = [this] { newProject(); };
+    TitleBarActions bar;
+    bar.home = [this] { toggleWelcome(); };
+    bar.import = [this] { openWithDialog(); };
+    bar.primary = [this] {
+        if (store_.welcomeOpen() || store_.documents().empty()) newProject();
+    };
+    titleBar_ = new TitleBar(store_, std::move(tabs), std::move(bar), this);
+    layout->addWidget(titleBar_);
+
+    body_ = new QStackedWidget(this);
+    body_->setObjectName("workspace");
+    if (s_.theme)
+        welcome_ = new StartScreen(s_.theme, s_.pendingFileCount, body_);
+    else
+        welcome_ = new QWidget(body_);
+    welcome_->setObjectName("welcomeScreen");
+    editor_ = new EditorScreen(store_, *canvas_, s_.confirm, body_);
+    body_->addWidget(welcome_);
+    body_->addWidget(editor_);
+    layout->addWidget(body_, 1);
+
+    alert_ = new QLabel(this);
+    alert_->setObjectName("alertBanner");
+    alert_->setAlignment(Qt::AlignCenter);
+    alert_->setWordWrap(true);
+    alert_->setStyleSheet("QLabel#alertBanner { background: #b3261e; color: white; border-radius: 6px;"
+                          " padding: 8px 14px; }");
+    alert_->hide();
+    alertTimer_ = new QTimer(this);
+    alertTimer_->setSingleShot(true);
+    connect(alertTimer_, &QTimer::timeout, alert_, &QWidget::hide);
+
+    loading_ = new QWidget(this);
+    loading_->setObjectName("loadingOverlay");
+    loading_->setAttribute(Qt::WA_StyledBackground);
+    loading_->setStyleSheet("QWidget#loadingOverlay { background: rgba(0, 0, 0, 140); }"
+                            " QLabel { color: white; font-size: 15px; }");
+    auto* loadingLayout = new QVBoxLayout(loading_);
+    loadingText_ = new QLabel(loading_);
+    loadingText_->setObjectName("loadingText");
+    loadingText_->setAlignment(Qt::AlignCenter);
+    loadingLayout->addWidget(loadingText_);
+    loading_->hide();
+
+    connect(notifier_.get(), &StoreNotifier::changed, this,
+            [this](const StoreChangeSet& changes) { refresh(changes); });
+    if (s_.settings)
+        connect(s_.settings, &SettingsStore::windowEvent, this,
+                [this](const QString& name, const QJsonObject&) {
+                    if (name == "zuv:open-about") showAbout();
+                    if (name == "zuv:vakro-open-files") drainPendingFiles();
+                });
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    connect(next, &QShortcut::activated, this, [this] { titleBar_->tabs()->cycle(1); });
+    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
+    connect(previous, &QShortcut::activated, this, [this] { titleBar_->tabs()->cycle(-1); });
+    refresh({});
+}
+
+RootScreen::~RootScreen() {
+    canvas_->dispose();
+}
+
+bool RootScreen::autosaveDrafts() const {
+    if (!s_.settings) return true;
+    nlohmann::json v = s_.settings->getSetting("zuv.editor.autoSaveDrafts");
+    return !(v.is_boolean() && !v.get<bool>());
+}
+
+void RootScreen::refresh(const StoreChangeSet& changes) {
+    const bool welcomeOpen = store_.welcomeOpen() || !store_.active() || store_.documents().empty();
+    FrameState state;
+    state.width = width();
+    state.welcomeOpen = welcomeOpen;
+    FrameParts parts = frameParts(state);
+    body_->setCurrentWidget(welcomeOpen ? welcome_ : static_cast<QWidget*>(editor_));
+    editor_->refresh(changes);
+    editor_->setPageSwitcherVisible(parts.pageSwitcher);
+    // Export comes with the export dialog; until then the editor's primary action is off.
+    titleBar_->refresh(welcomeOpen, autosaveDrafts(), parts.mobile, welcomeOpen);
+    const std::optional<std::string>& loading = store_.documentLoading();
+    setLoading(loading ? QString::fromStdString(*loading) : QString());
+    if (const ds::OpenDocument* doc = store_.active(); doc && !store_.documents().empty())
+        window()->setWindowTitle(tabLabel(QString::fromStdString(doc->fileName)) +
+                                 (doc->isDirty ? " •" : "") + " — " + t("app.name"));
+    else
+        window()->setWindowTitle(t("app.name"));
+}
+
+void RootScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeOverlays();
+    refresh({});
+}
+
+void RootScreen::keyPressEvent(QKeyEvent* event) {
+    QWidget::keyPressEvent(event);
+}
+
+void RootScreen::placeOverlays() {
+    loading_->setGeometry(rect());
+    int w = std::min(width() - 40, 520);
+    alert_->setFixedWidth(std::max(w, 120));
+    alert_->adjustSize();
+    alert_->move((width() - alert_->width()) / 2, kTitleBarHeight + 12);
+    alert_->raise();
+}
+
+void RootScreen::setLoading(const QString& text) {
+    loadingText_->setText(text);
+    loading_->setVisible(!text.isEmpty());
+    if (!text.isEmpty()) {
+        loading_->setGeometry(rect());
+        loading_->raise();
+    }
+}
+
+void RootScreen::showAlert(const QString& text) {
+    alert_->setText(text);
+    alert_->show();
+    placeOverlays();
+    alertTimer_->start(kAlertMs);
+}
+
+void RootScreen::toggleWelcome() {
+    if (store_.documents().empty()) return; // nothing to go back to
+    store_.setWelcomeOpen(!store_.welcomeOpen());
+    notifier_->flush();
+}
+
+void RootScreen::activate(const std::string& id) {
+    store_.switchDocument(id);
+    store_.setWelcomeOpen(false);
+    notifier_->flush();
+}
+
+void RootScreen::moveDocument(const std::string& id, int toIndex) {
+    store_.moveDocument(id, size_t(std::max(0, toIndex)));
+    notifier_->flush();
+}
+
+void RootScreen::reportFlow(const std::string& what, bool success, bool canceled,
+                            const std::string& error, const std::vector<std::string>& missing) {
+    if (!success && !canceled) {
+        if (what == "open") {
+            showAlert(t("app.openFailed"));
+        } else if (what == "open-missing") {
+            showAlert(t("app.fileMissing", {{"name", error}}));
+        } else if (what == "save") {
+            showAlert(t("app.saveFailed", {{"code", error}}));
+        } else {
+            showAlert(QString::fromStdString(error));
+        }
+    } else if (success && !missing.empty()) {
+        showAlert(t("app.imagesMissing", {{"count", std::to_string(missing.size())}}));
+    }
+    emit flowFinished(success, QString::fromStdString(error));
+}
+
+void RootScreen::newProject() {
+    Result<std::string> made = s_.library ? s_.library->newProject() : store_.newZuvProject();
+    if (!made) showAlert(QString::fromStdString(made.error()));
+    store_.setWelcomeOpen(false);
+    notifier_->flush();
+}
+
+void RootScreen::openPath(const std::string& path) {
+    if (!s_.library) return;
+    QPointer<RootScreen> self(this);
+    if (!QFileInfo::exists(QString::fromStdString(path))) {
+        reportFlow("open-missing", false, false, fileNameOf(path).toStdString(), {});
+        return;
+    }
+    store_.setDocumentLoading(t("app.openingDocument").toStdString());
+    notifier_->flush();
+    s_.library->openProjectPath(path, [self](const FlowResult& r) {
+        if (!self) return;
+        self->store_.setDocumentLoading(std::nullopt);
+        if (r.success) self->store_.setWelcomeOpen(false);
+        self->notifier_->flush();
+        self->reportFlow("open", r.success, r.canceled, r.error, r.missingImages);
+    });
+}
+
+void RootScreen::openWithDialog() {
+    if (!s_.library) return;
+    QPointer<RootScreen> self(this);
+    s_.library->openWithDialog([self](const FlowResult& r) {
+        if (!self) return;
+        self->store_.setDocumentLoading(std::nullopt);
+        if (r.success) self->store_.setWelcomeOpen(false);
+        self->notifier_->flush();
+        self->reportFlow("open", r.success, r.canceled, r.error, r.missingImages);
+    });
+}
+
+void RootScreen::openRecent(const std::string& id) {
+    if (!s_.library) return;
+    QPointer<RootScreen> self(this);
+    s_.library->openRecent(id, [self](const FlowResult& r) {
+        if (!self) return;
+        if (r.success) self->store_.setWelcomeOpen(false);
+        self->notifier_->flush();
+        bool missing = r.error == kRecentFileMissing;
+        self->reportFlow(missing ? "open-missing" : "open", r.success, r.canceled,
+                         missing ? fileNameOf(r.filePath).toStdString() : r.error, r.missingImages);
+    });
+}
+
+void RootScreen::save(bool saveAs) {
+    if (!s_.library || !store_.active() || store_.documents().empty()) return;
+    QPointer<RootScreen> self(this);
+    auto run = std::make_shared<std::function<void(SaveOptions)>>();
+    *run = [self, run](SaveOptions options) {
+        if (!self) return;
+        self->s_.library->save(options, [self, run, options](const FlowResult& r) mutable {
+            if (!self) return;
+            self->notifier_->flush();
+            if (!r.success && !r.missingImages.empty() && !options.allowMissingImages) {
+                QString names;
+                for (const std::string& id : r.missingImages) names += "\n• " + QString::fromStdString(id);
+                if (self->s_.confirm(t("app.imagesMissingTitle"), t("app.imagesMissingSave") + names)) {
+                    options.allowMissingImages = true;
+                    (*run)(options);
+                    return;
+                }
+                self->reportFlow("save", false, true, r.error, {});
+                return;
+            }
+            if (!r.success && r.error == kFileChangedOnDisk && !options.overwriteChanged) {
+                if (self->s_.confirm(t("app.fileChangedTitle"), t("app.fileChangedBody"))) {
+                    options.overwriteChanged = true;
+                    (*run)(options);
+                    return;
+                }
+                self->reportFlow("save", false, true, r.error, {});
+                return;
+            }
+            self->reportFlow("save", r.success, r.canceled, r.error, {});
+        });
+    };
+    SaveOptions options;
+    options.saveAs = saveAs;
+    (*run)(options);
+}
+
+bool RootScreen::closeDocument(const std::string& id) {
+    const ds::OpenDocument* doc = store_.document(id);
+    if (!doc) return false;
+    // Without asking only when a draft copy holds the edits of a never-saved project.
+    bool held = autosaveDrafts() && doc->filePath.empty() && !doc->draftId.empty();
+    bool ask = doc->isDirty && !held;
+    bool agreed = !ask || s_.confirm(t("editor.exit.confirmTitle"), t("editor.exit.confirmBody"));
+    if (!agreed) return false;
+    if (s_.library && ask) s_.library->forgetCrashDrafts(*doc); // the user let the edits go
+    bool closed = store_.closeDocument(id, [] { return true; });
+    notifier_->flush();
+    return closed;
+}
+
+bool RootScreen::closeActiveDocument() {
+    std::optional<std::string> id = store_.activeDocumentId();
+    return id && closeDocument(*id);
+}
+
+bool RootScreen::confirmQuit() {
+    bool drafts = autosaveDrafts();
+    int unsaved = 0;
+    for (const ds::OpenDocument* d : store_.documents())
+        if (d->isDirty && !(drafts && d->filePath.empty() && !d->draftId.empty())) ++unsaved;
+    if (unsaved == 0) return true;
+    return s_.confirm(t("editor.exit.confirmTitle"), t("editor.exit.confirmBody"));
+}
+
+void RootScreen::undo() {
+    const ds::OpenDocument* doc = store_.active();
+    if (!doc || editor_->shownPage().empty()) return;
+    store_.editPage(editor_->shownPage(), [](doc::history::PageEditor& e) { return Result<bool>(e.undo()); });
+    notifier_->flush();
+}
+
+void RootScreen::redo() {
+    const ds::OpenDocument* doc = store_.active();
+    if (!doc || editor_->shownPage().empty()) return;
+    store_.editPage(editor_->shownPage(), [](doc::history::PageEditor& e) { return Result<bool>(e.redo()); });
+    notifier_->flush();
+}
+
+void RootScreen::showAbout() {
+    if (findChild<AboutBox*>()) return;
+    auto* box = new AboutBox(s_.version, s_.legalDocumentsDir, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void RootScreen::runStartActions() {
+    if (started_) return;
+    started_ = true;
+    if (s_.library && s_.library->pendingRecovery()) {
+        Result<std::string> restored = s_.library->restoreRecovery();
+        if (!restored) showAlert(t("app.recoveryFailed"));
+        else store_.setWelcomeOpen(false);
+        notifier_->flush();
+    }
+    drainPendingFiles();
+}
+
+void RootScreen::drainPendingFiles() {
+    if (!s_.takePendingFiles) return;
+    if (draining_) {
+        drainAgain_ = true;
+        return;
+    }
+    draining_ = true;
+    auto queue = std::make_shared<std::vector<std::string>>(s_.takePendingFiles());
+    auto step = std::make_shared<std::function<void()>>();
+    QPointer<RootScreen> self(this);
+    *step = [self, queue, step] {
+        if (!self) return;
+        if (queue->empty()) {
+            self->draining_ = false;
+            if (self->drainAgain_) {
+                self->drainAgain_ = false;
+                self->drainPendingFiles();
+            }
+            return;
+        }
+        std::string path = queue->front();
+        queue->erase(queue->begin());
+        // Each file in turn: the next opens once this one has finished, failed or not.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(self, &RootScreen::flowFinished, self, [connection, step](bool, const QString&) {
+            disconnect(*connection);
+            QTimer::singleShot(0, [step] { (*step)(); });
+        });
+        self->openPath(path);
+    };
+    (*step)();
+}
+
+void RootScreen::fillRecentMenu(QMenu* menu) {
+    menu->clear();
+    if (!s_.library) return;
+    RecentFilter filter;
+    std::vector<RecentFile> recents = s_.library->recents().list(filter);
+    if (recents.size() > 10) recents.resize(10);
+    for (const RecentFile& r : recents) {
+        QAction* a = menu->addAction(QString::fromStdString(r.name));
+        a->setToolTip(QString::fromStdString(r.path));
+        std::string id = r.id;
+        connect(a, &QAction::triggered, this, [this, id] { openRecent(id); });
+    }
+    if (recents.empty()) menu->addAction(t("menu.noRecent"))->setEnabled(false);
+}
+
+void RootScreen::installMenus(QMenuBar* bar) {
+    // Texts follow the interface language.
+    auto titled = [](QMenu* menu, const char* key) {
+        bindText(menu, key, [menu](const QString& s) { menu->setTitle(s); });
+        return menu;
+    };
+    auto add = [this](QMenu* menu, const char* key, const QKeySequence& keys, auto fn) {
+        QAction* a = menu->addAction(QString(), keys, this, fn);
+        bindText(a, key, [a](const QString& s) { a->setText(s); });
+        return a;
+    };
+    QMenu* file = titled(bar->addMenu(QString()), ZUV_TEXT_KEY("menu.file"));
+    file->setObjectName("fileMenu");
+    add(file, ZUV_TEXT_KEY("menu.new"), QKeySequence::New, [this] { newProject(); });
+    add(file, ZUV_TEXT_KEY("menu.open"), QKeySequence::Open, [this] { openWithDialog(); });
+    QMenu* recent = titled(file->addMenu(QString()), ZUV_TEXT_KEY("menu.openRecent"));
+    recent->setObjectName("recentMenu");
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentMenu(recent); });
+    file->addSeparator();
+    add(file, ZUV_TEXT_KEY("menu.save"), QKeySequence::Save, [this] { save(false); });
+    add(file, ZUV_TEXT_KEY("menu.saveAs"), QKeySequence::SaveAs, [this] { save(true); });
+    file->addSeparator();
+    add(file, ZUV_TEXT_KEY("menu.closeTab"), QKeySequence::Close, [this] { closeActiveDocument(); });
+    QAction* quit = add(file, ZUV_TEXT_KEY("menu.quit"), QKeySequence::Quit, [this] { window()->close(); });
+    quit->setMenuRole(QAction::QuitRole);
+    QMenu* edit = titled(bar->addMenu(QString()), ZUV_TEXT_KEY("menu.edit"));
+    edit->setObjectName("editMenu");
+    add(edit, ZUV_TEXT_KEY("menu.undo"), QKeySequence::Undo, [this] { undo(); });
+    add(edit, ZUV_TEXT_KEY("menu.redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
+    QMenu* help = titled(bar->addMenu(QString()), ZUV_TEXT_KEY("menu.help"));
+    QAction* about = add(help, ZUV_TEXT_KEY("release.about"), QKeySequence(), [this] { showAbout(); });
+    about->setMenuRole(QAction::AboutRole);
+}
+
+} // namespace zuv::shell::root
