@@ -166,10 +166,14 @@ void EditorDraftSaver::finish(const std::shared_ptr<Job>& job) {
 }
 
 bool EditorDraftSaver::wait(std::chrono::milliseconds timeout) {
-    auto job = inFlight_;
-    if (!job) return true;
-    if (!job->waitDone(timeout)) return false;
-    finish(job);
+    // The next flush a finished one asks for waits for its timer, so this ends.
+    const auto deadline = Steady::now() + timeout;
+    while (auto job = inFlight_) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
+        if (left.count() <= 0 || !job->waitDone(left)) return false;
+        finish(job);
+    }
     return true;
 }
 
@@ -317,10 +321,14 @@ void UnsavedDraftSaver::finish(const std::shared_ptr<Job>& job) {
 }
 
 bool UnsavedDraftSaver::wait(std::chrono::milliseconds timeout) {
-    auto job = inFlight_;
-    if (!job) return true;
-    if (!job->waitDone(timeout)) return false;
-    finish(job);
+    // A finished write may chain the next one (changes made meanwhile); wait for all.
+    const auto deadline = Steady::now() + timeout;
+    while (auto job = inFlight_) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
+        if (left.count() <= 0 || !job->waitDone(left)) return false;
+        finish(job);
+    }
     return true;
 }
 

@@ -7,7 +7,9 @@
 #include "document/serialise.h"
 
 #include <QDateTime>
+
 #include <QMetaObject>
+#include <fstream>
 
 #include <sys/stat.h>
 
@@ -150,6 +152,8 @@ bool ProjectLibrary::closeDocument(const std::string& id, const std::function<bo
     for (const auto& p : doc->pages)
         pages.push_back(p.id);
     if (store_.activeDocumentId() == id && doc->filePath.empty()) {
+        // A write in flight may hold an older state; the last one must hold this one.
+        unsavedDrafts_->wait();
         unsavedDrafts_->writeNow(false);
         unsavedDrafts_->wait();
     }
@@ -158,6 +162,75 @@ bool ProjectLibrary::closeDocument(const std::string& id, const std::function<bo
     for (const auto& p : pages)
         crashDrafts_->remove(p);
     return true;
+}
+
+// --- Covers ----------------------------------------------------------------------------
+
+void ProjectLibrary::loadCover(const RecentFile& entry, CoverQueue::Done done,
+                               bool ignoreEmbedded) {
+    const std::string key = "recent:" + entry.id + ":" + std::to_string(entry.updatedAt) + ":" +
+                            std::to_string(entry.size) + (ignoreEmbedded ? ":own" : "");
+    if (entry.path.empty()) {
+        auto draft = draftCopies_->load(entry.id);
+        if (draft) {
+            auto bytes = std::make_shared<const std::string>(draft->bytes.toStdString());
+            const std::string name = entry.name;
+            covers_->request(
+                key + ":" + std::to_string(draft->savedAt),
+                [bytes, name] { return coverForProjectBytes(name, bytes, false); },
+                std::move(done));
+            return;
+        }
+    }
+    const std::string stored = ignoreEmbedded ? std::string() : entry.preview;
+    if (!stored.empty() || entry.path.empty()) {
+        covers_->request(
+            key,
+            [stored]() -> Result<std::string> {
+                if (stored.empty()) return Error{kCoverCanvasUnavailable};
+                return stored;
+            },
+            std::move(done));
+        return;
+    }
+    const std::string path = entry.path, name = entry.name;
+    covers_->request(
+        key,
+        [path, name, stored]() -> Result<std::string> {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(path, ec);
+            if (ec) return Error{kRecentFileMissing};
+            if (int64_t(size) > kMaxCoverFileBytes) {
+                if (!stored.empty()) return stored;
+                return Error{kCoverFileTooLarge};
+            }
+            std::ifstream in(path, std::ios::binary);
+            auto bytes = std::make_shared<const std::string>((std::istreambuf_iterator<char>(in)),
+                                                             std::istreambuf_iterator<char>());
+            return coverForProjectBytes(name, bytes, true);
+        },
+        std::move(done));
+}
+
+void ProjectLibrary::loadCover(const WorkspaceEntry& entry, CoverQueue::Done done) {
+    const std::string key = "workspace:" + entry.path + ":" + std::to_string(entry.updatedAt) +
+                            ":" + std::to_string(entry.size);
+    if (entry.size > kMaxCoverFileBytes) {
+        covers_->request(
+            key, [] { return Result<std::string>(Error{kCoverFileTooLarge}); }, std::move(done));
+        return;
+    }
+    const std::string path = entry.path, name = entry.name;
+    covers_->request(
+        key,
+        [path, name]() -> Result<std::string> {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) return Error{kRecentFileMissing};
+            auto bytes = std::make_shared<const std::string>((std::istreambuf_iterator<char>(in)),
+                                                             std::istreambuf_iterator<char>());
+            return coverForProjectBytes(name, bytes, true);
+        },
+        std::move(done));
 }
 
 // --- Open --------------------------------------------------------------------------------

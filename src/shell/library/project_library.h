@@ -128,6 +128,14 @@ class ProjectLibrary : public QObject {
     // The active project as a snapshot archive "<name>.zip" through the save dialog.
     void exportSnapshot(FlowDone done);
 
+    // The cover of a recent entry: a pathless entry's draft copy drawn, else its stored
+    // preview (unless `ignoreEmbedded`), else its file drawn; a file over 100 MiB gives the
+    // stored preview or kCoverFileTooLarge. Through covers(): two jobs at a time, results
+    // cached by id, update time and size. `done` runs on the UI thread.
+    void loadCover(const RecentFile& entry, CoverQueue::Done done, bool ignoreEmbedded = false);
+    // The cover of a workspace file, drawn from its bytes (its embedded preview first).
+    void loadCover(const WorkspaceEntry& entry, CoverQueue::Done done);
+
     // Crash recovery at start: the newest crash draft, if any.
     std::optional<CrashDraft> pendingRecovery() const;
     // Loads the newest draft as a project and writes its draft copy; the crash draft is

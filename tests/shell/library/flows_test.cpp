@@ -282,6 +282,41 @@ TEST_F(Flows, ClosingADocumentDropsItsCrashDraftsOnlyWhenClosed) {
     EXPECT_EQ(opened->project.pages[0].document.nodes.size(), 1u);
 }
 
+TEST_F(Flows, CoversComeFromDraftsFilesAndTheCache) {
+    ASSERT_TRUE(library->newProject({}));
+    addRect();
+    library->unsavedDrafts().writeNow(false);
+    ASSERT_TRUE(library->unsavedDrafts().wait());
+    const RecentFile draft = *library->recents().find(store.active()->draftId);
+    std::optional<Result<std::string>> got;
+    auto collect = [&](const std::string&, const Result<std::string>& r) { got = r; };
+    library->loadCover(draft, collect);
+    QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 5000);
+    ASSERT_TRUE(*got) << got->error();
+    EXPECT_EQ(got->value().rfind("data:image/png;base64,", 0), 0u);
+
+    const fs::path target = root() / "covered.zuv";
+    ASSERT_TRUE(saveAs(target).success);
+    RecentFile saved = library->recents().list()[0];
+    saved.preview.clear();
+    got.reset();
+    library->loadCover(saved, collect);
+    QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 5000);
+    ASSERT_TRUE(*got) << got->error();
+    // Asked again with the same key, the answer comes from the cache at once.
+    got.reset();
+    library->loadCover(saved, collect);
+    EXPECT_TRUE(got.has_value());
+
+    fs::remove(target);
+    saved.updatedAt += 1; // a new key, so no cached answer
+    got.reset();
+    library->loadCover(saved, collect);
+    QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 5000);
+    EXPECT_EQ(got->error(), kRecentFileMissing);
+    EXPECT_LE(library->covers().running(), 2);
+}
+
 TEST_F(Flows, OtherFormatsAreRefusedByName) {
     ASSERT_TRUE(library->newProject({}));
     store.setFileName("Poster.svg");
