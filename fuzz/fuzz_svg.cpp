@@ -7,6 +7,8 @@
 
 #include "document/serialise.h"
 
+#include <QGuiApplication>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,9 +40,21 @@ void checkLinks(const std::vector<doc::NodePtr>& nodes) {
     }
 }
 
+// Text is laid out by Qt's shaper when written, which needs an application (offscreen).
+void ensureGui() {
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz_svg";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ensureGui();
     std::string text = io::svg::decodeSvgBytes(
         std::string_view(reinterpret_cast<const char*>(data), size));
     io::svg::isSvgString(text);

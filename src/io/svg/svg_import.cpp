@@ -77,7 +77,7 @@ size_t skipProlog(std::string_view t, size_t i) {
                 else if (t[k] == ']') bracket = std::max(0, bracket - 1);
                 else if (t[k] == '>' && bracket == 0) break;
             }
-            i = k + 1;
+            i = std::min(t.size(), k + 1);
         } else {
             break;
         }

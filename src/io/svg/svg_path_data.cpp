@@ -179,8 +179,8 @@ PathData parsePathData(std::string_view d, size_t maxAnchors) {
         if (isCommand(d[0])) {
             cmd = d[0];
             d.remove_prefix(1);
-        } else if (cmd == 0) {
-            break;
+        } else if (cmd == 0 || cmd == 'Z' || cmd == 'z') {
+            break; // numbers after a close repeat nothing (and would loop forever)
         }
         bool rel = cmd >= 'a' && cmd <= 'z';
         char up = rel ? char(cmd - 32) : cmd;

@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"lone angle brackets", "<svg>< <<>> <rect width=5 height=5/></svg>", "", 1},
         HostileCase{"unterminated comment", "<svg><rect width='5' height='5'/><!-- never ends", "", 1},
         HostileCase{"unterminated quote", "<svg><rect width=\"5 height='5'/></svg>", "", 1},
+        HostileCase{"numbers after a close", "<svg><path d='M0 0 L5 5 Z 5 5 6 6'/></svg>", "", 1},
         HostileCase{"nan and huge coordinates",
                     "<svg><rect x='NaN' y='1e308' width='1e308' height='1e308'/><circle cx='1e308' r='1e308'/>"
                     "<path d='M0 0 L1e308 1e308 L-1e308 0Z'/><rect width='inf' height='5'/></svg>", "", 0},

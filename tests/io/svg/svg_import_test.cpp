@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SvgStringCase{"<svgx></svg>", false},
                       SvgStringCase{"<html><svg></svg></html>", false},
                       SvgStringCase{"", false},
-                      SvgStringCase{"<!-- <svg></svg>", false}));
+                      SvgStringCase{"<!-- <svg></svg>", false},
+                      SvgStringCase{"<!DOCTYPE svg [ <svg></svg>", false}));
 
 TEST(SvgFiles, NamesEndInSvgAnyCase) {
     EXPECT_TRUE(isSvgFileName("logo.svg"));
