@@ -32,6 +32,7 @@ EditorScreen::EditorScreen(ds::ProjectStore& store, canvas::PageCanvas& canvas, 
     layout->addWidget(view_);
     switcher_ = new PageSwitcher(store_, std::move(confirm), this);
     switcher_->raise();
+    connect(switcher_, &PageSwitcher::geometryChanged, this, [this] { placeSwitcher(); });
     refresh({});
 }
 
@@ -54,7 +55,7 @@ void EditorScreen::resizeEvent(QResizeEvent* event) {
 void EditorScreen::placeSwitcher() {
     switcher_->adjustSize();
     QSize s = switcher_->sizeHint();
-    switcher_->setGeometry(12, height() - s.height() - 12, std::max(s.width(), 220), s.height());
+    switcher_->setGeometry(12, height() - s.height() - 12, s.width(), s.height());
     switcher_->raise();
 }
 

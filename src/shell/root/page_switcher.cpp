@@ -73,6 +73,7 @@ void PageSwitcher::setListOpen(bool open) {
         if (row->rename_->isVisible() && !open) finishRename(row, true);
     list_->setVisible(open);
     adjustSize();
+    emit geometryChanged();
 }
 
 QList<PageRow*> PageSwitcher::rows() const {
@@ -115,6 +116,7 @@ void PageSwitcher::refresh() {
     trigger_->setText(label + "   " + position);
     if (pages.empty()) list_->show();
     adjustSize();
+    emit geometryChanged();
 }
 
 bool PageSwitcher::eventFilter(QObject* watched, QEvent* event) {
@@ -130,6 +132,7 @@ bool PageSwitcher::eventFilter(QObject* watched, QEvent* event) {
                 if (row->rename_->isVisible()) finishRename(row, false);
             list_->hide();
             adjustSize();
+            emit geometryChanged();
             return true;
         }
     }

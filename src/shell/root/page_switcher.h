@@ -37,6 +37,10 @@ class PageSwitcher : public QFrame {
     // The row widgets, in page order (tests).
     QList<PageRow*> rows() const;
 
+  signals:
+    // The list opened or closed, or its rows changed: the owner places it again.
+    void geometryChanged();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
