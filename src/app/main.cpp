@@ -12,7 +12,11 @@
 #include "shell/main_window.h"
 #include "shell/native_dialogs_qt.h"
 #include "shell/settings/local_storage.h"
+#include "shell/diagnostics/startup_trace.h"
+#include "shell/root/root_screen.h"
 #include "shell/startup.h"
+
+#include <QElapsedTimer>
 
 #include <QStandardPaths>
 
@@ -29,6 +33,8 @@ zuv::shell::MainWindowConfig windowConfig(const zuv::host::WindowConfig& w) {
 } // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (auto status = zuv::app::runCommandLine(args, std::cout, std::cerr)) return *status;
 
@@ -65,8 +71,16 @@ int main(int argc, char** argv) {
     options.version = QString::fromStdString(std::string(zuv::host::appIdentity().version));
     zuv::shell::recordStorageErrors();
     zuv::shell::EditorShell shell(window, zuv::shell::localStorage(), options);
+    zuv::shell::StartupTrace* trace = zuv::shell::StartupTrace::fromEnvironment(sinceStart, &window);
+    if (trace)
+        QObject::connect(&shell, &zuv::shell::EditorShell::rootScreenShown, trace, [&shell, trace] {
+            if (auto* screen = shell.rootScreen())
+                QObject::connect(screen, &zuv::shell::root::RootScreen::firstCanvasFrame, trace,
+                                 &zuv::shell::StartupTrace::canvasFramePainted);
+        });
     shell.start();
     window.show();
+    if (trace) trace->watchWindow(window.windowHandle());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&host] { host.onExit(); });
     int status = app.exec();
     zuv::canvas::installFontLoader(nullptr);

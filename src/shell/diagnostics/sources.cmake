@@ -9,4 +9,6 @@ set(ZUV_SHELL_DIAGNOSTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/indented_json.h
   ${CMAKE_CURRENT_LIST_DIR}/sanitize.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sanitize.h
+  ${CMAKE_CURRENT_LIST_DIR}/startup_trace.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/startup_trace.h
 )

@@ -7,6 +7,11 @@
 #include "start_screen.h"
 
 #include "canvas/stage/bitmap_cache.h"
+#include "io/svg/svg_import.h"
+#include "io/svg/svg_writer.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -44,6 +49,20 @@ RootScreen::RootScreen(RootServices services, QWidget* parent)
     };
     canvas_ = std::make_unique<canvas::PageCanvas>(std::move(canvasOptions));
     canvas_->stage().setCheckerboardTransparent(true); // an empty new page still shows
+    canvas::ClipboardOptions clip;
+    clip.images = &canvas_->bitmaps();
+    clip.svg = [](const doc::PageDocument& page, const std::vector<std::string>& ids)
+        -> std::optional<std::string> {
+        auto svg = io::svg::getSelectedSvg(page, ids);
+        if (!svg) return std::nullopt;
+        return std::move(svg).value();
+    };
+    clip.svgImport = [](const std::string& text) -> std::optional<std::vector<doc::NodePtr>> {
+        auto read = io::svg::parseSvgStringToNodes(text);
+        if (!read) return std::nullopt;
+        return std::move(read.value().nodes);
+    };
+    clipboard_ = std::make_unique<canvas::LayerClipboardController>(std::move(clip));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -97,6 +116,11 @@ RootScreen::RootScreen(RootServices services, QWidget* parent)
     loadingLayout->addWidget(loadingText_);
     loading_->hide();
 
+    connect(canvas_.get(), &canvas::PageCanvas::framePainted, this, [this] {
+        if (firstFrame_ || editor_->shownPage().empty() || !editor_->isVisible()) return;
+        firstFrame_ = true;
+        emit firstCanvasFrame();
+    });
     connect(notifier_.get(), &StoreNotifier::changed, this,
             [this](const StoreChangeSet& changes) { refresh(changes); });
     if (s_.settings)
@@ -341,6 +365,48 @@ void RootScreen::redo() {
     notifier_->flush();
 }
 
+void RootScreen::editShownPage(const std::function<Result<bool>(doc::history::PageEditor&)>& edit) {
+    if (!store_.active() || editor_->shownPage().empty() || store_.welcomeOpen()) return;
+    Result<bool> done = store_.editPage(editor_->shownPage(), edit);
+    if (!done) showAlert(t("editor.editRefused", {{"code", done.error()}}));
+    notifier_->flush();
+}
+
+void RootScreen::copySelection() {
+    editShownPage([this](doc::history::PageEditor& e) {
+        return Result<bool>(clipboard_->copySelected(e, *QGuiApplication::clipboard()));
+    });
+}
+
+void RootScreen::cutSelection() {
+    editShownPage([this](doc::history::PageEditor& e) { return clipboard_->cutSelected(e, *QGuiApplication::clipboard()); });
+}
+
+void RootScreen::paste() {
+    editShownPage([this](doc::history::PageEditor& e) {
+        Result<bool> pasted = clipboard_->paste(e, nullptr, std::nullopt);
+        // An empty clipboard is no failure worth a banner.
+        if (!pasted && pasted.error() == canvas::kPasteNothing) return Result<bool>(false);
+        return pasted;
+    });
+}
+
+void RootScreen::duplicateSelection() {
+    editShownPage([this](doc::history::PageEditor& e) { return doc::edit::duplicateSelected(e, duplicateMemory_); });
+}
+
+void RootScreen::deleteSelection() {
+    editShownPage([](doc::history::PageEditor& e) { return doc::edit::deleteSelected(e); });
+}
+
+void RootScreen::groupSelection() {
+    editShownPage([](doc::history::PageEditor& e) { return doc::edit::groupSelection(e); });
+}
+
+void RootScreen::ungroupSelection() {
+    editShownPage([](doc::history::PageEditor& e) { return doc::edit::ungroupSelection(e); });
+}
+
 void RootScreen::showAbout() {
     if (findChild<AboutBox*>()) return;
     auto* box = new AboutBox(s_.version, s_.legalDocumentsDir, this);
@@ -437,6 +503,15 @@ void RootScreen::installMenus(QMenuBar* bar) {
     edit->setObjectName("editMenu");
     add(edit, ZUV_TEXT_KEY("menu.undo"), QKeySequence::Undo, [this] { undo(); });
     add(edit, ZUV_TEXT_KEY("menu.redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
+    edit->addSeparator();
+    add(edit, ZUV_TEXT_KEY("menu.cut"), QKeySequence::Cut, [this] { cutSelection(); });
+    add(edit, ZUV_TEXT_KEY("menu.copy"), QKeySequence::Copy, [this] { copySelection(); });
+    add(edit, ZUV_TEXT_KEY("menu.paste"), QKeySequence::Paste, [this] { paste(); });
+    add(edit, ZUV_TEXT_KEY("menu.duplicate"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] { duplicateSelection(); });
+    add(edit, ZUV_TEXT_KEY("menu.delete"), QKeySequence::Delete, [this] { deleteSelection(); });
+    edit->addSeparator();
+    add(edit, ZUV_TEXT_KEY("menu.group"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { groupSelection(); });
+    add(edit, ZUV_TEXT_KEY("menu.ungroup"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), [this] { ungroupSelection(); });
     QMenu* help = titled(bar->addMenu(QString()), ZUV_TEXT_KEY("menu.help"));
     QAction* about = add(help, ZUV_TEXT_KEY("release.about"), QKeySequence(), [this] { showAbout(); });
     about->setMenuRole(QAction::AboutRole);

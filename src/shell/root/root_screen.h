@@ -18,6 +18,9 @@
 
 #include "shell/store/store_notifier.h"
 
+#include "canvas/clipboard/system_clipboard.h"
+#include "document/edit/editor_edits.h"
+
 #include <QStackedWidget>
 #include <QWidget>
 
@@ -74,6 +77,15 @@ class RootScreen : public QWidget {
     bool confirmQuit();
     void undo();
     void redo();
+    // The Edit menu's layer commands on the shown page's selection; each is one history
+    // entry (or none when it changes nothing).
+    void copySelection();
+    void cutSelection();
+    void paste();
+    void duplicateSelection();
+    void deleteSelection();
+    void groupSelection();
+    void ungroupSelection();
     void showAbout();
     void showAlert(const QString& text);
     void toggleWelcome();
@@ -94,6 +106,8 @@ class RootScreen : public QWidget {
   signals:
     // An open, save or close flow finished (tests wait for it).
     void flowFinished(bool success, const QString& error);
+    // The canvas painted a frame showing a page, for the first time.
+    void firstCanvasFrame();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -108,11 +122,15 @@ class RootScreen : public QWidget {
     void activate(const std::string& id);
     void moveDocument(const std::string& id, int toIndex);
     void fillRecentMenu(QMenu* menu);
+    // Runs `edit` on the shown page's editor through the store; alerts on a refusal.
+    void editShownPage(const std::function<Result<bool>(doc::history::PageEditor&)>& edit);
 
     RootServices s_;
     doc::store::ProjectStore& store_;
     std::unique_ptr<StoreNotifier> notifier_;
     std::unique_ptr<canvas::PageCanvas> canvas_;
+    std::unique_ptr<canvas::LayerClipboardController> clipboard_;
+    doc::edit::DuplicateMemory duplicateMemory_;
     TitleBar* titleBar_ = nullptr;
     QStackedWidget* body_ = nullptr;
     QWidget* welcome_ = nullptr;
@@ -123,6 +141,7 @@ class RootScreen : public QWidget {
     QLabel* loadingText_ = nullptr;
     bool started_ = false;
     bool draining_ = false, drainAgain_ = false;
+    bool firstFrame_ = false;
 };
 
 } // namespace zuv::shell::root

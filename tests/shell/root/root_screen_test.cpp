@@ -9,9 +9,11 @@
 #include "root/about_box.h"
 #include "root/root_layout.h"
 #include "root/root_screen.h"
+#include "canvas/stage/bitmap_cache.h"
 #include "theme.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,18 +119,31 @@ class RootScreenTest : public ::testing::Test {
         screen_->show();
         return *screen_;
     }
-    std::string writeProject(const std::string& name, int pages) {
+    static std::string pngDataUrl(QColor colour) {
+        QImage img(32, 32, QImage::Format_ARGB32);
+        img.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+        return "data:image/png;base64," + bytes.toBase64().toStdString();
+    }
+    std::string writeProject(const std::string& name, int pages, std::string imageSrc = {}) {
         fs::path p = fixture_->root() / name;
         doc::store::ProjectStore scratch;
         auto id = scratch.newZuvProject({name, 800, 600});
         for (int i = 1; i < pages; ++i) scratch.addEditorPage({"Page " + std::to_string(i + 1)});
         // A red square in the middle of every page's box.
         for (const auto& page : scratch.active()->pages)
-            scratch.editPage(page.id, [](doc::history::PageEditor& ed) {
+            scratch.editPage(page.id, [&](doc::history::PageEditor& ed) {
                 doc::PageDocument next = *ed.doc();
                 next.nodes.push_back(doc::Node::make({{"id", "red"}, {"kind", "rect"},
                                                       {"x", next.width() / 2 - 100}, {"y", next.height() / 2 - 100},
                                                       {"width", 200}, {"height", 200}, {"fill", "#ff0000"}}));
+                if (!imageSrc.empty())
+                    next.nodes.push_back(doc::Node::make({{"id", "photo"}, {"kind", "image"}, {"x", 10},
+                                                          {"y", 10}, {"width", 64}, {"height", 64},
+                                                          {"src", imageSrc}}));
                 return ed.setDoc(std::move(next));
             });
         auto project = scratch.toProject();
@@ -204,6 +219,31 @@ TEST_F(RootScreenTest, OpensCommandLineProjectsAsTabsAndSwitches) {
     EXPECT_EQ(fixture_->store.documents()[0]->fileName, "Beta.zuv");
     EXPECT_EQ(tabs->tabText(0), "Beta");
     EXPECT_FALSE(fixture_->store.moveDocument("document-none", 0));
+}
+
+// One canvas, one bitmap cache: going back to a project draws its images without decoding
+// them again.
+TEST_F(RootScreenTest, SwitchingTabsDoesNotDecodeImagesAgain) {
+    std::string a = writeProject("Red.zuv", 1, pngDataUrl(Qt::red));
+    std::string b = writeProject("Blue.zuv", 1, pngDataUrl(Qt::blue));
+    RootScreen& r = make({a, b});
+    r.runStartActions();
+    waitFlows(r, 2);
+    QTabBar* tabs = r.titleBar()->tabs()->tabBar();
+    canvas::BitmapCache& cache = r.pageCanvas().bitmaps();
+    for (int tab : {0, 1}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        r.notifier().flush();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cache.loadsInFlight() == 0 && cache.size() >= size_t(tab + 1); }, 5000));
+    }
+    const int loads = cache.loadsStarted();
+    EXPECT_EQ(loads, 2);
+    for (int round = 0; round < 4; ++round) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(round % 2).center());
+        r.notifier().flush();
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(cache.loadsStarted(), loads);
 }
 
 TEST_F(RootScreenTest, PagesAreAddedRenamedReorderedAndDeleted) {
@@ -352,6 +392,11 @@ TEST_F(RootScreenTest, MenusReachTheFlowsAndTheHistory) {
     QStringList titles;
     for (QAction* a : bar.actions()) titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Help"}));
+    QStringList editItems;
+    for (QAction* a : bar.actions()[1]->menu()->actions())
+        if (!a->isSeparator()) editItems << a->text();
+    EXPECT_EQ(editItems, (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "D&uplicate", "&Delete",
+                                      "&Group Selection", "U&ngroup"}));
     r.newProject();
     r.notifier().flush();
     fixture_->addRect();
@@ -360,7 +405,43 @@ TEST_F(RootScreenTest, MenusReachTheFlowsAndTheHistory) {
     EXPECT_EQ(fixture_->nodeCount(), before - 1);
     r.redo();
     EXPECT_EQ(fixture_->nodeCount(), before);
+
+    // The layer commands work on the page's selection, one history entry each.
+    const std::string pageId = fixture_->store.active()->editingNodeId;
+    auto editor = [&] { return fixture_->store.editor(pageId); };
+    const std::string rect = editor()->doc()->nodes.back()->id();
+    fixture_->store.editPage(pageId, [&](doc::history::PageEditor& e) {
+        e.setSelection({rect});
+        return Result<bool>(true);
+    });
+    size_t entries = editor()->getHistoryEntries().size();
+    r.copySelection();
+    r.paste();
+    EXPECT_EQ(fixture_->nodeCount(), before + 1);
+    EXPECT_EQ(editor()->getHistoryEntries().size(), entries + 1);
+    r.duplicateSelection();
+    EXPECT_EQ(fixture_->nodeCount(), before + 2);
+    r.groupSelection(); // the duplicate alone: refused, and said so
+    EXPECT_EQ(fixture_->nodeCount(), before + 2);
+    EXPECT_TRUE(r.alertBanner()->text().contains("edit-too-few-nodes"));
+    const std::string duplicate = editor()->selection().ids.at(0);
+    fixture_->store.editPage(pageId, [&](doc::history::PageEditor& e) {
+        e.setSelection({rect, duplicate});
+        return Result<bool>(true);
+    });
+    r.groupSelection();
+    EXPECT_EQ(fixture_->nodeCount(), before + 3);
+    r.ungroupSelection();
+    EXPECT_EQ(fixture_->nodeCount(), before + 2);
+    r.deleteSelection();
+    EXPECT_EQ(fixture_->nodeCount(), before);
+    r.undo();
+    EXPECT_EQ(fixture_->nodeCount(), before + 2);
     // Save As through the (scripted) native dialog writes the file and names the tab.
+    fixture_->store.editPage(pageId, [&](doc::history::PageEditor& e) {
+        e.setSelection({});
+        return Result<bool>(true);
+    });
     std::string target = (fixture_->documents() / "Menu Saved.zuv").string();
     fixture_->dialogs->answer(target);
     r.save(true);
