@@ -153,11 +153,16 @@ Result<OpenedProject> openProjectFile(std::string_view fileName,
                                       const ReadOptions& options) {
     auto read = readProjectFile(fileName, std::move(bytes), options);
     if (!read) return Error{read.error()};
+    return openDecodedProject(read->file, read->name, store);
+}
+
+Result<OpenedProject> openDecodedProject(const ProjectFile& file, const std::string& name,
+                                         ImageStore* store) {
     OpenedProject opened;
-    auto hydrated = hydrateAssets({&read->file}, opened.images, store);
+    auto hydrated = hydrateAssets({&file}, opened.images, store);
     if (!hydrated) return Error{hydrated.error()};
     opened.hydration = std::move(hydrated).value();
-    auto project = projectFromFile(read->file, read->name);
+    auto project = projectFromFile(file, name);
     if (!project) {
         if (store) {
             if (auto undone = rollbackHydration(*store, opened.hydration); !undone)

@@ -59,5 +59,8 @@ struct OpenedProject {
 Result<OpenedProject> openProjectFile(std::string_view fileName,
                                       std::shared_ptr<const std::string> bytes, ImageStore* store,
                                       const ReadOptions& options = {});
+// The same for a file already decoded (an importer's project file), named `name`.
+Result<OpenedProject> openDecodedProject(const ProjectFile& file, const std::string& name,
+                                         ImageStore* store);
 
 } // namespace zuv::doc::file

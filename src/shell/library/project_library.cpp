@@ -1,5 +1,7 @@
 #include "shell/library/project_library.h"
 
+#include "io/svg/svg_import.h"
+
 #include "document/file/build.h"
 #include "document/file/container.h"
 #include "document/file/file_types.h"
@@ -259,12 +261,31 @@ void ProjectLibrary::openProjectPath(const std::string& path, FlowDone done, Pro
         }
         report("decode", 0.4);
         auto shared = std::make_shared<const std::string>(std::move(bytes).value());
+        if (io::svg::isSvgFileName(name)) {
+            // An SVG file opens as a new project made of it: it keeps no path, so saving
+            // asks where the .zuv goes instead of writing over the SVG.
+            Result<doc::file::OpenedProject> opened = Error{io::svg::kInvalidSvgFile};
+            std::string zuvName = svgProjectName(name);
+            if (auto svg = io::svg::svgBytesToZuvFile(*shared))
+                opened = doc::file::openDecodedProject(svg.value().file, zuvName, images);
+            report("images", 0.8);
+            deliver([this, zuvName, opened = std::move(opened), done, progress]() mutable {
+                loadOpened("", zuvName, std::move(opened), done, progress);
+            });
+            return;
+        }
         auto opened = doc::file::openProjectFile(name, shared, images);
         report("images", 0.8);
         deliver([this, path, name, opened = std::move(opened), done, progress]() mutable {
             loadOpened(path, name, std::move(opened), done, progress);
         });
     });
+}
+
+std::string svgProjectName(const std::string& svgName) {
+    std::string base = svgName;
+    if (auto dot = base.find_last_of('.'); dot != std::string::npos && dot > 0) base.resize(dot);
+    return base + ".zuv";
 }
 
 void ProjectLibrary::loadOpened(const std::string& path, const std::string& name,

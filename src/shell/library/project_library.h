@@ -44,6 +44,9 @@ namespace zuv::shell {
 
 class SettingsStore;
 
+// The project an SVG file opens as: its name with ".zuv" for the extension.
+std::string svgProjectName(const std::string& svgName);
+
 // Codes of the flows besides those of the decoders, the host commands and the workspace.
 inline constexpr const char* kOpeningDocumentMessage = "Opening document…";
 inline constexpr const char* kUnsupportedSaveFormat = "unsupported-save-format";

@@ -221,6 +221,33 @@ TEST_F(RootScreenTest, OpensCommandLineProjectsAsTabsAndSwitches) {
     EXPECT_FALSE(fixture_->store.moveDocument("document-none", 0));
 }
 
+// An SVG file opens as a new project of editable layers; saving it asks where the .zuv goes.
+TEST_F(RootScreenTest, SvgFilesOpenAsProjects) {
+    fs::path svg = fixture_->root() / "drawing.svg";
+    writeAll(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
+                  "<rect x='10' y='10' width='50' height='40' fill='#00ff00'/>"
+                  "<circle cx='150' cy='50' r='30' fill='blue'/></svg>");
+    fs::path broken = fixture_->root() / "broken.svg";
+    writeAll(broken, "this is not markup");
+    RootScreen& r = make({svg.string(), broken.string()});
+    r.runStartActions();
+    waitFlows(r, 2);
+    ASSERT_EQ(fixture_->store.documents().size(), 1u);
+    const auto* doc = fixture_->store.active();
+    EXPECT_EQ(doc->fileName, "drawing.zuv");
+    EXPECT_TRUE(doc->filePath.empty());
+    const auto& page = *doc->page(r.editor()->shownPage())->doc();
+    int rects = 0, ellipses = 0;
+    for (const auto& n : page.nodes) {
+        rects += n->kind() == doc::NodeKind::Rect;
+        ellipses += n->kind() == doc::NodeKind::Ellipse;
+    }
+    EXPECT_EQ(rects, 1);
+    EXPECT_EQ(ellipses, 1);
+    EXPECT_EQ(r.titleBar()->tabs()->tabBar()->tabText(0), "drawing");
+    EXPECT_EQ(r.alertBanner()->text(), t("app.openFailed")); // the broken one
+}
+
 // One canvas, one bitmap cache: going back to a project draws its images without decoding
 // them again.
 TEST_F(RootScreenTest, SwitchingTabsDoesNotDecodeImagesAgain) {
