@@ -53,7 +53,10 @@ void usage(std::ostream& err) {
            "       zuv-create convert IN.svg OUT.zuv\n"
            "       zuv-create render FILE --out OUT.png [--page N] [--scale S]\n"
            "       zuv-create render IN.svg --out OUT.png [--scale S]\n"
-           "       zuv-create layout IN.json OUT.json [--resize ID X Y W H]...\n";
+           "       zuv-create layout IN.json OUT.json [--resize ID X Y W H]...\n"
+           "       zuv-create export FILE --out OUT [--format png|jpeg|webp|svg|pdf] [--page N]\n"
+           "         [--range frame|selection|slices] [--ids ID,ID...] [--scale S] [--quality Q]\n"
+           "         [--transparent]\n";
 }
 
 } // namespace
@@ -82,6 +85,7 @@ std::optional<int> runCommandLine(const std::vector<std::string>& args, std::ost
     if (command == "convert") return runConvert(args, out, err);
     if (command == "render") return runRender(args, out, err);
     if (command == "layout") return runLayout(args, out, err);
+    if (command == "export") return runExportCommand(args, out, err);
     // Only project files open the editor; any other word (an option or command we do not
     // know, perhaps one a newer version has) is answered with the usage, not a window.
     if (command.rfind("-", 0) == 0 || !namesProjectFile(command)) {

@@ -21,5 +21,10 @@ int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
 // "node-not-found:<id>"), and OUT is then left alone; 64 for malformed arguments; 1 when OUT
 // cannot be written.
 int runLayout(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `export FILE --out OUT [--format F] [--page N] [--range R] [--ids ID,...] [--scale S]
+// [--quality Q] [--transparent]` (cli_export.cpp): exit 0; 2 for a file that cannot be used
+// or an export failure (its EXPORT_* code on one line); 64 for malformed arguments; 1 when
+// OUT cannot be written ("EXPORT_WRITE_FAILED: ..."). On failure nothing new is left at OUT.
+int runExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace zuv::app
