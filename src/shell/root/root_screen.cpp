@@ -5,6 +5,13 @@
 #include "settings/settings_store.h"
 #include "shell/library/project_library.h"
 #include "start_screen.h"
+#include "svg/edit_svg_dialog.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <fstream>
 
 #include "canvas/stage/bitmap_cache.h"
 #include "io/svg/svg_import.h"
@@ -133,6 +140,7 @@ RootScreen::RootScreen(RootServices services, QWidget* parent)
     connect(next, &QShortcut::activated, this, [this] { titleBar_->tabs()->cycle(1); });
     auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
     connect(previous, &QShortcut::activated, this, [this] { titleBar_->tabs()->cycle(-1); });
+    setAcceptDrops(true);
     refresh({});
 }
 
@@ -407,6 +415,76 @@ void RootScreen::ungroupSelection() {
     editShownPage([](doc::history::PageEditor& e) { return doc::edit::ungroupSelection(e); });
 }
 
+void RootScreen::editSelectedSvg() {
+    if (!store_.active() || editor_->shownPage().empty() || store_.welcomeOpen()) return;
+    const std::string pageId = editor_->shownPage();
+    const doc::history::PageEditor* e = store_.editor(pageId);
+    if (!e || e->selection().ids.size() != 1) return;
+    const std::string id = e->selection().ids.front();
+    auto svg = io::svg::getNodeSvg(*e->doc(), id);
+    if (!svg) {
+        showAlert(t("editor.editRefused", {{"code", svg.error()}}));
+        return;
+    }
+    auto* dialog = new EditSvgDialog(QString::fromStdString(svg.value()),
+                                     [this, pageId, id](const std::string& text) -> std::string {
+                                         std::string error;
+                                         store_.editPage(pageId, [&](doc::history::PageEditor& ed) {
+                                             Result<bool> r = io::svg::updateNodeFromSvg(ed, id, text);
+                                             if (!r) error = r.error();
+                                             return r;
+                                         });
+                                         notifier_->flush();
+                                         return error;
+                                     },
+                                     this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void RootScreen::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void RootScreen::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    if (paths.isEmpty()) return;
+    dropFiles(paths, event->position().toPoint());
+    event->acceptProposedAction();
+}
+
+void RootScreen::dropFiles(const QStringList& paths, QPoint at) {
+    const bool onPage = !store_.welcomeOpen() && store_.active() && !editor_->shownPage().empty() &&
+                        editor_->rect().contains(editor_->mapFrom(this, at));
+    for (const QString& path : paths) {
+        const std::string p = path.toStdString();
+        if (onPage && io::svg::isSvgFileName(p)) {
+            // Outside input, bounded like a paste before it is read.
+            std::string text;
+            if (QFileInfo(path).size() <= canvas::kMaxPastedTextBytes) {
+                std::ifstream in(p, std::ios::binary);
+                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+            QPoint local = editor_->canvasView()->mapFrom(this, at);
+            const doc::Camera& cam = store_.active()->editorCamera;
+            doc::Point docAt{(local.x() - cam.panX) / cam.zoom, (local.y() - cam.panY) / cam.zoom};
+            bool added = false;
+            if (!text.empty())
+                store_.editPage(editor_->shownPage(), [&](doc::history::PageEditor& ed) {
+                    auto ids = io::svg::insertSvg(ed, text, docAt);
+                    added = ids.ok();
+                    return ids ? Result<bool>(true) : Result<bool>(Error{ids.error()});
+                });
+            if (!added) showAlert(t("app.dropFailed", {{"name", QFileInfo(path).fileName().toStdString()}}));
+            notifier_->flush();
+            continue;
+        }
+        openPath(p);
+    }
+}
+
 void RootScreen::showAbout() {
     if (findChild<AboutBox*>()) return;
     auto* box = new AboutBox(s_.version, s_.legalDocumentsDir, this);
@@ -509,6 +587,7 @@ void RootScreen::installMenus(QMenuBar* bar) {
     add(edit, ZUV_TEXT_KEY("menu.paste"), QKeySequence::Paste, [this] { paste(); });
     add(edit, ZUV_TEXT_KEY("menu.duplicate"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] { duplicateSelection(); });
     add(edit, ZUV_TEXT_KEY("menu.delete"), QKeySequence::Delete, [this] { deleteSelection(); });
+    add(edit, ZUV_TEXT_KEY("menu.editSvg"), QKeySequence(), [this] { editSelectedSvg(); });
     edit->addSeparator();
     add(edit, ZUV_TEXT_KEY("menu.group"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { groupSelection(); });
     add(edit, ZUV_TEXT_KEY("menu.ungroup"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), [this] { ungroupSelection(); });

@@ -86,6 +86,11 @@ class RootScreen : public QWidget {
     void deleteSelection();
     void groupSelection();
     void ungroupSelection();
+    // The "Edit SVG" dialog for the one selected node (nothing for another selection).
+    void editSelectedSvg();
+    // Files dropped on the window: projects (.zuv, .svg by themselves on the welcome
+    // screen) open as tabs; SVG files dropped on a page become its layers.
+    void dropFiles(const QStringList& paths, QPoint at);
     void showAbout();
     void showAlert(const QString& text);
     void toggleWelcome();
@@ -111,6 +116,8 @@ class RootScreen : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:

@@ -422,7 +422,7 @@ TEST_F(RootScreenTest, MenusReachTheFlowsAndTheHistory) {
     QStringList editItems;
     for (QAction* a : bar.actions()[1]->menu()->actions())
         if (!a->isSeparator()) editItems << a->text();
-    EXPECT_EQ(editItems, (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "D&uplicate", "&Delete",
+    EXPECT_EQ(editItems, (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "D&uplicate", "&Delete", "Edit &SVG…",
                                       "&Group Selection", "U&ngroup"}));
     r.newProject();
     r.notifier().flush();
