@@ -94,12 +94,12 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent) {
     header->addWidget(redoButton_);
     layout->addLayout(header);
 
-    actions_ = new QStackedWidget(this);
-    entries_ = new QListWidget(actions_);
+    actionsPage_ = new QStackedWidget(this);
+    entries_ = new QListWidget(actionsPage_);
     entries_->setObjectName("historyEntries");
-    emptyEntries_ = emptyLabel(actions_, "historyEmpty", ZUV_TEXT_KEY("editor.history.empty"));
-    actions_->addWidget(entries_);
-    actions_->addWidget(emptyEntries_);
+    emptyEntries_ = emptyLabel(actionsPage_, "historyEmpty", ZUV_TEXT_KEY("editor.history.empty"));
+    actionsPage_->addWidget(entries_);
+    actionsPage_->addWidget(emptyEntries_);
 
     versionsPage_ = new QWidget(this);
     auto* versions = new QVBoxLayout(versionsPage_);
@@ -125,21 +125,19 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent) {
     tabs_->setObjectName("historyTabs");
     tabs_->hide();
     versionsPage_->hide();
-    layout->addWidget(actions_, 1);
+    layout->addWidget(actionsPage_, 1);
 
     connect(undoButton_, &QPushButton::clicked, this, [this] {
-        if (undo_) undo_();
-        else if (editor_) editor_->undo();
+        if (actions_.undo) actions_.undo();
         refresh();
     });
     connect(redoButton_, &QPushButton::clicked, this, [this] {
-        if (redo_) redo_();
-        else if (editor_) editor_->redo();
+        if (actions_.redo) actions_.redo();
         refresh();
     });
     connect(entries_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (!editor_) return;
-        editor_->jumpToHistory(item->data(Qt::UserRole).toInt());
+        if (!editor_ || !actions_.jump) return;
+        actions_.jump(item->data(Qt::UserRole).toInt());
         refresh();
     });
     connect(versionName_, &QLineEdit::returnPressed, this, [this] {
@@ -153,17 +151,13 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent) {
     refresh();
 }
 
-void HistoryPanel::setEditor(doc::history::PageEditor* editor) {
+void HistoryPanel::setEditor(const doc::history::PageEditor* editor) {
     editor_ = editor;
     refresh();
 }
 
-void HistoryPanel::setUndoRoute(std::function<bool()> undo, std::function<bool()> redo,
-                                std::function<bool()> canUndo, std::function<bool()> canRedo) {
-    undo_ = std::move(undo);
-    redo_ = std::move(redo);
-    canUndo_ = std::move(canUndo);
-    canRedo_ = std::move(canRedo);
+void HistoryPanel::setActions(Actions actions) {
+    actions_ = std::move(actions);
     refresh();
 }
 
@@ -176,8 +170,8 @@ void HistoryPanel::setVersionHistory(bool enabled, VersionHooks hooks) {
     versionHistory_ = enabled;
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     if (enabled) {
-        layout->removeWidget(actions_);
-        tabs_->addTab(actions_, t("editor.history.tab.actions"));
+        layout->removeWidget(actionsPage_);
+        tabs_->addTab(actionsPage_, t("editor.history.tab.actions"));
         tabs_->addTab(versionsPage_, t("editor.history.tab.versions"));
         bindText(tabs_, ZUV_TEXT_KEY("editor.history.tab.actions"),
                  [this](const QString& s) { tabs_->setTabText(0, s); });
@@ -192,16 +186,16 @@ void HistoryPanel::setVersionHistory(bool enabled, VersionHooks hooks) {
         tabs_->hide();
         versionsPage_->setParent(this);
         versionsPage_->hide();
-        actions_->setParent(this);
-        layout->addWidget(actions_, 1);
-        actions_->show();
+        actionsPage_->setParent(this);
+        layout->addWidget(actionsPage_, 1);
+        actionsPage_->show();
     }
     refresh();
 }
 
 void HistoryPanel::refresh() {
-    bool canUndo = canUndo_ ? canUndo_() : editor_ && editor_->canUndo();
-    bool canRedo = canRedo_ ? canRedo_() : editor_ && editor_->canRedo();
+    bool canUndo = actions_.undo && (actions_.canUndo ? actions_.canUndo() : editor_ && editor_->canUndo());
+    bool canRedo = actions_.redo && (actions_.canRedo ? actions_.canRedo() : editor_ && editor_->canRedo());
     undoButton_->setEnabled(canUndo);
     redoButton_->setEnabled(canRedo);
     fillEntries();
@@ -212,7 +206,7 @@ void HistoryPanel::fillEntries() {
     entries_->clear();
     std::vector<doc::history::EntryInfo> entries;
     if (editor_) entries = editor_->getHistoryEntries();
-    actions_->setCurrentWidget(entries.empty() ? static_cast<QWidget*>(emptyEntries_) : entries_);
+    actionsPage_->setCurrentWidget(entries.empty() ? static_cast<QWidget*>(emptyEntries_) : entries_);
     const QColor dim = palette().color(QPalette::Disabled, QPalette::Text);
     for (size_t k = entries.size(); k-- > 0;) {
         const auto& e = entries[k];

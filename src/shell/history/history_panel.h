@@ -5,8 +5,9 @@
 // with save, name, delete and restore.
 //
 // An adapter only: the editor owns the history and the version hooks own the versions.
-// The panel reads them again on refresh(), which its owner calls when the project store
-// reports a change; its own buttons refresh it after they act.
+// The panel reads the editor, and changes it only through the owner's actions (so that the
+// project store sees every step); it reads everything again on refresh(), which its owner
+// calls when the store reports a change, and after its own buttons act.
 
 #include "shell/versions/version_store.h"
 
@@ -41,10 +42,13 @@ class HistoryPanel : public QWidget {
     explicit HistoryPanel(QWidget* parent = nullptr);
 
     // The focused page's editor; null shows an empty history. Must outlive its use here.
-    void setEditor(doc::history::PageEditor* editor);
-    // Undo and Redo through the project's routing; without them the editor's own.
-    void setUndoRoute(std::function<bool()> undo, std::function<bool()> redo,
-                      std::function<bool()> canUndo, std::function<bool()> canRedo);
+    void setEditor(const doc::history::PageEditor* editor);
+    struct Actions {
+        std::function<bool()> undo, redo, canUndo, canRedo; // the project's routing
+        std::function<void(int index)> jump;               // to a history entry
+    };
+    // Without actions the buttons and entries do nothing.
+    void setActions(Actions actions);
     // Shows the Versions tab (the setting "zuv.editor.versionHistory").
     void setVersionHistory(bool enabled, VersionHooks hooks = {});
 
@@ -55,15 +59,15 @@ class HistoryPanel : public QWidget {
     void fillVersions();
     void saveVersion(const QString& name);
 
-    doc::history::PageEditor* editor_ = nullptr;
-    std::function<bool()> undo_, redo_, canUndo_, canRedo_;
+    const doc::history::PageEditor* editor_ = nullptr;
+    Actions actions_;
     VersionHooks versions_;
     bool versionHistory_ = false;
 
     QPushButton* undoButton_ = nullptr;
     QPushButton* redoButton_ = nullptr;
     QTabWidget* tabs_ = nullptr;
-    QStackedWidget* actions_ = nullptr;
+    QStackedWidget* actionsPage_ = nullptr;
     QListWidget* entries_ = nullptr;
     QLabel* emptyEntries_ = nullptr;
     QWidget* versionsPage_ = nullptr;

@@ -1,6 +1,7 @@
 #include "root_screen.h"
 
 #include "about_box.h"
+#include "history/history_panel.h"
 #include "i18n/localisation.h"
 #include "settings/settings_store.h"
 #include "shell/library/project_library.h"
@@ -27,6 +28,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -98,7 +100,38 @@ RootScreen::RootScreen(RootServices services, QWidget* parent)
     editor_ = new EditorScreen(store_, *canvas_, s_.confirm, body_);
     body_->addWidget(welcome_);
     body_->addWidget(editor_);
-    layout->addWidget(body_, 1);
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->addWidget(body_);
+    history_ = new HistoryPanel(split_);
+    history_->setMinimumWidth(220);
+    split_->addWidget(history_);
+    split_->setStretchFactor(0, 1);
+    history_->hide();
+    history_->setActions({[this] {
+                              undo();
+                              return true;
+                          },
+                          [this] {
+                              redo();
+                              return true;
+                          },
+                          [this] {
+                              const auto* e = shownEditor();
+                              return doc::history::undoEnabled(projectUndo_, e ? doc::history::undoStateOf(*e)
+                                                                               : doc::history::EditorUndoState{});
+                          },
+                          [this] {
+                              const auto* e = shownEditor();
+                              return doc::history::redoEnabled(projectUndo_, e ? doc::history::undoStateOf(*e)
+                                                                               : doc::history::EditorUndoState{});
+                          },
+                          [this](int index) {
+                              editShownPage([index](doc::history::PageEditor& e) {
+                                  return Result<bool>(e.jumpToHistory(index));
+                              });
+                          }});
+    projectUndo_.setOnApplied([this] { store_.setIsDirty(true); });
+    layout->addWidget(split_, 1);
 
     alert_ = new QLabel(this);
     alert_->setObjectName("alertBanner");
@@ -162,6 +195,7 @@ void RootScreen::refresh(const StoreChangeSet& changes) {
     FrameParts parts = frameParts(state);
     body_->setCurrentWidget(welcomeOpen ? welcome_ : static_cast<QWidget*>(editor_));
     editor_->refresh(changes);
+    history_->setEditor(welcomeOpen ? nullptr : shownEditor());
     editor_->setPageSwitcherVisible(parts.pageSwitcher);
     // Export comes with the export dialog; until then the editor's primary action is off.
     titleBar_->refresh(welcomeOpen, autosaveDrafts(), parts.mobile, welcomeOpen);
@@ -359,18 +393,52 @@ bool RootScreen::confirmQuit() {
     return s_.confirm(t("editor.exit.confirmTitle"), t("editor.exit.confirmBody"));
 }
 
+const doc::history::PageEditor* RootScreen::shownEditor() const {
+    if (!store_.active() || editor_->shownPage().empty()) return nullptr;
+    return store_.editor(editor_->shownPage());
+}
+
+doc::history::UndoRoutingContext RootScreen::routingContext() const {
+    doc::history::UndoRoutingContext c;
+    if (const ds::OpenDocument* doc = store_.active()) {
+        c.openPageIds = doc->editingNodeIds;
+        c.editingPresentationId = doc->editingPresentationId;
+    }
+    return c;
+}
+
 void RootScreen::undo() {
-    const ds::OpenDocument* doc = store_.active();
-    if (!doc || editor_->shownPage().empty()) return;
-    store_.editPage(editor_->shownPage(), [](doc::history::PageEditor& e) { return Result<bool>(e.undo()); });
+    if (!store_.active() || store_.documents().empty()) return;
+    const std::string page = editor_->shownPage();
+    if (page.empty()) {
+        doc::history::keyboardUndo(nullptr, projectUndo_, routingContext());
+    } else {
+        // The stack or the page editor, whichever has the newer step.
+        store_.editPage(page, [this](doc::history::PageEditor& e) {
+            return Result<bool>(doc::history::keyboardUndo(&e, projectUndo_, routingContext()));
+        });
+    }
     notifier_->flush();
+    history_->refresh();
 }
 
 void RootScreen::redo() {
-    const ds::OpenDocument* doc = store_.active();
-    if (!doc || editor_->shownPage().empty()) return;
-    store_.editPage(editor_->shownPage(), [](doc::history::PageEditor& e) { return Result<bool>(e.redo()); });
+    if (!store_.active() || store_.documents().empty()) return;
+    const std::string page = editor_->shownPage();
+    if (page.empty()) {
+        doc::history::keyboardRedo(nullptr, projectUndo_, routingContext());
+    } else {
+        store_.editPage(page, [this](doc::history::PageEditor& e) {
+            return Result<bool>(doc::history::keyboardRedo(&e, projectUndo_, routingContext()));
+        });
+    }
     notifier_->flush();
+    history_->refresh();
+}
+
+void RootScreen::setHistoryPanelVisible(bool visible) {
+    history_->setVisible(visible);
+    history_->refresh();
 }
 
 void RootScreen::editShownPage(const std::function<Result<bool>(doc::history::PageEditor&)>& edit) {
@@ -591,6 +659,11 @@ void RootScreen::installMenus(QMenuBar* bar) {
     edit->addSeparator();
     add(edit, ZUV_TEXT_KEY("menu.group"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { groupSelection(); });
     add(edit, ZUV_TEXT_KEY("menu.ungroup"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), [this] { ungroupSelection(); });
+    QMenu* view = titled(bar->addMenu(QString()), ZUV_TEXT_KEY("menu.view"));
+    view->setObjectName("viewMenu");
+    QAction* history = add(view, ZUV_TEXT_KEY("menu.history"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H),
+                           [this](bool on) { setHistoryPanelVisible(on); });
+    history->setCheckable(true);
     QMenu* help = titled(bar->addMenu(QString()), ZUV_TEXT_KEY("menu.help"));
     QAction* about = add(help, ZUV_TEXT_KEY("release.about"), QKeySequence(), [this] { showAbout(); });
     about->setMenuRole(QAction::AboutRole);

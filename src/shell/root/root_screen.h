@@ -20,6 +20,7 @@
 
 #include "canvas/clipboard/system_clipboard.h"
 #include "document/edit/editor_edits.h"
+#include "document/history/project_undo.h"
 
 #include <QStackedWidget>
 #include <QWidget>
@@ -31,9 +32,11 @@
 
 class QLabel;
 class QMenuBar;
+class QSplitter;
 class QTimer;
 
 namespace zuv::shell {
+class HistoryPanel;
 class ProjectLibrary;
 class SettingsStore;
 class ThemeController;
@@ -93,6 +96,12 @@ class RootScreen : public QWidget {
     void dropFiles(const QStringList& paths, QPoint at);
     void showAbout();
     void showAlert(const QString& text);
+    // The history panel beside the canvas (View > History).
+    void setHistoryPanelVisible(bool visible);
+    HistoryPanel* historyPanel() const { return history_; }
+    // Steps that change the set of pages, beside the page histories; the keyboard's undo
+    // and redo are routed between them.
+    doc::history::ProjectUndoStack& projectUndo() { return projectUndo_; }
     void toggleWelcome();
 
     // The File and Edit menus, wired to the actions above.
@@ -131,6 +140,8 @@ class RootScreen : public QWidget {
     void fillRecentMenu(QMenu* menu);
     // Runs `edit` on the shown page's editor through the store; alerts on a refusal.
     void editShownPage(const std::function<Result<bool>(doc::history::PageEditor&)>& edit);
+    doc::history::UndoRoutingContext routingContext() const;
+    const doc::history::PageEditor* shownEditor() const;
 
     RootServices s_;
     doc::store::ProjectStore& store_;
@@ -140,6 +151,9 @@ class RootScreen : public QWidget {
     doc::edit::DuplicateMemory duplicateMemory_;
     TitleBar* titleBar_ = nullptr;
     QStackedWidget* body_ = nullptr;
+    QSplitter* split_ = nullptr;
+    HistoryPanel* history_ = nullptr;
+    doc::history::ProjectUndoStack projectUndo_;
     QWidget* welcome_ = nullptr;
     EditorScreen* editor_ = nullptr;
     QLabel* alert_ = nullptr;

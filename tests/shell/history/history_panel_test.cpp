@@ -58,6 +58,8 @@ TEST_F(HistoryPanelTest, ListsEntriesNewestFirstAndJumpsOnClick) {
     HistoryPanel panel;
     panel.resize(320, 400);
     panel.setEditor(&editor);
+    panel.setActions({[&] { return editor.undo(); }, [&] { return editor.redo(); }, {}, {},
+                      [&](int index) { editor.jumpToHistory(index); }});
     panel.show();
     auto* list = panel.findChild<QListWidget*>("historyEntries");
     ASSERT_TRUE(list);
@@ -96,6 +98,7 @@ TEST_F(HistoryPanelTest, EmptyHistoryAndChineseLabels) {
     doc::history::PageEditor editor(page());
     editor.updateNode("a", {{"x", 5}}, {true, "editor.history.entry.delete"});
     panel.setEditor(&editor);
+    panel.setActions({[&] { return editor.undo(); }, [&] { return editor.redo(); }, {}, {}, {}});
     auto* list = panel.findChild<QListWidget*>("historyEntries");
     EXPECT_EQ(list->item(0)->text(), "1  删除  ✓");
     EXPECT_EQ(panel.findChild<QPushButton*>("historyUndo")->text(), "撤销");

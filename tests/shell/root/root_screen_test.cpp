@@ -8,6 +8,7 @@
 #include "i18n/localisation.h"
 #include "root/about_box.h"
 #include "root/root_layout.h"
+#include "history/history_panel.h"
 #include "root/root_screen.h"
 #include "canvas/stage/bitmap_cache.h"
 #include "theme.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -418,7 +420,7 @@ TEST_F(RootScreenTest, MenusReachTheFlowsAndTheHistory) {
     r.installMenus(&bar);
     QStringList titles;
     for (QAction* a : bar.actions()) titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Help"}));
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Help"}));
     QStringList editItems;
     for (QAction* a : bar.actions()[1]->menu()->actions())
         if (!a->isSeparator()) editItems << a->text();
@@ -464,6 +466,31 @@ TEST_F(RootScreenTest, MenusReachTheFlowsAndTheHistory) {
     EXPECT_EQ(fixture_->nodeCount(), before);
     r.undo();
     EXPECT_EQ(fixture_->nodeCount(), before + 2);
+
+    // A page step on the project stack, newer than the page's last edit, is undone first.
+    int pageSteps = 1;
+    doc::history::ProjectUndoEntry step;
+    step.actionId = doc::history::kDeleteArtboardStep;
+    step.artboardNodeId = pageId;
+    step.timestamp = editor()->getHistoryEntries().back().timestamp + 1;
+    step.undo = [&] { return --pageSteps, true; };
+    step.redo = [&] { return ++pageSteps, true; };
+    r.projectUndo().push(step);
+    r.undo();
+    EXPECT_EQ(pageSteps, 0);
+    EXPECT_EQ(fixture_->nodeCount(), before + 2);
+    r.undo(); // then the page's own last step: the ungroup, so the group comes back
+    EXPECT_EQ(fixture_->nodeCount(), before + 3);
+
+    // The history panel lists the page's entries and jumps through the store.
+    r.setHistoryPanelVisible(true);
+    auto* list = r.historyPanel()->findChild<QListWidget*>("historyEntries");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->count(), int(editor()->getHistoryEntries().size()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(list->count() - 1)).center());
+    EXPECT_EQ(editor()->getCurrentHistoryIndex(), 0);
+    EXPECT_TRUE(fixture_->store.active()->isDirty);
+    r.setHistoryPanelVisible(false);
     // Save As through the (scripted) native dialog writes the file and names the tab.
     fixture_->store.editPage(pageId, [&](doc::history::PageEditor& e) {
         e.setSelection({});
