@@ -59,6 +59,9 @@ Result<SvgTree> scanSvg(std::string_view text, const ScanLimits& limits = {});
 // anything else is kept as written.
 std::string decodeEntities(std::string_view text);
 
+// Appends code point `cp` (at most U+10FFFF) as UTF-8.
+void appendUtf8(std::string& out, unsigned long cp);
+
 // Whether the element kind is one of the shapes that never take children.
 bool isShapeElement(std::string_view name);
 
