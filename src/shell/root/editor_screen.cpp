@@ -13,11 +13,11 @@ namespace ds = doc::store;
 doc::Camera fitCamera(double pageWidth, double pageHeight, int stageWidth, int stageHeight) {
     doc::Camera c;
     if (!(pageWidth > 0) || !(pageHeight > 0) || stageWidth <= 0 || stageHeight <= 0) return c;
-    const double margin = 48;
-    double zx = (stageWidth - 2 * margin) / pageWidth, zy = (stageHeight - 2 * margin) / pageHeight;
-    c.zoom = std::clamp(std::min(zx, zy), 0.02, 1.0);
-    c.panX = std::round((stageWidth - pageWidth * c.zoom) / 2);
-    c.panY = std::round((stageHeight - pageHeight * c.zoom) / 2);
+    canvas::viewport::View v =
+        canvas::viewport::zoomToFit({}, pageWidth, pageHeight, stageWidth, stageHeight);
+    c.zoom = v.zoom;
+    c.panX = std::round(v.panX);
+    c.panY = std::round(v.panY);
     return c;
 }
 
@@ -30,6 +30,7 @@ EditorScreen::EditorScreen(ds::ProjectStore& store, canvas::PageCanvas& canvas, 
     view_ = new canvas::PageCanvasView(&canvas_, this);
     view_->setObjectName("pageCanvas");
     layout->addWidget(view_);
+    interaction_ = new canvas::CanvasInteraction(store_, canvas_, *view_, this);
     switcher_ = new PageSwitcher(store_, std::move(confirm), this);
     switcher_->raise();
     connect(switcher_, &PageSwitcher::geometryChanged, this, [this] { placeSwitcher(); });
@@ -86,10 +87,12 @@ void EditorScreen::refresh(const StoreChangeSet& changes) {
     shownPage_ = pageId;
     if (!page) {
         shownDoc_.reset();
+        interaction_->showDocument({}, nullptr);
         canvas_.setDocument(nullptr, std::to_string(++version_));
     } else if (newPage || page->doc() != shownDoc_) {
         shownDoc_ = page->doc();
-        canvas_.setDocument(shownDoc_, std::to_string(++version_));
+        // The interaction shows it (a document its own gesture pushed is not shown twice).
+        interaction_->showDocument(pageId, shownDoc_);
         // A page seen for the first time, with the store's default camera, is fitted.
         const doc::Camera& cam = doc->editorCamera;
         if (newPage && cam.zoom == 1 && cam.panX == 0 && cam.panY == 0 && view_->width() > 0)

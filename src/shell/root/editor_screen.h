@@ -7,6 +7,7 @@
 #include "page_switcher.h"
 #include "shell/store/store_notifier.h"
 
+#include "canvas/page/canvas_interaction.h"
 #include "canvas/page/page_canvas.h"
 #include "canvas/page/page_canvas_view.h"
 
@@ -27,6 +28,8 @@ class EditorScreen : public QWidget {
     void refresh(const StoreChangeSet& changes);
     PageSwitcher* pageSwitcher() const { return switcher_; }
     canvas::PageCanvasView* canvasView() const { return view_; }
+    // The select tool on the canvas: camera input, selection, transform gestures.
+    canvas::CanvasInteraction* interaction() const { return interaction_; }
     // The page shown, empty when none.
     const std::string& shownPage() const { return shownPage_; }
     void setPageSwitcherVisible(bool visible);
@@ -42,6 +45,7 @@ class EditorScreen : public QWidget {
     doc::store::ProjectStore& store_;
     canvas::PageCanvas& canvas_;
     canvas::PageCanvasView* view_ = nullptr;
+    canvas::CanvasInteraction* interaction_ = nullptr;
     PageSwitcher* switcher_ = nullptr;
     std::string shownDocument_, shownPage_;
     doc::DocumentPtr shownDoc_;
@@ -51,7 +55,7 @@ class EditorScreen : public QWidget {
 };
 
 // The camera that shows a page of `pageWidth` x `pageHeight` whole and centred in a stage of
-// `stageWidth` x `stageHeight`, with a margin, never above 100 %.
+// `stageWidth` x `stageHeight`, with a margin, never above 100 % (viewport::zoomToFit).
 doc::Camera fitCamera(double pageWidth, double pageHeight, int stageWidth, int stageHeight);
 
 } // namespace zuv::shell::root

@@ -1,0 +1,800 @@
+// The select tool's pointer gestures and commands of CanvasInteraction (see its header).
+
+#include "canvas_interaction.h"
+
+#include "canvas/viewport/guides.h"
+#include "document/edit/duplicate.h"
+#include "document/history/history_labels.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace zuv::canvas {
+
+namespace vp = viewport;
+using vp::GestureKind;
+
+namespace {
+
+constexpr int kFrameMs = 8; // heavy pointer moves are applied at most this often
+constexpr size_t kMaxSnapNeighbours = 300;
+constexpr double kMinCornerDotSide = 40; // stage pixels: smaller rectangles show no dots
+
+double stageDistance(doc::Point a, QPointF b) {
+    return std::hypot(a.x - b.x(), a.y - b.y());
+}
+
+doc::Rect rectOf(doc::Point a, doc::Point b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y)};
+}
+
+bool sameNodes(const doc::PageDocument& a, const doc::PageDocument& b) {
+    return a.nodes == b.nodes && a.header == b.header;
+}
+
+double thresholdOf(GestureKind k) {
+    switch (k) {
+    case GestureKind::Move: return vp::kDragThreshold;
+    case GestureKind::Marquee: return 3;
+    case GestureKind::Guide: return vp::kGuideDragStart;
+    case GestureKind::Pan: return 1;
+    default: return 0;
+    }
+}
+
+Qt::CursorShape resizeCursor(vp::Handle h, double rotation) {
+    double angle = (h == vp::Handle::NW || h == vp::Handle::SE ? 45 : 135) + rotation;
+    angle = std::fmod(std::fmod(angle, 180) + 180, 180);
+    if (angle < 22.5 || angle >= 157.5) return Qt::SizeHorCursor;
+    if (angle < 67.5) return Qt::SizeFDiagCursor;
+    if (angle < 112.5) return Qt::SizeVerCursor;
+    return Qt::SizeBDiagCursor;
+}
+
+} // namespace
+
+// --- Press -------------------------------------------------------------------------
+
+void CanvasInteraction::mousePress(QMouseEvent* e) {
+    view_.setFocus(Qt::MouseFocusReason);
+    if (gestureActive() || nudging_) return;
+    QPointF s = e->position();
+    if (!std::isfinite(s.x()) || !std::isfinite(s.y()) || !doc_) return;
+    doc::Point d = toDocPoint(s);
+    Qt::KeyboardModifiers mods = e->modifiers();
+    if (e->button() == Qt::MiddleButton || (e->button() == Qt::LeftButton && space_)) {
+        startGesture(GestureKind::Pan, s, e->button());
+        view_.setCursor(Qt::ClosedHandCursor);
+        return;
+    }
+    if (e->button() != Qt::LeftButton) return;
+    if (rulers_ && (s.x() < vp::kRulerThickness) != (s.y() < vp::kRulerThickness)) {
+        startGesture(GestureKind::Guide, s, e->button());
+        g_.guideNew = true;
+        g_.guideVertical = s.x() < vp::kRulerThickness; // the left ruler gives vertical guides
+        return;
+    }
+    if (rulers_ && s.x() < vp::kRulerThickness && s.y() < vp::kRulerThickness) return;
+    if (guidesShown_ && pressGuide(s)) return;
+    if (pressHandles(d, mods)) return;
+    pressNode(d, mods);
+}
+
+void CanvasInteraction::startGesture(GestureKind kind, QPointF s, Qt::MouseButton button) {
+    g_ = {};
+    g_.kind = kind;
+    g_.button = int(button);
+    g_.pressStage = {s.x(), s.y()};
+    g_.lastStage = g_.pressStage;
+    g_.pressDoc = toDocPoint(s);
+    g_.startDoc = doc_;
+    g_.baseDoc = doc_;
+    g_.startTree = sharedTree();
+    g_.startSelection = sel_;
+    g_.startView = view();
+    lastApplied_.invalidate();
+}
+
+bool CanvasInteraction::pressGuide(QPointF s) {
+    const double half = vp::kGuideHitWidth / 2;
+    std::vector<vp::Guide> guides = vp::guidesOf(*doc_);
+    for (auto it = guides.rbegin(); it != guides.rend(); ++it) {
+        QPointF at = toScreenPoint({it->pos, it->pos});
+        if (std::abs((it->vertical ? s.x() - at.x() : s.y() - at.y())) > half) continue;
+        startGesture(GestureKind::Guide, s, Qt::LeftButton);
+        g_.guideId = it->id;
+        g_.guideVertical = it->vertical;
+        g_.guideStartPos = it->pos;
+        return true;
+    }
+    return false;
+}
+
+bool CanvasInteraction::pressHandles(doc::Point d, Qt::KeyboardModifiers) {
+    const vp::PageTree& t = tree();
+    std::vector<const doc::Node*> roots = vp::transformRoots(sel_, t);
+    if (roots.empty()) return false;
+    const double zoom = view().zoom;
+    if (roots.size() > 1 || (sel_.group && roots.size() == 1 && !roots[0]->isGroup())) {
+        std::optional<doc::Rect> box = vp::unionBounds(roots);
+        if (!box) return false;
+        vp::HandleHit hit = vp::hitMultiHandles(*box, d, zoom);
+        if (hit.kind == GestureKind::None) return false;
+        startGesture(hit.kind, toScreenPoint(d), Qt::LeftButton);
+        g_.multi = true;
+        g_.handle = hit.handle;
+        g_.startBox = *box;
+        for (const doc::Node* n : roots)
+            g_.ids.push_back(n->id());
+        return true;
+    }
+    const doc::Node& n = *roots[0];
+    if (n.kind() == doc::NodeKind::Adjustment) return false;
+    vp::Frame f = vp::frameOf(n);
+    if (n.kind() == doc::NodeKind::Rect &&
+        std::min(n.width(), n.height()) * zoom >= kMinCornerDotSide) {
+        double r = n.number("cornerRadius", 0);
+        for (int c = 0; c < 4; ++c) {
+            doc::Point dot = vp::cornerDot(f, c, r);
+            if (std::hypot(dot.x - d.x, dot.y - d.y) * zoom > vp::kCornerDotHit) continue;
+            startGesture(GestureKind::CornerRadius, toScreenPoint(d), Qt::LeftButton);
+            g_.ids = {n.id()};
+            g_.startFrame = f;
+            g_.corner = c;
+            g_.startRadius = r;
+            g_.cornerAlone = n.has("cornerRadii");
+            return true;
+        }
+    }
+    bool rotatable = !n.isFrame() && !n.isSection();
+    vp::HandleHit hit = vp::hitSingleHandles(f, d, zoom, rotatable);
+    if (hit.kind == GestureKind::None) return false;
+    if (hit.kind == GestureKind::Rotate && hit.handle != vp::Handle::None) {
+        // A corner's rotation zone gives way to a node drawn above the pointer.
+        if (doc::NodePtr above = hitTest(d)) {
+            const doc::Node* parent = t.parent(n);
+            if (t.position(above->id()) > t.position(n.id()) && above.get() != parent)
+                return false;
+        }
+    }
+    startGesture(hit.kind, toScreenPoint(d), Qt::LeftButton);
+    g_.ids = {n.id()};
+    g_.handle = hit.handle;
+    g_.startFrame = f;
+    g_.startRotation = n.rotation();
+    return true;
+}
+
+void CanvasInteraction::pressNode(doc::Point d, Qt::KeyboardModifiers mods) {
+    const vp::PageTree& t = tree();
+    const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier,
+               alt = mods & Qt::AltModifier;
+    doc::NodePtr hitPtr;
+    if (ctrl && alt) {
+        // Repeated presses cycle through every node under the point.
+        std::vector<doc::NodePtr> all = hitsAt(d);
+        if (!all.empty()) {
+            size_t next = 0;
+            for (size_t i = 0; i < all.size(); ++i)
+                if (sel_.primary() && all[i]->id() == *sel_.primary()) next = (i + 1) % all.size();
+            hitPtr = all[next];
+        }
+    } else {
+        hitPtr = hitTest(d);
+    }
+    const doc::Node* hit = hitPtr ? t.find(hitPtr->id()) : nullptr;
+    if (!hit) {
+        // A selection can be dragged from inside even where it is transparent.
+        for (const std::string& id : sel_.ids) {
+            const doc::Node* n = t.find(id);
+            if (!n || t.hidden(*n) || t.positionLocked(*n)) continue;
+            doc::Point l = vp::frameLocal(vp::frameOf(*n), d);
+            if (l.x >= 0 && l.y >= 0 && l.x <= n->width() && l.y <= n->height()) {
+                hit = n;
+                break;
+            }
+        }
+    }
+    startGesture(hit ? GestureKind::Move : GestureKind::Marquee, toScreenPoint(d),
+                 Qt::LeftButton);
+    if (!hit) {
+        g_.additive = shift;
+        if (!shift) setSelection(vp::select(sel_, t, std::nullopt));
+        return;
+    }
+    g_.clickedId = hit->id();
+    vp::SelectionState next = sel_;
+    if (shift && ctrl) {
+        next = vp::toggleExactly(sel_, t, hit->id());
+    } else if (shift) {
+        next = vp::toggleSelect(sel_, t, hit->id());
+    } else if (ctrl) {
+        next = vp::selectExactly(sel_, t, {hit->id()});
+    } else {
+        bool ancestor = false;
+        for (const doc::Node* a : t.ancestors(*hit))
+            if ((sel_.isSelected(a->id()) || sel_.group == a->id()) && !t.locked(*a))
+                ancestor = true;
+        const doc::Node* unit = t.clickUnit(*hit, sel_.isolation.value_or(""));
+        bool unitSelected = sel_.isSelected(unit->id()) || sel_.group == unit->id();
+        g_.draggingAncestor = ancestor;
+        if (!ancestor && !unitSelected) next = vp::select(sel_, t, hit->id());
+    }
+    setSelection(next);
+    const doc::Node* unit = t.clickUnit(*hit, sel_.isolation.value_or(""));
+    bool selected = sel_.isSelected(hit->id()) || sel_.isSelected(unit->id()) ||
+                    (sel_.group && (*sel_.group == unit->id() || t.isAncestor(*sel_.group, *hit)));
+    if (!selected) {
+        g_ = {}; // toggled off: nothing to drag
+        return;
+    }
+    g_.duplicate = alt && !ctrl;
+    std::vector<const doc::Node*> roots = vp::transformRoots(sel_, t);
+    for (const doc::Node* n : roots)
+        g_.ids.push_back(n->id());
+    g_.moving = vp::withDescendants(t, g_.ids);
+    if (auto box = vp::unionBounds(roots)) g_.startBox = *box;
+}
+
+void CanvasInteraction::mouseDoubleClick(QMouseEvent* e) {
+    if (gestureActive() || e->button() != Qt::LeftButton || !doc_) return;
+    doc::NodePtr hit = nodeAt(e->position());
+    if (!hit) return;
+    const vp::PageTree& t = tree();
+    const doc::Node* n = t.find(hit->id());
+    if (!n) return;
+    const doc::Node* unit = t.clickUnit(*n, sel_.isolation.value_or(""));
+    if (!vp::isPlainGroup(*unit)) return;
+    vp::SelectionState s = vp::enterGroup(sel_, t, unit->id());
+    setSelection(vp::select(s, t, n->id()));
+}
+
+// --- Drag ----------------------------------------------------------------------------
+
+void CanvasInteraction::mouseMove(QMouseEvent* e) {
+    QPointF s = e->position();
+    if (!std::isfinite(s.x()) || !std::isfinite(s.y())) return;
+    pointer_ = s;
+    if (!gestureActive()) {
+        updateHover(s, e->modifiers());
+        updateCursor(s, e->modifiers());
+        return;
+    }
+    if (!(e->buttons() & Qt::MouseButton(g_.button))) return; // a lost release
+    dragTo(s, e->modifiers());
+}
+
+void CanvasInteraction::dragTo(QPointF s, Qt::KeyboardModifiers mods) {
+    pendingStage_ = s;
+    pendingMods_ = mods;
+    hasPending_ = true;
+    bool heavy = g_.kind != GestureKind::Marquee && g_.kind != GestureKind::Guide;
+    if (heavy && lastApplied_.isValid() && lastApplied_.elapsed() < kFrameMs) {
+        if (!pointerTimer_.isActive()) pointerTimer_.start(int(kFrameMs - lastApplied_.elapsed()));
+        return;
+    }
+    flushPointer();
+}
+
+void CanvasInteraction::flushPointer() {
+    pointerTimer_.stop();
+    if (!hasPending_ || !gestureActive()) {
+        hasPending_ = false;
+        return;
+    }
+    hasPending_ = false;
+    lastApplied_.start();
+    applyDrag();
+}
+
+void CanvasInteraction::applyDrag() {
+    QPointF s = pendingStage_;
+    Qt::KeyboardModifiers mods = pendingMods_;
+    if (!g_.started) {
+        if (stageDistance(g_.pressStage, s) < thresholdOf(g_.kind)) return;
+        g_.started = true;
+    }
+    doc::Point d = toDocPoint(s);
+    switch (g_.kind) {
+    case GestureKind::Pan: {
+        QPointF delta = s - QPointF(g_.lastStage.x, g_.lastStage.y);
+        g_.lastStage = {s.x(), s.y()};
+        panBy(delta.x(), delta.y());
+        return;
+    }
+    case GestureKind::Marquee:
+        g_.marquee = rectOf(g_.pressDoc, d);
+        rebuildOverlay();
+        return;
+    case GestureKind::Move: dragMove(d, mods); break;
+    case GestureKind::Resize: dragResize(d, mods); break;
+    case GestureKind::Rotate: dragRotate(d, mods); break;
+    case GestureKind::CornerRadius: dragCornerRadius(d, mods); break;
+    case GestureKind::Guide: dragGuide(s); break;
+    default: break;
+    }
+    g_.lastStage = {s.x(), s.y()};
+}
+
+vp::SnapTargets CanvasInteraction::snapTargets(const doc::Rect& box,
+                                               const std::vector<const doc::Node*>&) const {
+    vp::SnapTargets t;
+    t.page = {0, 0, doc_->width(), doc_->height()};
+    if (snap_.snapToGuides)
+        for (const vp::Guide& g : vp::guidesOf(*doc_))
+            t.guides.push_back({g.vertical, g.pos});
+    if (!snap_.snapToObjects) return t;
+    std::unordered_set<std::string_view> moving(g_.moving.begin(), g_.moving.end());
+    for (const std::string& id : g_.ids)
+        moving.insert(id);
+    doc::Rect area = vp::snapNeighbourhood(box, view().zoom);
+    std::vector<const doc::Node*> near;
+    if (doc_->nodes.size() > 32) {
+        engine::Box q{area.x, area.y, area.x + area.width, area.y + area.height};
+        for (const engine::IndexItem* item : canvas_.stage().spatialIndex().searchUnordered(q))
+            if (item->node) near.push_back(item->node.get());
+    } else {
+        for (const doc::NodePtr& n : doc_->nodes)
+            near.push_back(n.get());
+    }
+    const vp::PageTree& tr = g_.startTree ? *g_.startTree : tree();
+    std::vector<std::pair<double, doc::Rect>> boxes;
+    double cx = box.x + box.width / 2, cy = box.y + box.height / 2;
+    for (const doc::Node* n : near) {
+        if (moving.count(n->id()) || n->isRegion()) continue;
+        const doc::Node* start = tr.find(n->id());
+        if (!start || tr.hidden(*start) || vp::isPlainGroup(*start)) continue;
+        doc::Rect r = doc::transformedBounds(*n);
+        if (r.x > area.x + area.width || r.y > area.y + area.height || r.x + r.width < area.x ||
+            r.y + r.height < area.y)
+            continue;
+        double dist = std::hypot(r.x + r.width / 2 - cx, r.y + r.height / 2 - cy);
+        boxes.push_back({dist, r});
+    }
+    if (boxes.size() > kMaxSnapNeighbours) {
+        std::nth_element(boxes.begin(), boxes.begin() + long(kMaxSnapNeighbours), boxes.end(),
+                         [](auto& a, auto& b) { return a.first < b.first; });
+        boxes.resize(kMaxSnapNeighbours);
+    }
+    for (auto& [dist, r] : boxes)
+        t.others.push_back(r);
+    return t;
+}
+
+void CanvasInteraction::dragMove(doc::Point d, Qt::KeyboardModifiers mods) {
+    if (g_.ids.empty()) return;
+    if (g_.duplicate && !g_.duplicated) {
+        g_.duplicated = true;
+        doc::edit::EditSelection es{sel_.ids, sel_.group};
+        auto dup = doc::edit::duplicateSelected(*g_.startDoc, es, {}, false);
+        if (!dup) {
+            cancelGesture();
+            return;
+        }
+        auto copy = std::make_shared<const doc::PageDocument>(dup->edit.doc);
+        g_.baseDoc = copy;
+        auto t = std::make_shared<vp::PageTree>(*copy);
+        g_.startTree = t;
+        vp::SelectionState s = sel_;
+        s.ids = dup->edit.selection.ids;
+        s.group = dup->edit.selection.groupId;
+        sel_ = s;
+        g_.ids.clear();
+        std::vector<const doc::Node*> roots = vp::transformRoots(sel_, *t);
+        for (const doc::Node* n : roots)
+            g_.ids.push_back(n->id());
+        g_.moving = vp::withDescendants(*t, g_.ids);
+        if (auto box = vp::unionBounds(roots)) g_.startBox = *box;
+    }
+    doc::Point delta = vp::moveDelta(g_.pressDoc, d, mods & Qt::ShiftModifier);
+    doc::Rect box{g_.startBox.x + delta.x, g_.startBox.y + delta.y, g_.startBox.width,
+                  g_.startBox.height};
+    g_.marks.clear();
+    if (!(mods & Qt::ControlModifier) && snap_.enabled) {
+        snap_.activeSnap = g_.snapped;
+        vp::SnapResult r = vp::snapMove(box, snapTargets(box, {}), snap_, view().zoom);
+        delta.x += r.dx;
+        delta.y += r.dy;
+        g_.marks = std::move(r.marks);
+        g_.snapped = r.snapped();
+    }
+    preview(vp::moveNodesBy(*g_.startTree, g_.ids, delta.x, delta.y));
+}
+
+void CanvasInteraction::dragResize(doc::Point d, Qt::KeyboardModifiers mods) {
+    const bool shift = mods & Qt::ShiftModifier, alt = mods & Qt::AltModifier,
+               ctrl = mods & Qt::ControlModifier;
+    doc::Point delta{d.x - g_.pressDoc.x, d.y - g_.pressDoc.y};
+    vp::Frame start = g_.multi ? vp::Frame{g_.startBox, 0} : g_.startFrame;
+    const doc::Node* node = g_.multi ? nullptr : g_.startTree->find(g_.ids.front());
+    bool keep = shift || (node && node->flag("lockRatio"));
+    vp::Frame f = vp::resizeFrame(start, g_.handle, delta, keep, alt);
+    g_.marks.clear();
+    bool plain = start.rotation == 0 && (!node || node->shear() == 0);
+    if (plain && !ctrl && !keep && snap_.enabled) {
+        // Only the dragged handle's edges snap; each moves with the pointer delta, from the
+        // centre too, so the correction adds to the delta as it is.
+        vp::MovingEdges e;
+        e.left = g_.handle == vp::Handle::NW || g_.handle == vp::Handle::SW;
+        e.right = !e.left;
+        e.top = g_.handle == vp::Handle::NW || g_.handle == vp::Handle::NE;
+        e.bottom = !e.top;
+        snap_.activeSnap = g_.snapped;
+        vp::SnapResult r = vp::snapResize(f.box, e, snapTargets(f.box, {}), snap_, view().zoom);
+        if (r.snapped()) {
+            delta.x += r.dx;
+            delta.y += r.dy;
+            f = vp::resizeFrame(start, g_.handle, delta, keep, alt);
+        }
+        g_.marks = std::move(r.marks);
+        g_.snapped = r.snapped();
+    }
+    if (g_.multi)
+        preview(vp::resizeNodes(*g_.startTree, g_.ids, g_.startBox, f.box));
+    else
+        preview(vp::resizeNode(*g_.startTree, g_.ids.front(), f));
+}
+
+void CanvasInteraction::dragRotate(doc::Point d, Qt::KeyboardModifiers mods) {
+    const bool shift = mods & Qt::ShiftModifier;
+    if (g_.multi) {
+        doc::Point c{g_.startBox.x + g_.startBox.width / 2, g_.startBox.y + g_.startBox.height / 2};
+        double delta = vp::rotationAngle(0, c, g_.pressDoc, d, shift);
+        preview(vp::rotateNodes(*g_.startTree, g_.ids, c, delta));
+        return;
+    }
+    const vp::Frame& f = g_.startFrame;
+    doc::Point c{f.box.x + f.box.width / 2, f.box.y + f.box.height / 2};
+    double angle = vp::rotationAngle(g_.startRotation, c, g_.pressDoc, d, shift);
+    preview(vp::setNodeRotation(*g_.startTree, g_.ids.front(), angle));
+}
+
+void CanvasInteraction::dragCornerRadius(doc::Point d, Qt::KeyboardModifiers mods) {
+    doc::Point delta{d.x - g_.pressDoc.x, d.y - g_.pressDoc.y};
+    double r = vp::draggedRadius(g_.startFrame, g_.corner, g_.startRadius, delta);
+    std::optional<int> corner;
+    if ((mods & Qt::AltModifier) || g_.cornerAlone) corner = g_.corner;
+    preview(vp::setCornerRadius(*g_.startTree, g_.ids.front(), r, corner));
+}
+
+void CanvasInteraction::dragGuide(QPointF s) {
+    doc::Point d = toDocPoint(s);
+    double pos = std::round(g_.guideVertical ? d.x : d.y);
+    std::vector<vp::Guide> guides = vp::guidesOf(*g_.startDoc);
+    if (g_.guideNew) {
+        auto id = vp::addGuide(guides, g_.guideVertical, pos);
+        if (!id) return;
+        g_.guideId = *id;
+    } else {
+        vp::moveGuide(guides, g_.guideId, pos);
+    }
+    preview(vp::withGuides(*g_.startDoc, guides));
+}
+
+bool CanvasInteraction::beginHistoryGesture() {
+    if (g_.historyOpen) return true;
+    g_.historyKey = std::string("canvas-") + vp::gestureKindName(g_.kind);
+    doc::history::GestureContext context{"editor.pointer.transform", ""};
+    if (g_.kind == GestureKind::Guide) context = {"", doc::history::historyEntryName("guides")};
+    bool begun = false;
+    store_.editPage(pageId_, [&](doc::history::PageEditor& e) -> Result<bool> {
+        auto r = e.beginGesture(g_.historyKey, context);
+        begun = r.ok() && r.value();
+        return false;
+    });
+    g_.historyOpen = begun;
+    return begun;
+}
+
+void CanvasInteraction::preview(doc::PageDocument next) {
+    if (!beginHistoryGesture()) {
+        cancelGesture();
+        return;
+    }
+    auto ptr = std::make_shared<const doc::PageDocument>(std::move(next));
+    bool ok = true;
+    store_.editPage(pageId_, [&](doc::history::PageEditor& e) {
+        auto r = e.setDoc(ptr, {.commit = false, .name = {}, .preview = true});
+        ok = r.ok();
+        return r;
+    });
+    if (!ok) {
+        cancelGesture(); // a failed update rolls back to the start
+        return;
+    }
+    pushDocument(ptr, true);
+}
+
+// --- Release ---------------------------------------------------------------------
+
+void CanvasInteraction::mouseRelease(QMouseEvent* e) {
+    if (!gestureActive() || int(e->button()) != g_.button) return;
+    QPointF s = e->position();
+    if (std::isfinite(s.x()) && std::isfinite(s.y()) && s != QPointF(g_.lastStage.x, g_.lastStage.y))
+        dragTo(s, e->modifiers());
+    flushPointer();
+    finishGesture(s, e->modifiers());
+}
+
+void CanvasInteraction::finishGesture(QPointF s, Qt::KeyboardModifiers mods) {
+    vp::GestureRecord g = g_;
+    if (g.kind == GestureKind::Pan) {
+        g_ = {};
+        view_.setCursor(space_ ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        return;
+    }
+    if (g.kind == GestureKind::Marquee) {
+        g_ = {};
+        if (g.started && g.marquee) {
+            const doc::Rect& r = *g.marquee;
+            engine::Box q{r.x, r.y, r.x + r.width, r.y + r.height};
+            std::vector<int> candidates;
+            for (const engine::IndexItem* item : canvas_.stage().spatialIndex().searchUnordered(q))
+                candidates.push_back(tree().position(item->id));
+            setSelection(vp::selectWithin(sel_, tree(), r, g.additive, &candidates));
+        } else {
+            rebuildOverlay();
+        }
+        return;
+    }
+    if (g.kind == GestureKind::Guide && g.started && rulers_ && !g.guideId.empty()) {
+        bool overRuler = g.guideVertical ? s.x() < vp::kRulerThickness : s.y() < vp::kRulerThickness;
+        if (overRuler) {
+            std::vector<vp::Guide> guides = vp::guidesOf(*g.startDoc);
+            vp::removeGuide(guides, g.guideId);
+            preview(vp::withGuides(*g.startDoc, guides));
+        }
+    }
+    if (!gestureActive()) return; // the last preview failed and rolled back
+    g = g_;
+    g_ = {};
+    if (!g.started || !g.historyOpen) {
+        if (g.historyOpen)
+            store_.editPage(pageId_, [&](doc::history::PageEditor& e) {
+                return Result<bool>(e.cancelGesture(g.historyKey));
+            });
+        if (g.kind == GestureKind::Move) {
+            g_ = g; // the click rules read the press
+            clickWithoutDrag(mods);
+            g_ = {};
+        }
+        rebuildOverlay();
+        return;
+    }
+    std::vector<std::string> ids = sel_.ids;
+    std::optional<std::string> group = sel_.group;
+    bool failed = false;
+    store_.editPage(pageId_, [&](doc::history::PageEditor& e) {
+        e.setSelection(ids, group);
+        auto r = e.commitGesture(g.historyKey);
+        failed = !r.ok();
+        return r;
+    });
+    if (const doc::store::StorePage* page = store_.active() ? store_.active()->page(pageId_) : nullptr)
+        pushDocument(page->doc(), false);
+    if (failed) {
+        sel_ = g.startSelection;
+        emit selectionChanged();
+    }
+    syncEditorSelection();
+    rebuildOverlay();
+}
+
+void CanvasInteraction::clickWithoutDrag(Qt::KeyboardModifiers mods) {
+    if (mods & (Qt::ShiftModifier | Qt::ControlModifier)) return;
+    const vp::PageTree& t = tree();
+    const doc::Node* hit = t.find(g_.clickedId);
+    if (!hit) return;
+    if (g_.draggingAncestor) {
+        setSelection(vp::selectExactly(sel_, t, {hit->id()}));
+        return;
+    }
+    // Several selected: a plain click keeps only the clicked unit.
+    if (vp::transformRoots(sel_, t).size() > 1) setSelection(vp::select(sel_, t, hit->id()));
+}
+
+void CanvasInteraction::cancelGesture() {
+    if (!gestureActive()) return;
+    vp::GestureRecord g = g_;
+    g_ = {};
+    pointerTimer_.stop();
+    hasPending_ = false;
+    if (g.kind == GestureKind::Pan) {
+        setView(g.startView);
+    } else if (g.historyOpen) {
+        store_.editPage(pageId_, [&](doc::history::PageEditor& e) {
+            return Result<bool>(e.cancelGesture(g.historyKey));
+        });
+    }
+    if (g.startDoc && g.startDoc != doc_) pushDocument(g.startDoc, false);
+    setSelection(g.startSelection);
+    view_.unsetCursor();
+}
+
+// --- Hover and overlay ---------------------------------------------------------------
+
+void CanvasInteraction::updateHover(QPointF s, Qt::KeyboardModifiers mods) {
+    if (!doc_) return;
+    doc::NodePtr hit = nodeAt(s);
+    std::optional<std::string> hovered;
+    if (hit)
+        if (const doc::Node* n = tree().find(hit->id()))
+            hovered = tree().clickUnit(*n, sel_.isolation.value_or(""))->id();
+    alt_ = mods & Qt::AltModifier;
+    if (hovered == sel_.hovered && !alt_ && overlay_.measures.empty()) return;
+    sel_.hovered = hovered;
+    rebuildOverlay();
+}
+
+void CanvasInteraction::updateCursor(QPointF s, Qt::KeyboardModifiers) {
+    if (space_) {
+        view_.setCursor(Qt::OpenHandCursor);
+        return;
+    }
+    doc::Point d = toDocPoint(s);
+    std::vector<const doc::Node*> roots = vp::transformRoots(sel_, tree());
+    vp::HandleHit hit;
+    double rotation = 0;
+    if (roots.size() == 1 && !sel_.group) {
+        rotation = roots[0]->rotation();
+        hit = vp::hitSingleHandles(vp::frameOf(*roots[0]), d, view().zoom,
+                                   !roots[0]->isFrame() && !roots[0]->isSection());
+    } else if (auto box = vp::unionBounds(roots)) {
+        hit = vp::hitMultiHandles(*box, d, view().zoom);
+    }
+    if (hit.kind == GestureKind::Resize)
+        view_.setCursor(resizeCursor(hit.handle, rotation));
+    else if (hit.kind == GestureKind::Rotate)
+        view_.setCursor(Qt::CrossCursor);
+    else
+        view_.unsetCursor();
+}
+
+void CanvasInteraction::rebuildOverlay() {
+    SelectionOverlay o;
+    o.rulers = rulers_;
+    if (doc_) {
+        if (guidesShown_) o.guides = vp::guidesOf(*doc_);
+        std::vector<const doc::Node*> shown;
+        for (const std::string& id : sel_.ids)
+            if (const doc::Node* n = current(id)) shown.push_back(n);
+        std::vector<const doc::Node*> units;
+        if (sel_.group) {
+            if (const doc::Node* gnode = current(*sel_.group)) units.push_back(gnode);
+        } else {
+            units = shown;
+        }
+        if (units.size() == 1) {
+            const doc::Node& n = *units[0];
+            o.single = vp::frameOf(n);
+            o.rotatable = !n.isFrame() && !n.isSection();
+            bool big = std::min(n.width(), n.height()) * view().zoom >= kMinCornerDotSide;
+            if (n.kind() == doc::NodeKind::Rect && big &&
+                (sel_.hovered == n.id() || g_.kind == GestureKind::CornerRadius))
+                o.cornerRadius = n.number("cornerRadius", 0);
+        } else if (units.size() > 1) {
+            for (const doc::Node* n : units)
+                o.outlines.push_back(vp::frameOf(*n));
+            o.common = vp::unionBounds(units);
+        }
+        if (sel_.hovered && !sel_.isSelected(*sel_.hovered) && sel_.group != sel_.hovered &&
+            !gestureActive())
+            if (const doc::Node* h = current(*sel_.hovered)) o.hover = vp::frameOf(*h);
+        if (g_.kind == GestureKind::Marquee) o.marquee = g_.marquee;
+        o.marks = g_.marks;
+        // Alt-hover: the distances from the selection to the hovered node or its parent.
+        if (alt_ && units.size() == 1 && !gestureActive()) {
+            doc::Rect a = doc::transformedBounds(*units[0]);
+            std::optional<doc::Rect> b;
+            if (sel_.hovered && *sel_.hovered != units[0]->id()) {
+                if (const doc::Node* h = current(*sel_.hovered)) b = doc::transformedBounds(*h);
+            } else if (const doc::Node* parent = tree().parent(*units[0])) {
+                b = doc::transformedBounds(*parent);
+            } else {
+                b = doc::Rect{0, 0, doc_->width(), doc_->height()};
+            }
+            if (b) o.measures = vp::measureBetween(a, *b);
+        }
+    }
+    overlay_ = std::move(o);
+    ChromeState c;
+    c.selectedCount = int(sel_.ids.size());
+    if (sel_.ids.size() == 1) c.selectedId = sel_.ids.front();
+    c.marquee = overlay_.marquee.has_value();
+    c.hoveredNode = overlay_.hover.has_value();
+    canvas_.setChromeState(c);
+    canvas_.requestRender();
+}
+
+// --- Commands --------------------------------------------------------------------------
+
+bool CanvasInteraction::commitDocument(doc::PageDocument next, const char* label) {
+    if (!doc_ || sameNodes(next, *doc_) || gestureActive()) return false;
+    auto ptr = std::make_shared<const doc::PageDocument>(std::move(next));
+    bool changed = false;
+    store_.editPage(pageId_, [&](doc::history::PageEditor& e) {
+        auto r = e.setDoc(ptr, {.commit = true, .name = doc::history::historyEntryName(label)});
+        changed = r.ok() && r.value();
+        return r;
+    });
+    if (const doc::store::StorePage* page = store_.active() ? store_.active()->page(pageId_) : nullptr)
+        pushDocument(page->doc(), false);
+    return changed;
+}
+
+bool CanvasInteraction::nudge(double dx, double dy) {
+    std::vector<std::string> ids;
+    for (const doc::Node* n : vp::transformRoots(sel_, tree()))
+        ids.push_back(n->id());
+    if (ids.empty()) return false;
+    return commitDocument(vp::moveNodesBy(tree(), ids, dx, dy), "transform");
+}
+
+namespace {
+
+// A node's box for alignment: a container counts with its descendants' union.
+vp::Box alignBox(const vp::PageTree& t, const doc::Node& n) {
+    doc::Rect r = doc::transformedBounds(n);
+    if (n.isContainer()) {
+        std::vector<const doc::Node*> d = t.descendants(n.id());
+        if (auto u = vp::unionBounds(d)) r = *u;
+    }
+    return {n.id(), r.x, r.y, r.width, r.height};
+}
+
+std::vector<vp::NodeOffset> offsetsOf(const std::vector<vp::Box>& boxes,
+                                      const std::vector<vp::PositionPatch>& patches) {
+    std::vector<vp::NodeOffset> out;
+    for (const vp::PositionPatch& p : patches)
+        for (const vp::Box& b : boxes)
+            if (b.id == p.id) out.push_back({p.id, p.x - b.x, p.y - b.y});
+    return out;
+}
+
+} // namespace
+
+bool CanvasInteraction::align(vp::AlignMode mode) {
+    const vp::PageTree& t = tree();
+    std::vector<vp::Box> boxes;
+    for (const doc::Node* n : vp::transformRoots(sel_, t))
+        boxes.push_back(alignBox(t, *n));
+    if (boxes.empty()) return false;
+    std::optional<vp::Box> ref;
+    if (boxes.size() == 1) {
+        const doc::Node* n = t.find(boxes[0].id);
+        if (const doc::Node* parent = n ? t.parent(*n) : nullptr)
+            ref = alignBox(t, *parent);
+        else
+            ref = vp::Box{"", 0, 0, doc_->width(), doc_->height()};
+    }
+    auto patches = vp::alignSelection(boxes, mode, ref);
+    return commitDocument(vp::moveEachBy(t, offsetsOf(boxes, patches)), "align");
+}
+
+bool CanvasInteraction::distribute(vp::Axis axis) {
+    const vp::PageTree& t = tree();
+    std::vector<vp::Box> boxes;
+    for (const doc::Node* n : vp::transformRoots(sel_, t))
+        boxes.push_back(alignBox(t, *n));
+    auto patches = vp::distributeSelection(boxes, axis);
+    return commitDocument(vp::moveEachBy(t, offsetsOf(boxes, patches)), "align");
+}
+
+bool CanvasInteraction::tidyUp(vp::Axis axis, std::optional<double> gap) {
+    const vp::PageTree& t = tree();
+    std::vector<vp::Box> boxes;
+    for (const doc::Node* n : vp::transformRoots(sel_, t))
+        boxes.push_back(alignBox(t, *n));
+    auto patches = vp::tidyUpSelection(boxes, axis, gap);
+    return commitDocument(vp::moveEachBy(t, offsetsOf(boxes, patches)), "align");
+}
+
+bool CanvasInteraction::clearGuides() {
+    if (!doc_ || vp::guidesOf(*doc_).empty()) return false;
+    return commitDocument(vp::withGuides(*doc_, {}), "guides");
+}
+
+} // namespace zuv::canvas
