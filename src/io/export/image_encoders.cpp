@@ -53,32 +53,18 @@ void pngFlush(png_structp) {}
 void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void pngWarning(png_structp, png_const_charp) {}
 
-// Converts one row for libpng: RGB (opaque images) or RGBA with the alpha undone.
-void packRow(const uint32_t* src, int width, bool opaque, uint8_t* out) {
-    if (opaque) {
-        for (int x = 0; x < width; ++x, out += 3) {
-            const uint32_t p = src[x];
-            out[0] = uint8_t(p >> 16);
-            out[1] = uint8_t(p >> 8);
-            out[2] = uint8_t(p);
-        }
-        return;
-    }
-    for (int x = 0; x < width; ++x, out += 4) {
-        uint32_t p = src[x];
-        const uint32_t a = p >> 24;
-        if (a != 255) p = a ? qUnpremultiply(p) : 0;
-        out[0] = uint8_t(p >> 16);
-        out[1] = uint8_t(p >> 8);
-        out[2] = uint8_t(p);
-        out[3] = uint8_t(a);
-    }
+// Rows `y0` .. `y0 + n` as libpng takes them: RGB for opaque images, else RGBA with the
+// alpha undone by Qt's own conversion (so the pixels equal those of Qt's PNG writer).
+QImage packBand(const QImage& image, int y0, int n, bool opaque) {
+    const QImage band(image.constScanLine(y0), image.width(), n, image.bytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied);
+    return band.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
 }
 
 // libpng longjmps out of errors, so nothing with a destructor may live in this frame
 // between setjmp and the end.
 bool writePng(png_structp png, png_infop info, const QImage& image, bool opaque,
-              const EncodeControl& control, std::vector<uint8_t>& rowBuffer, bool& aborted) {
+              const EncodeControl& control, QImage& band, bool& aborted) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
                  opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
@@ -89,16 +75,19 @@ bool writePng(png_structp png, png_infop info, const QImage& image, bool opaque,
     png_set_filter(png, 0, PNG_FILTER_UP | PNG_FILTER_SUB);
     png_write_info(png, info);
     const int h = image.height();
-    for (int y = 0; y < h; ++y) {
-        if (y % kRowStep == 0) {
-            if (control.cancelled()) {
-                aborted = true;
-                return false;
-            }
-            if (control.progress) control.progress(double(y) / h);
+    for (int y = 0; y < h; y += kRowStep) {
+        if (control.cancelled()) {
+            aborted = true;
+            return false;
         }
-        packRow(row(image, y), image.width(), opaque, rowBuffer.data());
-        png_write_row(png, rowBuffer.data());
+        if (control.progress) control.progress(double(y) / h);
+        const int n = std::min(kRowStep, h - y);
+        // Converted a band at a time: the whole image is never copied. `band` lives in the
+        // caller's frame, which a longjmp out of libpng does not skip.
+        band = packBand(image, y, n, opaque);
+        if (band.isNull()) return false;
+        for (int r = 0; r < n; ++r)
+            png_write_row(png, const_cast<png_bytep>(band.constScanLine(r)));
     }
     png_write_end(png, info);
     return true;
@@ -189,9 +178,9 @@ Result<std::string> encodePng(const QImage& source, const EncodeControl& control
     PngSink sink;
     sink.bytes.reserve(size_t(image.width()) * size_t(image.height()) / 4 + 1024);
     png_set_write_fn(png, &sink, pngWrite, pngFlush);
-    std::vector<uint8_t> rowBuffer(size_t(image.width()) * (opaque ? 3 : 4));
     bool aborted = false;
-    const bool ok = writePng(png, info, image, opaque, control, rowBuffer, aborted);
+    QImage band;
+    const bool ok = writePng(png, info, image, opaque, control, band, aborted);
     png_destroy_write_struct(&png, &info);
     if (aborted) return Error{kExportAborted};
     if (!ok) return Error{kExportEncodeFailed};
@@ -256,6 +245,7 @@ Result<std::string> encodeWebp(const QImage& source, double quality, const Encod
     std::string bytes(reinterpret_cast<char*>(writer.mem), writer.size);
     WebPMemoryWriterClear(&writer);
     if (!ok) return Error{code == VP8_ENC_ERROR_USER_ABORT ? kExportAborted : kExportEncodeFailed};
+    if (control.progress) control.progress(1);
     return bytes;
 }
 
