@@ -3,6 +3,8 @@
 
 #include "scene_test_support.h"
 
+#include "canvas/render/colour_adjustments.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -416,3 +418,28 @@ TEST(SceneAdjustments, LayerBlendModeMixesTheAdjustedColourWithTheOriginal) {
 }
 
 } // namespace
+
+// A record's adjustments are prepared once and applied on every frame: the prepared form
+// gives the bytes of a fresh read each time it runs.
+TEST(SceneAdjustments, PreparedAdjustmentsApplyLikeAFreshReadEveryTime) {
+    doc::Json record = {{"brightness", {{"value", 20}}},
+                        {"invert", {{"enabled", true}}},
+                        {"blur", {{"value", 2}}},
+                        {"hueSaturation", {{"hue", 40}, {"saturation", 30}}},
+                        {"liveFilters", {{{"kind", "sepia"}, {"enabled", true}, {"params", {{"value", 60}}}}}}};
+    QImage source(24, 16, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) source.setPixel(x, y, qPremultiply(qRgba(x * 10, y * 15, 90, 200)));
+    using canvas::AdjustmentOutcome;
+    using canvas::applyAdjustments;
+    auto program = canvas::prepareAdjustments(record);
+    QImage fresh = source.copy();
+    AdjustmentOutcome expected = applyAdjustments(fresh, record, {1, 7, std::nullopt});
+    for (int frame = 0; frame < 3; ++frame) {
+        QImage again = source.copy();
+        AdjustmentOutcome got = canvas::applyPreparedAdjustments(again, *program, {1, 7, std::nullopt});
+        EXPECT_EQ(got.applied, expected.applied);
+        EXPECT_EQ(again, fresh) << "frame " << frame;
+    }
+    EXPECT_GE(expected.applied, 4);
+}

@@ -508,35 +508,54 @@ bool adjustColour(std::string_view kind, const doc::Json& stored, Rgbf& colour) 
     return true;
 }
 
-AdjustmentOutcome applyAdjustments(QImage& image, const doc::Json& adjustments,
-                                   const FilterContext& context) {
-    AdjustmentOutcome out;
-    if (!adjustments.is_object() || image.format() != QImage::Format_ARGB32_Premultiplied)
-        return out;
-    // Consecutive colour entries share one pass over the pixels.
-    std::vector<Kernel> pending;
-    auto flush = [&] {
-        runKernels(image, pending);
-        pending.clear();
-    };
+// One step of a prepared record: a run of colour entries sharing a pass over the pixels, or
+// a neighbourhood filter with its normalised entry.
+struct AdjustmentStep {
+    std::vector<Kernel> kernels; // a colour run when not empty
+    std::string kind;            // a filter otherwise
+    doc::Json entry;
+    double value = 0;
+};
+
+struct LiveFilterStep {
+    std::string kind;
+    double strength = 0, opacity = 1;
+    doc::Json params;
+    std::optional<doc::Json> mask; // a selection the filter is limited to
+    bool maskInvalid = false;      // a stored mask of another type: a broken selection
+    std::optional<Kernel> colour;  // sepia, posterize and solarize: drawn by their kernels
+    BlendMode mode = BlendMode::SourceOver;
+};
+
+struct AdjustmentProgram {
+    std::vector<AdjustmentStep> steps;
+    int colourEntries = 0;
+    std::vector<LiveFilterStep> live;
+};
+
+std::shared_ptr<const AdjustmentProgram> prepareAdjustments(const doc::Json& adjustments) {
+    auto program = std::make_shared<AdjustmentProgram>();
+    if (!adjustments.is_object()) return program;
     for (std::string_view kind : doc::ADJUSTMENT_KINDS) {
         const doc::Json* stored = doc::field(adjustments, kind);
         if (!stored || !doc::isAdjustmentActive(kind, *stored)) continue;
         doc::Json entry = doc::normalizeAdjustmentEntry(kind, stored);
         if (auto k = colourKernel(kind, entry)) {
-            pending.push_back(std::move(*k));
-            ++out.applied;
+            // Consecutive colour entries share one pass over the pixels.
+            if (program->steps.empty() || program->steps.back().kernels.empty())
+                program->steps.emplace_back();
+            program->steps.back().kernels.push_back(std::move(*k));
+            ++program->colourEntries;
             continue;
         }
-        flush();
-        if (applyFilter(image, kind, entry, num(entry, "value"), context))
-            ++out.applied;
-        else
-            out.unsupported.emplace_back(kind);
+        AdjustmentStep step;
+        step.kind = std::string(kind);
+        step.value = num(entry, "value");
+        step.entry = std::move(entry);
+        program->steps.push_back(std::move(step));
     }
-    flush();
     const doc::Json* filters = doc::field(adjustments, "liveFilters");
-    if (!filters || !filters->is_array()) return out;
+    if (!filters || !filters->is_array()) return program;
     for (const doc::Json& stored : *filters) {
         doc::Json f = doc::normalizeLiveFilter(stored);
         if (!f.is_object() || !doc::isTrue(f, "enabled")) continue;
@@ -544,23 +563,55 @@ AdjustmentOutcome applyAdjustments(QImage& image, const doc::Json& adjustments,
         double strength = std::clamp(doc::liveFilterStrength(f), 0.0, 100.0);
         double opacity = std::clamp(num(f, "opacity", 1), 0.0, 1.0);
         if (!kind || strength <= 0 || opacity <= 0) continue;
-        // A filter limited by a selection that cannot be drawn is left out: applying it to
-        // the whole layer would change pixels the selection kept.
-        std::vector<uint8_t> coverage;
+        LiveFilterStep step;
+        step.kind = *kind;
+        step.strength = strength;
+        step.opacity = opacity;
+        step.params = sub(f, "params");
         // The normaliser turns a mask that is not a record into none, which would filter the
         // whole layer: a stored mask of another type is a broken selection instead.
         if (const doc::Json* raw = stored.is_object() ? doc::field(stored, "mask") : nullptr;
-            raw && !raw->is_null() && !raw->is_object()) {
+            raw && !raw->is_null() && !raw->is_object())
+            step.maskInvalid = true;
+        if (const doc::Json* mask = doc::field(f, "mask"); mask && mask->is_object()) step.mask = *mask;
+        step.colour = colourKernel(*kind, doc::Json{{"value", strength}});
+        const std::string* mode = doc::stringField(f, "blendMode");
+        step.mode = blendModeFromName(mode ? *mode : "normal");
+        program->live.push_back(std::move(step));
+    }
+    return program;
+}
+
+AdjustmentOutcome applyPreparedAdjustments(QImage& image, const AdjustmentProgram& program,
+                                   const FilterContext& context) {
+    AdjustmentOutcome out;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) return out;
+    out.applied += program.colourEntries;
+    for (const AdjustmentStep& step : program.steps) {
+        if (!step.kernels.empty()) {
+            runKernels(image, step.kernels);
+            continue;
+        }
+        if (applyFilter(image, step.kind, step.entry, step.value, context))
+            ++out.applied;
+        else
+            out.unsupported.push_back(step.kind);
+    }
+    for (const LiveFilterStep& f : program.live) {
+        // A filter limited by a selection that cannot be drawn is left out: applying it to
+        // the whole layer would change pixels the selection kept.
+        if (f.maskInvalid) {
             out.failures.emplace_back("adjustment-mask-invalid");
             continue;
         }
-        if (const doc::Json* mask = doc::field(f, "mask"); mask && mask->is_object()) {
+        std::vector<uint8_t> coverage;
+        if (f.mask) {
             if (!context.pageToImage) {
                 out.unsupported.emplace_back("mask");
                 continue;
             }
             SelectionCoverage sel =
-                selectionCoverage(*mask, *context.pageToImage, image.width(), image.height());
+                selectionCoverage(*f.mask, *context.pageToImage, image.width(), image.height());
             if (!sel.error.empty()) {
                 out.failures.push_back(std::move(sel.error));
                 continue;
@@ -569,21 +620,23 @@ AdjustmentOutcome applyAdjustments(QImage& image, const doc::Json& adjustments,
             coverage = std::move(sel.data);
         }
         QImage filtered = image.copy();
-        // Sepia, posterize and solarize are filters too, drawn by their colour kernels.
-        auto asColour = colourKernel(*kind, doc::Json{{"value", strength}});
-        if (asColour && !filtered.isNull()) {
-            runKernels(filtered, {*asColour});
-        } else if (filtered.isNull() ||
-                   !applyFilter(filtered, *kind, sub(f, "params"), strength, context)) {
-            out.unsupported.push_back(*kind);
+        if (f.colour && !filtered.isNull()) {
+            runKernels(filtered, {*f.colour});
+        } else if (filtered.isNull() || !applyFilter(filtered, f.kind, f.params, f.strength, context)) {
+            out.unsupported.push_back(f.kind);
             continue;
         }
-        const std::string* mode = doc::stringField(f, "blendMode");
-        blendBack(image, filtered, blendModeFromName(mode ? *mode : "normal"), opacity,
-                  coverage.empty() ? nullptr : coverage.data());
+        blendBack(image, filtered, f.mode, f.opacity, coverage.empty() ? nullptr : coverage.data());
         ++out.applied;
     }
     return out;
+}
+
+AdjustmentOutcome applyAdjustments(QImage& image, const doc::Json& adjustments,
+                                   const FilterContext& context) {
+    if (!adjustments.is_object() || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return {};
+    return applyPreparedAdjustments(image, *prepareAdjustments(adjustments), context);
 }
 
 void blendBack(QImage& dst, const QImage& src, BlendMode mode, double opacity,

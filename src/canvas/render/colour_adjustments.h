@@ -16,6 +16,7 @@
 
 #include <QImage>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,14 @@ struct AdjustmentOutcome {
 // mixed by its coverage; a filter whose mask cannot be read is left out and its code listed.
 // Entries the painter cannot draw are listed and left out, the rest apply.
 AdjustmentOutcome applyAdjustments(QImage& image, const doc::Json& adjustments,
+                                   const FilterContext& context);
+
+// The same record read once: its active entries in order, colour runs with their kernels
+// built, filters and live filters with their normalised values. Immutable; a render record
+// keeps it, so painting a frame reads no JSON for it.
+struct AdjustmentProgram;
+std::shared_ptr<const AdjustmentProgram> prepareAdjustments(const doc::Json& adjustments);
+AdjustmentOutcome applyPreparedAdjustments(QImage& image, const AdjustmentProgram& program,
                                    const FilterContext& context);
 
 // One colour entry (normalised or not) applied to one straight colour; false when `kind`

@@ -215,10 +215,15 @@ std::shared_ptr<const RenderRecord> buildRenderRecord(const doc::Node& node) {
     r->squareCorners = squareCornered(node);
     r->hasMask = node.has("maskId");
     const doc::Json* adjustments = node.get("adjustments");
-    r->hasAdjustments =
-        adjustments && (!adjustments->is_object() || doc::hasActiveAdjustments(*adjustments));
+    // A null record is no adjustments; another value that is no record is unreadable.
+    r->hasAdjustments = adjustments && !adjustments->is_null() &&
+                        (!adjustments->is_object() || doc::hasActiveAdjustments(*adjustments));
     r->hasWarp = node.has("perspectiveQuad") || node.has("perspectiveCorners") ||
                  node.has("warpMesh");
+    if (r->hasAdjustments) {
+        if (adjustments->is_object()) r->adjustments = prepareAdjustments(*adjustments);
+        else r->adjustmentsUnreadable = true;
+    }
     if (r->hasMask) r->maskBox = maskBoxOf(node);
     if (r->hasWarp) r->warp = std::make_shared<const WarpSpec>(readWarp(node));
     r->toPage = nodeToPage(node);

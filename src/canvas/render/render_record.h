@@ -7,6 +7,7 @@
 // once fonts change.
 
 #include "blend_modes.h"
+#include "colour_adjustments.h"
 #include "node_effects.h"
 #include "node_shape.h"
 #include "paint_shader.h"
@@ -95,6 +96,10 @@ struct RenderRecord {
     std::optional<Affine> imageUnit;
     std::optional<doc::Rect> maskBox; // box-local; none: the node box
     std::shared_ptr<const WarpSpec> warp; // hasWarp
+    // Adjustments (hasAdjustments): prepared once; a stored value that is no record is
+    // reported as unreadable each time it would apply.
+    std::shared_ptr<const AdjustmentProgram> adjustments;
+    bool adjustmentsUnreadable = false;
 
     // A `depth` extrusion: where the outline is stamped (farthest first) and in what colour
     // (premultiplied); none when off.

@@ -629,7 +629,7 @@ void Painter::paintNode(const doc::Node& node, const RenderRecord& rec, const Su
     Affine toLayer = Affine::translation(-rect.x, -rect.y).after(m);
     drawBody(node, rec, outline, ls, toLayer, nullptr, BlendMode::SourceOver, 1);
     if (!maskImage.isNull()) applyMask(node, rec, maskImage, ls, toLayer);
-    if (adjust) adjustNodeLayer(node, layer, Affine::translation(-rect.x, -rect.y).after(view_));
+    if (adjust) adjustNodeLayer(node, rec, layer, Affine::translation(-rect.x, -rect.y).after(view_));
     if (fx.layerBlur > 0) gaussianBlur(layer, fx.layerBlur * scale_);
     drawInnerEffects(fx, node, outline, layer, toLayer, scale_);
     Mask silhouette; // the node's shape, for shadows kept from showing through it

@@ -87,7 +87,8 @@ class Painter {
                      bool adjust);
     std::optional<IntRect> effectLayerRect(const doc::Bounds& deviceBounds, int pad) const;
     void applyAdjustmentLayer(int idx, const Surface& surface);
-    bool adjustNodeLayer(const doc::Node& node, QImage& layer, const Affine& pageToLayer);
+    bool adjustNodeLayer(const doc::Node& node, const RenderRecord& rec, QImage& layer,
+                         const Affine& pageToLayer);
     bool skipAdjustment(int idx) const;
     void recordFailure(const doc::Node& node, std::string code);
     void drawBody(const doc::Node& node, const RenderRecord& rec, const NodeOutline& outline,

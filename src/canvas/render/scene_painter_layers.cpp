@@ -27,15 +27,15 @@ uint32_t seedOf(const doc::Node& node) {
 
 // Runs a node's adjustments over its layer, whose pixels `pageToLayer` places (selection
 // masks of live filters are in page units); failures are recorded on the node.
-bool Painter::adjustNodeLayer(const doc::Node& node, QImage& layer, const Affine& pageToLayer) {
-    const doc::Json* adjustments = node.get("adjustments");
-    if (!adjustments) return false;
-    if (!adjustments->is_object()) {
+bool Painter::adjustNodeLayer(const doc::Node& node, const RenderRecord& rec, QImage& layer,
+                              const Affine& pageToLayer) {
+    if (rec.adjustmentsUnreadable) {
         recordFailure(node, "adjustment-unreadable");
         return false;
     }
+    if (!rec.adjustments) return false;
     AdjustmentOutcome out =
-        applyAdjustments(layer, *adjustments, {scale_, seedOf(node), pageToLayer});
+        applyPreparedAdjustments(layer, *rec.adjustments, {scale_, seedOf(node), pageToLayer});
     for (const std::string& kind : out.unsupported)
         recordFailure(node, "adjustment-unsupported:" + kind);
     for (std::string& code : out.failures)
@@ -47,9 +47,7 @@ bool Painter::adjustNodeLayer(const doc::Node& node, QImage& layer, const Affine
 // clip it, are adjusted and blended back with the layer's blend mode and opacity.
 void Painter::applyAdjustmentLayer(int idx, const Surface& surface) {
     const doc::Node& n = *doc_.nodes[size_t(idx)];
-    const doc::Json* adjustments = n.get("adjustments");
-    if (!adjustments || adjustments->is_null()) return;
-    if (adjustments->is_object() && !doc::hasActiveAdjustments(*adjustments)) return;
+    if (!rec(idx).hasAdjustments) return;
     const double opacity = rec(idx).opacity;
     if (opacity <= 0) return;
     const Mask* clip = clipFor(idx, true);
@@ -68,7 +66,8 @@ void Painter::applyAdjustmentLayer(int idx, const Surface& surface) {
         recordFailure(n, "adjustment-out-of-memory");
         return;
     }
-    if (!adjustNodeLayer(n, after, Affine::translation(-region.x, -region.y).after(view_))) return;
+    if (!adjustNodeLayer(n, rec(idx), after, Affine::translation(-region.x, -region.y).after(view_)))
+        return;
     BlendMode mode = rec(idx).blend;
     if (mode == BlendMode::SourceOver && opacity >= 1)
         before = std::move(after); // nothing to mix
@@ -155,7 +154,7 @@ void Painter::paintWarped(const doc::Node& node, const RenderRecord& rec, const 
     Affine toPicture = Affine::scaling(ps, ps);
     drawBody(node, rec, outline, flat, toPicture, nullptr, BlendMode::SourceOver, 1);
     if (!maskImage.isNull()) applyMask(node, rec, maskImage, flat, toPicture);
-    if (adjust) adjustNodeLayer(node, picture, toPicture.after(nodeToPage(node).inverted()));
+    if (adjust) adjustNodeLayer(node, rec, picture, toPicture.after(nodeToPage(node).inverted()));
     drawInnerEffects(fx, node, outline, picture, toPicture, ps);
     if (fx.drop.empty() && !(fx.layerBlur > 0)) {
         drawWarped(raster_, surface, picture, ps, grid, w, h, m, blend, opacity, clip);
