@@ -253,9 +253,7 @@ SnapTargets transposed(const SnapTargets& t) {
     out.page = transpose(t.page);
     for (const doc::Rect& r : t.others)
         out.others.push_back(transpose(r));
-    out.guides = t.guides;
-    for (GuideLine& g : out.guides)
-        g.vertical = !g.vertical;
+    out.guides = t.guides; // axisTargets picks them by their own orientation
     return out;
 }
 
