@@ -220,10 +220,10 @@ RenderReport paintSceneInBands(QImage& target, const RenderOptions& options, int
     std::vector<RenderReport> reports(bands.size());
     std::vector<std::vector<int>> orders(bands.size());
     const bool ordered = bands.size() > 1 && options.cullOffscreen && !options.order;
-    if (ordered)
-        for (size_t i = 0; i < bands.size(); ++i)
-            orders[i] = bandOrder(*base.records, options, bands[i], overlap, target.width());
     runBands(int(bands.size()), threads, [&](int i) {
+        // Each band finds the nodes that may reach it on its own thread.
+        if (ordered)
+            orders[size_t(i)] = bandOrder(*base.records, options, bands[size_t(i)], overlap, target.width());
         const IntRect& b = bands[size_t(i)];
         const int m = bands.size() > 1 ? overlap : 0;
         int y0 = std::max(0, b.y - m);
