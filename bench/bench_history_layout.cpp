@@ -1,5 +1,6 @@
 // Auto layout and edit history against plain baselines in the same run.
-// - BM_CopyNodeList: copying a 10 000-node list, the floor of any pass that rebuilds a page.
+// - BM_CopyNodeList: copying a 10 000-node list, the floor of any pass that rebuilds a page;
+//   BM_RewriteEveryNodeBox: a new record for every node, the floor of a pass that moves all.
 // - BM_LayoutFresh / BM_LayoutStable: the solver over 10 000 auto-layout nodes nested 6
 //   deep, first on a page not yet laid out, then on its laid-out result (what every
 //   accepted document costs when nothing moves).
@@ -78,6 +79,16 @@ void BM_CopyNodeList(benchmark::State& state) {
     const PageDocument& page = laidOutPage();
     for (auto _ : state) {
         PageDocument copy = page;
+        benchmark::DoNotOptimize(copy.nodes.data());
+    }
+}
+
+// What a pass that moves every node cannot go below: a new record for each of them.
+void BM_RewriteEveryNodeBox(benchmark::State& state) {
+    const PageDocument& page = freshPage();
+    for (auto _ : state) {
+        PageDocument copy = page;
+        for (NodePtr& n : copy.nodes) n = n->with({{"x", n->x() + 1}, {"y", n->y() + 1}});
         benchmark::DoNotOptimize(copy.nodes.data());
     }
 }
@@ -197,6 +208,7 @@ void BM_Redo(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_CopyNodeList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteEveryNodeBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutStable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutOneLeafEdit)->Unit(benchmark::kMillisecond);
