@@ -88,7 +88,7 @@ void BM_RewriteEveryNodeBox(benchmark::State& state) {
     const PageDocument& page = freshPage();
     for (auto _ : state) {
         PageDocument copy = page;
-        for (NodePtr& n : copy.nodes) n = n->with({{"x", n->x() + 1}, {"y", n->y() + 1}});
+        for (NodePtr& n : copy.nodes) n = n->withNumbers({{"x", n->x() + 1}, {"y", n->y() + 1}});
         benchmark::DoNotOptimize(copy.nodes.data());
     }
 }

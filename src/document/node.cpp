@@ -1,5 +1,7 @@
 #include "node.h"
 
+#include <cmath>
+
 namespace zuv::doc {
 
 std::optional<NodeKind> parseNodeKind(std::string_view name) {
@@ -42,6 +44,21 @@ NodePtr Node::with(const Json& patch) const {
         for (auto it = patch.begin(); it != patch.end(); ++it)
             copy[it.key()] = it.value();
     return make(std::move(copy));
+}
+
+NodePtr Node::withNumbers(std::initializer_list<std::pair<std::string_view, double>> values) const {
+    std::shared_ptr<Node> node(new Node(*this)); // parsed fields as they are
+    for (const auto& [key, value] : values) {
+        if (!std::isfinite(value)) continue;
+        node->record_[std::string(key)] = value;
+        if (key == "x") node->box_.x = value;
+        else if (key == "y") node->box_.y = value;
+        else if (key == "width") node->box_.width = value;
+        else if (key == "height") node->box_.height = value;
+        else if (key == "rotation") node->rotation_ = value;
+        else if (key == "shear") node->shear_ = value;
+    }
+    return node;
 }
 
 NodePtr Node::without(std::string_view key) const {

@@ -84,6 +84,10 @@ class Node {
     // A copy with the given keys replaced (a null value in `patch` stores null; use
     // without() to remove a key). Returns null if the result is not a valid node.
     NodePtr with(const Json& patch) const;
+    // The same for numbers only (finite ones: a non-finite value leaves the key alone),
+    // without reading the record again: what the layout passes write for every node they
+    // move. Null when a box key would end up missing.
+    NodePtr withNumbers(std::initializer_list<std::pair<std::string_view, double>> values) const;
     NodePtr without(std::string_view key) const;
 
     // Containers may be named as `parentId`.

@@ -210,18 +210,19 @@ std::optional<PageDocument> SolverModel::changedDocument(bool touchedOnly) const
         bool box = differs(w.x, n->x()) || differs(w.y, n->y()) || differs(w.w, n->width()) ||
                    differs(w.h, n->height());
         if (!box && !(text && differs(w.boxWidth, boxWidth))) continue; // most nodes: no record
-        Json patch = Json::object();
-        auto put = [&](const char* key, double now, double was) {
-            if (differs(now, was)) patch[key] = now;
-        };
-        put("x", w.x, n->x());
-        put("y", w.y, n->y());
-        put("width", w.w, n->width());
-        put("height", w.h, n->height());
-        if (text) put("boxWidth", w.boxWidth, boxWidth);
         if (!changed) nodes = doc_->nodes;
         changed = true;
-        if (NodePtr moved = n->with(patch)) nodes[i] = std::move(moved);
+        auto pick = [&](double now, double was) { return differs(now, was) ? now : NAN; };
+        NodePtr moved = text ? n->withNumbers({{"x", pick(w.x, n->x())},
+                                               {"y", pick(w.y, n->y())},
+                                               {"width", pick(w.w, n->width())},
+                                               {"height", pick(w.h, n->height())},
+                                               {"boxWidth", pick(w.boxWidth, boxWidth)}})
+                             : n->withNumbers({{"x", pick(w.x, n->x())},
+                                               {"y", pick(w.y, n->y())},
+                                               {"width", pick(w.w, n->width())},
+                                               {"height", pick(w.h, n->height())}});
+        if (moved) nodes[i] = std::move(moved);
     }
     if (!changed) return std::nullopt;
     PageDocument out;
