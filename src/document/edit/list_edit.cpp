@@ -10,10 +10,12 @@ namespace zuv::doc::edit {
 void normalizeClipLinks(std::vector<NodePtr>& nodes) {
     if (std::none_of(nodes.begin(), nodes.end(), [](const NodePtr& n) { return n->clipTo(); }))
         return;
+    // The keys view the ids of these nodes, which must outlive the replacements below.
+    const std::vector<NodePtr> held = nodes;
     std::unordered_map<std::string_view, int> positions;
-    positions.reserve(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i)
-        positions.emplace(nodes[i]->id(), int(i));
+    positions.reserve(held.size());
+    for (size_t i = 0; i < held.size(); ++i)
+        positions.emplace(held[i]->id(), int(i));
     for (size_t i = 0; i < nodes.size(); ++i) {
         const std::string* clip = nodes[i]->clipTo();
         if (!clip) continue;

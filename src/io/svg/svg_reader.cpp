@@ -248,22 +248,29 @@ void Reader::walk(int index, const Context& ctx) {
 
 // Stage 0 handles clip-path, stage 1 mask, stage 2 the element itself. Each reference
 // wraps what follows: the nodes are read first (with a base id reserved), then the base is
-// built from the referenced content and placed before them.
-void Reader::walkClipped(int index, Context ctx, const Properties& p, int stage) {
-    const SvgElement& e = tree_.at(index);
-    if (stage == 2) return walkElement(index, ctx, p);
-    const char* key = stage == 0 ? "clip-path" : "mask";
-    const std::string* ref = p.get(key);
-    if (!ref || lowerAscii(trim(*ref)) == "none") return walkClipped(index, ctx, p, stage + 1);
-    auto id = localUrlReference(*ref);
-    if (!id) {
-        if (isExternalUrl(*ref)) warn(kWarnExternalReference);
-        return walkClipped(index, ctx, p, stage + 1);
+// built from the referenced content and placed before them. Elements without a usable
+// reference go straight on, so a deep tree of plain elements costs one small frame a level.
+void Reader::walkClipped(int index, const Context& ctx, const Properties& p, int stage) {
+    for (; stage < 2; ++stage) {
+        const char* key = stage == 0 ? "clip-path" : "mask";
+        const std::string* ref = p.get(key);
+        if (!ref || lowerAscii(trim(*ref)) == "none") continue;
+        auto id = localUrlReference(*ref);
+        if (!id) {
+            if (isExternalUrl(*ref)) warn(kWarnExternalReference);
+            continue;
+        }
+        auto it = ids_.find(*id);
+        const char* want = stage == 0 ? "clippath" : "mask";
+        if (it == ids_.end() || tree_.at(it->second).name != want || active_[size_t(it->second)])
+            continue;
+        return walkWithClip(index, ctx, p, stage, it->second);
     }
-    auto it = ids_.find(*id);
-    const char* want = stage == 0 ? "clippath" : "mask";
-    if (it == ids_.end() || tree_.at(it->second).name != want || active_[size_t(it->second)])
-        return walkClipped(index, ctx, p, stage + 1);
+    walkElement(index, ctx, p);
+}
+
+void Reader::walkWithClip(int index, const Context& ctx, const Properties& p, int stage, int ref) {
+    const SvgElement& e = tree_.at(index);
     Context inner = ctx;
     inner.ctm = ctx.ctm * ownTransform(e);
     std::string baseId = doc::newId();
@@ -282,9 +289,9 @@ void Reader::walkClipped(int index, Context ctx, const Properties& p, int stage)
                   n["y"].get<double>() + n["height"].get<double>()});
     }
     if (content.empty()) return;
-    active_[size_t(it->second)] = 1;
-    bool built = buildClipBase(it->second, stage == 1, ctx, baseId, span.rect(), inner);
-    active_[size_t(it->second)] = 0;
+    active_[size_t(ref)] = 1;
+    bool built = buildClipBase(ref, stage == 1, ctx, baseId, span.rect(), inner);
+    active_[size_t(ref)] = 0;
     if (!built) return; // an empty clip shows nothing
     for (Json& n : content)
         out_->push_back(std::move(n));

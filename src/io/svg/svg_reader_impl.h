@@ -89,7 +89,10 @@ class Reader {
     void walk(int index, const Context& ctx);
     void walkChildren(int index, const Context& ctx);
     void walkElement(int index, const Context& ctx, const Properties& p);
-    void walkClipped(int index, Context ctx, const Properties& p, int stage);
+    void walkClipped(int index, const Context& ctx, const Properties& p, int stage);
+    // Out of line: its locals stay off the frames of elements that clip nothing.
+    [[gnu::noinline]] void walkWithClip(int index, const Context& ctx, const Properties& p,
+                                        int stage, int ref);
     void walkUse(int index, const Context& ctx);
     void walkViewport(int index, const Context& ctx, const std::optional<double>& useWidth,
                       const std::optional<double>& useHeight, bool isSymbol);
