@@ -36,9 +36,12 @@ RasterSettings rasterSettings(const ExportOptions& o, const EncodeControl& contr
 Result<ExportFile> encodeFile(const QImage& image, const doc::PageDocument& page,
                               const ExportOptions& o, std::string name,
                               const EncodeControl& control) {
-    QImage pixels = o.format == ExportFormat::Jpeg ? flattenForJpeg(image, page) : image;
+    const QImage& pixels = image;
     if (pixels.isNull()) return Error{kExportTooLarge};
-    auto bytes = encodeRaster(pixels, o.format, o.quality, control);
+    // JPEG rows are drawn over the page background as they are encoded.
+    auto bytes = o.format == ExportFormat::Jpeg
+                     ? encodeJpeg(pixels, o.quality, control, jpegMatte(page))
+                     : encodeRaster(pixels, o.format, o.quality, control);
     if (!bytes) return Error{bytes.error()};
     // An encoding of a few bytes means no surface was there to encode.
     if (bytes->size() <= 6) return Error{kExportTooLarge};

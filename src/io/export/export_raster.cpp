@@ -7,7 +7,8 @@
 #include "document/paint/colour.h"
 #include "document/queries.h"
 
-#include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include <unordered_set>
 
@@ -112,18 +113,27 @@ doc::PageDocument withExportBackground(const doc::PageDocument& page, bool trans
     return out;
 }
 
-QImage flattenForJpeg(const QImage& image, const doc::PageDocument& page) {
-    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull()) return out;
-    out.fill(Qt::white);
-    QPainter p(&out);
+QRgb jpegMatte(const doc::PageDocument& page) {
     const std::string* bg = doc::stringField(page.header, "backgroundColor");
-    if (!isTransparentColour(bg)) {
-        const dp::Rgba c = *dp::parseColour(*bg);
-        p.fillRect(out.rect(), QColor(c.r, c.g, c.b, int(std::lround(c.a * 255))));
-    }
-    p.drawImage(0, 0, image);
-    p.end();
+    if (isTransparentColour(bg)) return 0xFFFFFFFFu;
+    const dp::Rgba c = *dp::parseColour(*bg);
+    const double a = std::clamp(c.a, 0.0, 1.0);
+    auto over = [a](int v) { return int(std::lround(v * a + 255 * (1 - a))); };
+    return qRgb(over(c.r), over(c.g), over(c.b));
+}
+
+QImage flattenForJpeg(const QImage& image, const doc::PageDocument& page) {
+    // A page that covers the box with an opaque background needs no second pass.
+    if (isOpaque(image)) return image;
+    const QImage src = image.format() == QImage::Format_ARGB32_Premultiplied
+                           ? image
+                           : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return out;
+    const QRgb matte = jpegMatte(page);
+    for (int y = 0; y < src.height(); ++y)
+        blendRowOntoMatte(reinterpret_cast<const uint32_t*>(src.constScanLine(y)), src.width(),
+                          matte, reinterpret_cast<uint32_t*>(out.scanLine(y)));
     return out;
 }
 

@@ -53,8 +53,10 @@ bool isTransparentColour(const std::string* colour);
 // else "#ffffff" in place of a transparent one.
 doc::PageDocument withExportBackground(const doc::PageDocument& page, bool transparent);
 
-// `image` drawn over an opaque fill: the page background over white (white when it is
+// The opaque colour a JPEG is drawn over: the page background over white (white when it is
 // transparent). JPEG has no alpha.
+QRgb jpegMatte(const doc::PageDocument& page);
+// `image` drawn over jpegMatte(page); the image itself when it is opaque.
 QImage flattenForJpeg(const QImage& image, const doc::PageDocument& page);
 
 // EXPORT_TOO_LARGE past kMaxExportSide / kMaxExportPixels.

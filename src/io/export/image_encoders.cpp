@@ -70,9 +70,9 @@ bool writePng(png_structp png, png_infop info, const QImage& image, bool opaque,
                  opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, kPngCompressionLevel);
-    // The "up" and "sub" filters keep most of the adaptive filter's gain for design pages
-    // (large flat areas) at a fraction of its cost.
-    png_set_filter(png, 0, PNG_FILTER_UP | PNG_FILTER_SUB);
+    // The "up" filter alone at level 4 gives the size of Qt's writer (adaptive filters,
+    // level 6) on design pages in half its time; see bench_export.
+    png_set_filter(png, 0, PNG_FILTER_UP);
     png_write_info(png, info);
     const int h = image.height();
     for (int y = 0; y < h; y += kRowStep) {
@@ -103,9 +103,16 @@ struct JpegError {
 void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void jpegSilence(j_common_ptr, int) {}
 
-bool writeJpeg(jpeg_compress_struct& c, const QImage& image, int quality,
+bool rowOpaque(const uint32_t* r, int width) {
+    uint32_t all = 0xFF000000u;
+    for (int x = 0; x < width; ++x)
+        all &= r[x];
+    return (all >> 24) == 255;
+}
+
+bool writeJpeg(jpeg_compress_struct& c, const QImage& image, int quality, QRgb matte,
                const EncodeControl& control, unsigned char** out, unsigned long* size,
-               bool& aborted) {
+               uint32_t* blended, bool& aborted) {
     JpegError& err = *reinterpret_cast<JpegError*>(c.err);
     if (setjmp(err.jump)) return false;
     jpeg_create_compress(&c);
@@ -130,7 +137,12 @@ bool writeJpeg(jpeg_compress_struct& c, const QImage& image, int quality,
             }
             if (control.progress) control.progress(double(y) / h);
         }
-        JSAMPROW rows[1] = {const_cast<JSAMPROW>(image.constScanLine(y))};
+        const uint32_t* source = row(image, y);
+        if (!rowOpaque(source, image.width())) {
+            blendRowOntoMatte(source, image.width(), matte, blended);
+            source = blended;
+        }
+        JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(source))};
         jpeg_write_scanlines(&c, rows, 1);
     }
     jpeg_finish_compress(&c);
@@ -151,6 +163,19 @@ int webpProgress(int percentDone, const WebPPicture* picture) {
 }
 
 } // namespace
+
+void blendRowOntoMatte(const uint32_t* r, int width, QRgb matte, uint32_t* out) {
+    const uint32_t mr = qRed(matte), mg = qGreen(matte), mb = qBlue(matte);
+    for (int x = 0; x < width; ++x) {
+        const uint32_t p = r[x], inv = 255 - (p >> 24);
+        // Source-over onto an opaque colour: s + m x (1 - a), rounded.
+        const uint32_t red = ((p >> 16) & 0xFF) + (mr * inv + 127) / 255;
+        const uint32_t green = ((p >> 8) & 0xFF) + (mg * inv + 127) / 255;
+        const uint32_t blue = (p & 0xFF) + (mb * inv + 127) / 255;
+        out[x] = 0xFF000000u | (std::min(red, 255u) << 16) | (std::min(green, 255u) << 8) |
+                 std::min(blue, 255u);
+    }
+}
 
 bool isOpaque(const QImage& image) {
     if (!image.hasAlphaChannel()) return true;
@@ -188,7 +213,8 @@ Result<std::string> encodePng(const QImage& source, const EncodeControl& control
     return std::move(sink.bytes);
 }
 
-Result<std::string> encodeJpeg(const QImage& source, double quality, const EncodeControl& control) {
+Result<std::string> encodeJpeg(const QImage& source, double quality, const EncodeControl& control,
+                               QRgb matte) {
     if (source.isNull()) return Error{kExportTooLarge};
     const QImage image = premultiplied(source);
     jpeg_compress_struct c{};
@@ -199,7 +225,10 @@ Result<std::string> encodeJpeg(const QImage& source, double quality, const Encod
     unsigned char* out = nullptr;
     unsigned long size = 0;
     bool aborted = false;
-    const bool ok = writeJpeg(c, image, percent(quality), control, &out, &size, aborted);
+    // Lives here, outside the frame a libjpeg error jumps back to.
+    std::vector<uint32_t> blended(size_t(image.width()));
+    const bool ok = writeJpeg(c, image, percent(quality), matte | 0xFF000000u, control, &out, &size,
+                              blended.data(), aborted);
     jpeg_destroy_compress(&c);
     std::string bytes = ok && out ? std::string(reinterpret_cast<char*>(out), size) : std::string();
     std::free(out);
@@ -221,6 +250,9 @@ Result<std::string> encodeWebp(const QImage& source, double quality, const Encod
     WebPPicture picture;
     if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) return Error{kExportEncodeFailed};
     config.quality = float(percent(quality));
+    // Method 2 of 0-6: on design pages the file is within 0.3 % of the default method 4's,
+    // in 60 % of its time (bench_export); Qt's writer uses 4.
+    config.method = 2;
     picture.use_argb = 1;
     picture.width = image.width();
     picture.height = image.height();

@@ -22,8 +22,9 @@ struct EncodeControl {
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 };
 
-// zlib level of the PNG encoder (see bench_export for the measured trade-off).
-inline constexpr int kPngCompressionLevel = 3;
+// zlib level of the PNG encoder: 4 is the first of zlib's lazy-matching levels; with the
+// "up" filter it matches Qt's file size at twice its speed (bench_export).
+inline constexpr int kPngCompressionLevel = 4;
 
 // `image` in any format (converted to ARGB32 premultiplied when it is not). PNG writes RGB
 // when every pixel is opaque, else RGBA with the alpha undone as Qt undoes it. JPEG ignores
@@ -31,8 +32,10 @@ inline constexpr int kPngCompressionLevel = 3;
 // WebP only; WebP stays lossy at 1). Errors: EXPORT_ABORTED, EXPORT_ENCODE_FAILED,
 // EXPORT_TOO_LARGE (an empty image).
 Result<std::string> encodePng(const QImage& image, const EncodeControl& control = {});
+// JPEG draws each row over `matte` (an opaque colour) as it goes, without a flattened copy
+// of the whole image.
 Result<std::string> encodeJpeg(const QImage& image, double quality,
-                               const EncodeControl& control = {});
+                               const EncodeControl& control = {}, QRgb matte = 0xFFFFFFFFu);
 Result<std::string> encodeWebp(const QImage& image, double quality,
                                const EncodeControl& control = {});
 // The encoder of a raster format; EXPORT_FORMAT_UNSUPPORTED for the others.
@@ -44,5 +47,8 @@ Result<std::string> encodeWithQt(const QImage& image, ExportFormat format, doubl
 
 // True when every pixel has alpha 255.
 bool isOpaque(const QImage& premultiplied);
+
+// `width` premultiplied pixels drawn over the opaque `matte` into `out` (source-over).
+void blendRowOntoMatte(const uint32_t* row, int width, QRgb matte, uint32_t* out);
 
 } // namespace zuv::io::exporting

@@ -61,6 +61,26 @@ TEST(JpegEncoder, QualityChangesTheBytesAndTheImageDecodes) {
               "jpeg");
 }
 
+TEST(JpegEncoder, DrawsTranslucentRowsOverTheMatte) {
+    QImage im(32, 32, QImage::Format_ARGB32_Premultiplied);
+    im.fill(Qt::transparent);
+    for (int y = 0; y < 16; ++y) // opaque blue rows (one whole block row) stay as they are
+        for (int x = 0; x < 32; ++x)
+            im.setPixel(x, y, 0xFF0000FFu);
+    auto bytes = encodeJpeg(im, 1, {}, qRgb(255, 0, 0));
+    ASSERT_TRUE(bytes.ok());
+    QImage d = decode(*bytes);
+    QColor red = pixel(d, 16, 26), blue = pixel(d, 16, 4);
+    EXPECT_GT(red.red(), 240);
+    EXPECT_LT(red.blue(), 20);
+    EXPECT_GT(blue.blue(), 200);
+    uint32_t out[2];
+    const uint32_t half[2] = {0x80000080u, 0x00000000u}; // half-transparent blue, nothing
+    blendRowOntoMatte(half, 2, qRgb(255, 255, 255), out);
+    EXPECT_EQ(out[0], 0xFF7F7FFFu);
+    EXPECT_EQ(out[1], 0xFFFFFFFFu);
+}
+
 TEST(WebpEncoder, LossyAtEveryQualityAndKeepsAlpha) {
     const QImage im = noise(40, 40, true);
     auto top = encodeWebp(im, 1);
