@@ -10,6 +10,7 @@ qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-image-formats-plug
 libgl-dev libgl1-mesa-dri
 nlohmann-json3-dev libboost-dev
 zlib1g-dev libzip-dev libzstd-dev libsqlite3-dev
+libpng-dev libjpeg62-turbo-dev libwebp-dev poppler-utils
 libssl-dev libsodium-dev
 clang-14 libclang-rt-14-dev
 fonts-noto-core fonts-noto-cjk
