@@ -164,12 +164,19 @@ Result<DuplicateResult> duplicateSelected(const PageDocument& doc, const EditSel
 
     // Emit: after each original, its own copy (plain nodes) or, at a block's end, the copies
     // of the container and its copied descendants.
+    // A copy clipped to a copied base goes no earlier than its base's copy, which may travel
+    // in a block that ends after it (a node in a group's span that is not its member).
     std::vector<std::vector<int>> pending(doc.nodes.size());
+    std::vector<int> emittedAt(doc.nodes.size(), -1);
     for (size_t k = 0; k < copied.size(); ++k) {
         int c = copied[k];
         int o = owner[size_t(c)];
         int at = o >= 0 ? blockEnd[size_t(o)]
                         : (index.node(c).isContainer() ? blockEnd[size_t(c)] : c);
+        if (const std::string* base = index.node(c).clipTo())
+            if (int b = index.indexOf(*base); b >= 0 && isCopied[size_t(b)])
+                at = std::max(at, emittedAt[size_t(b)]);
+        emittedAt[size_t(c)] = at;
         pending[size_t(at)].push_back(int(k));
     }
     std::vector<NodePtr> nodes;

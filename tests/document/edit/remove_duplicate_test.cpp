@@ -186,3 +186,24 @@ TEST(EditDuplicate, ContainerCopiesGoAboveTheLastCopiedDescendant) {
     EXPECT_EQ(d.nodes[6]->id(), "z");
     expectConsistent(d);
 }
+
+// A node inside a group's span that is not its member but clips to a member: its copy
+// follows the copied group, so its clip link still holds.
+TEST(EditDuplicate, ANonMemberClippedInsideAGroupKeepsItsClipOnTheCopy) {
+    PageDocument doc = page({group("g"), rect("a", {{"parentId", "g"}}),
+                             rect("x", {{"clipTo", "a"}}), rect("b", {{"parentId", "g"}})});
+    DuplicateMemory memory;
+    auto out = duplicateSelected(doc, sel({"g"}), memory);
+    ASSERT_TRUE(out.ok()) << out.error();
+    const PageDocument& d = out->edit.doc;
+    ASSERT_EQ(d.nodes.size(), 8u);
+    std::string xCopy;
+    for (const NodePtr& n : d.nodes)
+        if (n->id() != "x" && n->clipTo()) xCopy = n->id();
+    ASSERT_FALSE(xCopy.empty()) << "the copy of x lost its clip link";
+    const std::string base = clipOf(d, xCopy);
+    EXPECT_NE(base, "a"); // the copy of a, not a
+    EXPECT_EQ(d.find(base)->kind(), NodeKind::Rect);
+    EXPECT_EQ(clipOf(d, "x"), "a");
+    expectConsistent(d);
+}
