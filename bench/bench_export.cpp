@@ -80,17 +80,19 @@ void BM_PaintAlone(benchmark::State& state) {
 void encodeAlone(benchmark::State& state, ex::ExportFormat format, bool qt) {
     const QImage& image = pageImage();
     // Qt's JPEG writer is given the picture over its background, as ours draws it.
-    const QImage input = format == ex::ExportFormat::Jpeg && qt
-                             ? ex::flattenForJpeg(image, source().page)
-                             : image;
+    const QImage input =
+        format == ex::ExportFormat::Jpeg && qt ? ex::flattenForJpeg(image, source().page) : image;
     size_t bytes = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        auto out = qt ? ex::encodeWithQt(input, format, 0.92) : ex::encodeRaster(input, format, 0.92);
+        auto out =
+            qt ? ex::encodeWithQt(input, format, 0.92) : ex::encodeRaster(input, format, 0.92);
         bytes = out.ok() ? out->size() : 0;
         benchmark::DoNotOptimize(out);
     }
-    if (!qt) alone()[ex::formatInfo(format).id] = meanSeconds(state, std::chrono::steady_clock::now() - start);
+    if (!qt)
+        alone()[ex::formatInfo(format).id] =
+            meanSeconds(state, std::chrono::steady_clock::now() - start);
     pixelsProcessed(state, input);
     state.counters["file_KB"] = double(bytes) / 1024;
 }
@@ -98,7 +100,9 @@ void encodeAlone(benchmark::State& state, ex::ExportFormat format, bool qt) {
 void BM_EncodeOurs(benchmark::State& state) {
     encodeAlone(state, ex::ExportFormat(state.range(0)), false);
 }
-void BM_EncodeQt(benchmark::State& state) { encodeAlone(state, ex::ExportFormat(state.range(0)), true); }
+void BM_EncodeQt(benchmark::State& state) {
+    encodeAlone(state, ex::ExportFormat(state.range(0)), true);
+}
 
 void BM_PdfWriteAlone(benchmark::State& state) {
     const QImage& image = pageImage();
@@ -131,7 +135,8 @@ void BM_Export(benchmark::State& state) {
     const double total = meanSeconds(state, std::chrono::steady_clock::now() - start);
     const auto& a = alone();
     const std::string key = ex::formatInfo(format).id;
-    if (a.count("paint") && a.count(key)) state.counters["ratio"] = total / (a.at("paint") + a.at(key));
+    if (a.count("paint") && a.count(key))
+        state.counters["ratio"] = total / (a.at("paint") + a.at(key));
     pixelsProcessed(state, pageImage());
     state.counters["file_KB"] = double(bytes) / 1024;
 }
@@ -142,10 +147,26 @@ constexpr int64_t kPng = int64_t(ex::ExportFormat::Png), kJpeg = int64_t(ex::Exp
 } // namespace
 
 BENCHMARK(BM_PaintAlone)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_EncodeOurs)->Arg(kPng)->Arg(kJpeg)->Arg(kWebp)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_EncodeQt)->Arg(kPng)->Arg(kJpeg)->Arg(kWebp)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_EncodeOurs)
+    ->Arg(kPng)
+    ->Arg(kJpeg)
+    ->Arg(kWebp)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK(BM_EncodeQt)
+    ->Arg(kPng)
+    ->Arg(kJpeg)
+    ->Arg(kWebp)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 BENCHMARK(BM_PdfWriteAlone)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_Export)->Arg(kPng)->Arg(kJpeg)->Arg(kWebp)->Arg(kPdf)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Export)
+    ->Arg(kPng)
+    ->Arg(kJpeg)
+    ->Arg(kWebp)
+    ->Arg(kPdf)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -44,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4096) {
         for (const std::string& url : {bytes, "data:image/png;base64," + bytes}) {
             auto fromUrl = dataUrlPageToPdf(url, 10, 10);
-            if (!fromUrl.ok()) requireKnown(fromUrl.error());
-            else if (fromUrl->rfind("%PDF-1.4\n", 0) != 0) std::abort();
+            if (!fromUrl.ok())
+                requireKnown(fromUrl.error());
+            else if (fromUrl->rfind("%PDF-1.4\n", 0) != 0)
+                std::abort();
         }
     }
     return 0;

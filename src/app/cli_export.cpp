@@ -234,9 +234,9 @@ int runExportCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     auto loaded = loadPage(a.file, a.page);
     if (!loaded) {
-        err << (loaded.error() == kPageNotFound ? std::string(kPageNotFound)
-                                                : std::string(ex::kExportDocumentInvalid) +
-                                                      ": " + loaded.error())
+        err << (loaded.error() == kPageNotFound
+                    ? std::string(kPageNotFound)
+                    : std::string(ex::kExportDocumentInvalid) + ": " + loaded.error())
             << "\n";
         return kBadInputStatus;
     }

@@ -22,19 +22,21 @@ Json rect(const std::string& id, double x, double y, double w, double h, const s
             {"width", w}, {"height", h},    {"fill", fill}, {"strokeWidth", 0}};
 }
 
-Json region(const std::string& id, double x, double y, double w, double h, const std::string& label) {
-    return {{"id", id}, {"kind", "region"}, {"x", x},          {"y", y},
-            {"width", w}, {"height", h},    {"label", label}};
+Json region(const std::string& id, double x, double y, double w, double h,
+            const std::string& label) {
+    return {{"id", id},   {"kind", "region"}, {"x", x},        {"y", y},
+            {"width", w}, {"height", h},      {"label", label}};
 }
 
 Json page(double w, double h, const std::string& bg, Json nodes) {
-    return {{"version", 2}, {"canvasId", "c1"}, {"width", w}, {"height", h},
-            {"backgroundColor", bg}, {"nodes", std::move(nodes)}};
+    return {{"version", 2}, {"canvasId", "c1"},      {"width", w},
+            {"height", h},  {"backgroundColor", bg}, {"nodes", std::move(nodes)}};
 }
 
 // A design document whose one page is labelled `label`.
 Json design(const std::string& label, Json scene) {
-    return {{"pages", Json::array({{{"id", "p1"}, {"label", label}, {"sceneDoc", std::move(scene)}}})}};
+    return {
+        {"pages", Json::array({{{"id", "p1"}, {"label", label}, {"sceneDoc", std::move(scene)}}})}};
 }
 
 // Many coloured rectangles, so that encoded files are tens of kilobytes.
@@ -134,14 +136,30 @@ TEST(ExportCommand, FailuresPrintTheirCodeAndLeaveNothing) {
         {"NaN scale", plain, {"--scale", "NaN"}, "a.png", 64, ""},
         {"scale 1e9", plain, {"--scale", "1e9"}, "a.png", 2, "EXPORT_TOO_LARGE"},
         {"PDF at 1e9", plain, {"--scale", "1e9"}, "a.pdf", 2, "EXPORT_TOO_LARGE"},
-        {"zero-size page", page(0, 0, "#fff", Json::array()), {}, "a.png", 2,
+        {"zero-size page",
+         page(0, 0, "#fff", Json::array()),
+         {},
+         "a.png",
+         2,
          "EXPORT_DOCUMENT_INVALID"},
-        {"hidden selection", plain, {"--range", "selection", "--ids", "h"}, "a.png", 2,
+        {"hidden selection",
+         plain,
+         {"--range", "selection", "--ids", "h"},
+         "a.png",
+         2,
          "EXPORT_SELECTION_EMPTY"},
-        {"selection without ids", plain, {"--range", "selection"}, "a.png", 2,
+        {"selection without ids",
+         plain,
+         {"--range", "selection"},
+         "a.png",
+         2,
          "EXPORT_SELECTION_EMPTY"},
         {"no slices", plain, {"--range", "slices"}, "slices", 2, "EXPORT_SELECTION_EMPTY"},
-        {"slices as PDF", plain, {"--range", "slices", "--format", "pdf"}, "slices", 2,
+        {"slices as PDF",
+         plain,
+         {"--range", "slices", "--format", "pdf"},
+         "slices",
+         2,
          "EXPORT_FORMAT_UNSUPPORTED"},
         {"unknown format", plain, {"--format", "bmp"}, "a.png", 2, "EXPORT_FORMAT_UNSUPPORTED"},
         {"psd", plain, {"--format", "psd"}, "a.psd", 2, "EXPORT_FORMAT_UNSUPPORTED"},
@@ -172,11 +190,11 @@ TEST(ExportCommand, FailuresPrintTheirCodeAndLeaveNothing) {
 
 TEST(ExportCommand, SlicesGoIntoTheFolderNamedAfterThePageTitle) {
     TempDir dir;
-    Json scene = page(200, 100, "#ffffff",
-                      Json::array({rect("a", 0, 0, 100, 100, "#ff0000"),
-                                   region("s1", 0, 0, 100, 100, "Hero"),
-                                   region("s2", 100, 0, 50, 50, "?*?"),
-                                   region("s3", 0, 50, 10, 10, std::string(10000, 'z'))}));
+    Json scene =
+        page(200, 100, "#ffffff",
+             Json::array({rect("a", 0, 0, 100, 100, "#ff0000"),
+                          region("s1", 0, 0, 100, 100, "Hero"), region("s2", 100, 0, 50, 50, "?*?"),
+                          region("s3", 0, 50, 10, 10, std::string(10000, 'z'))}));
     const std::string in = dir.file("doc.json", design("Landing", scene).dump());
     fs::create_directories(dir.path("out"));
     CliRun r = run({"export", in, "--out", dir.path("out"), "--range", "slices"});
@@ -196,11 +214,11 @@ TEST(ExportCommand, SlicesGoIntoTheFolderNamedAfterThePageTitle) {
 
 TEST(ExportCommand, ASelectionIsCroppedToItsBox) {
     TempDir dir;
-    const std::string in = dir.file(
-        "p.json", page(500, 500, "#00ff00",
-                       Json::array({rect("a", 100, 100, 30, 10, "#ff0000"),
-                                    rect("b", 200, 200, 20, 40, "#0000ff")}))
-                      .dump());
+    const std::string in =
+        dir.file("p.json", page(500, 500, "#00ff00",
+                                Json::array({rect("a", 100, 100, 30, 10, "#ff0000"),
+                                             rect("b", 200, 200, 20, 40, "#0000ff")}))
+                               .dump());
     CliRun r = run({"export", in, "--out", dir.path("sel.png"), "--range", "selection", "--ids",
                     "a,b", "--scale", "2", "--transparent"});
     ASSERT_EQ(r.status, 0) << r.err;

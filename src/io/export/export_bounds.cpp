@@ -22,9 +22,13 @@ bool visibleInPage(const doc::PageDocument& page, const doc::Node& n) {
     return ownVisible(n) && !doc::isHiddenByGroup(page, n);
 }
 
-bool paints(const doc::Node& n) { return n.kind() != doc::NodeKind::Region; }
+bool paints(const doc::Node& n) {
+    return n.kind() != doc::NodeKind::Region;
+}
 
-bool plainGroup(const doc::Node& n) { return n.isGroup() && !n.isFrame(); }
+bool plainGroup(const doc::Node& n) {
+    return n.isGroup() && !n.isFrame();
+}
 
 bool transformed(const doc::Node& n) {
     return n.rotation() != 0 || n.shear() != 0 || n.has("perspectiveQuad") ||
@@ -83,7 +87,9 @@ void unite(std::optional<doc::Rect>& into, const doc::Rect& r) {
 
 } // namespace
 
-doc::Rect exportBox(const doc::PageDocument& page) { return doc::effectivePage(page); }
+doc::Rect exportBox(const doc::PageDocument& page) {
+    return doc::effectivePage(page);
+}
 
 bool hasUsablePageSize(const doc::PageDocument& page) {
     const double w = page.width(), h = page.height();
@@ -93,7 +99,9 @@ bool hasUsablePageSize(const doc::PageDocument& page) {
            box.width > 0 && box.height > 0;
 }
 
-double effectiveScale(double scale) { return std::isfinite(scale) && scale > 0 ? scale : 1; }
+double effectiveScale(double scale) {
+    return std::isfinite(scale) && scale > 0 ? scale : 1;
+}
 
 std::optional<PixelSize> pixelSize(const doc::Rect& box, double scale) {
     const double s = effectiveScale(scale);
@@ -152,8 +160,8 @@ std::vector<Slice> pageSlices(const doc::PageDocument& page) {
     std::vector<Slice> out;
     for (const doc::NodePtr& n : page.nodes) {
         if (!n->isRegion() || !visibleInPage(page, *n)) continue;
-        out.push_back({n->id(), sliceLabel(n->string("label"), n->string("name"), n->id()),
-                       n->box()});
+        out.push_back(
+            {n->id(), sliceLabel(n->string("label"), n->string("name"), n->id()), n->box()});
     }
     return out;
 }

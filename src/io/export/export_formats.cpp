@@ -35,8 +35,7 @@ constexpr std::array<ExtraName, 4> kExtraNames{{
     {"jpg", "jpg", "image/jpeg"},
     {"html", "html", "text/html"},
     {"glb", "glb", "model/gltf-binary"},
-    {"pptx", "pptx",
-     "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+    {"pptx", "pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
 }};
 
 std::string lower(std::string_view s) {
@@ -48,7 +47,9 @@ std::string lower(std::string_view s) {
 
 } // namespace
 
-std::span<const ExportFormatInfo> exportFormats() { return kFormats; }
+std::span<const ExportFormatInfo> exportFormats() {
+    return kFormats;
+}
 
 const ExportFormatInfo& formatInfo(ExportFormat format) {
     for (const ExportFormatInfo& f : kFormats)
@@ -71,10 +72,18 @@ std::optional<NamingFormat> namingFormat(std::string_view id) {
     return std::nullopt;
 }
 
-bool isRasterFormat(ExportFormat f) { return f == F::Png || f == F::Jpeg || f == F::Webp; }
-bool usesScale(ExportFormat f) { return f != F::Svg && f != F::Fig && f != F::Psd; }
-bool usesQuality(ExportFormat f) { return f == F::Jpeg || f == F::Webp; }
-bool offersTransparency(ExportFormat f) { return isRasterFormat(f) || f == F::Svg || f == F::Pdf; }
+bool isRasterFormat(ExportFormat f) {
+    return f == F::Png || f == F::Jpeg || f == F::Webp;
+}
+bool usesScale(ExportFormat f) {
+    return f != F::Svg && f != F::Fig && f != F::Psd;
+}
+bool usesQuality(ExportFormat f) {
+    return f == F::Jpeg || f == F::Webp;
+}
+bool offersTransparency(ExportFormat f) {
+    return isRasterFormat(f) || f == F::Svg || f == F::Pdf;
+}
 
 std::optional<ExportFormat> formatOfFileName(std::string_view name) {
     size_t dot = name.rfind('.');

@@ -182,8 +182,8 @@ Result<ExportOutput> exportSvg(const ExportSource& source, const ExportOptions& 
     if (!text) return Error{text.error()};
     if (text->empty()) return Error{kExportSelectionEmpty};
     ExportOutput out;
-    out.files.push_back({exportFileName(base, o.format, 1), "image/svg+xml",
-                         std::move(text).value(), 0, 0});
+    out.files.push_back(
+        {exportFileName(base, o.format, 1), "image/svg+xml", std::move(text).value(), 0, 0});
     return out;
 }
 
@@ -202,19 +202,22 @@ Result<ExportOutput> runExport(const ExportSource& source, const ExportOptions& 
     switch (o.format) {
     case ExportFormat::Png:
     case ExportFormat::Jpeg:
-    case ExportFormat::Webp: return exportRaster(source, o, control);
-    case ExportFormat::Pdf: return exportPdf(source, o, control);
-    case ExportFormat::Svg: return exportSvg(source, o);
+    case ExportFormat::Webp:
+        return exportRaster(source, o, control);
+    case ExportFormat::Pdf:
+        return exportPdf(source, o, control);
+    case ExportFormat::Svg:
+        return exportSvg(source, o);
     case ExportFormat::Psd:
-    case ExportFormat::Fig: break; // their writers are not part of this library yet
+    case ExportFormat::Fig:
+        break; // their writers are not part of this library yet
     }
     return Error{kExportFormatUnsupported};
 }
 
 std::string exportBaseName(const ExportSource& source, const ExportOptions& options) {
-    return options.range == ExportRange::Selection
-               ? selectionName(source.page, options.selectedIds)
-               : source.title;
+    return options.range == ExportRange::Selection ? selectionName(source.page, options.selectedIds)
+                                                   : source.title;
 }
 
 std::optional<PixelSize> resolutionOf(const ExportSource& source, const ExportOptions& options) {

@@ -28,7 +28,15 @@ size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp) {
 
 bool forbidden(char32_t cp) {
     switch (cp) {
-    case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '/':
+    case '\\':
+    case '|':
+    case '?':
+    case '*':
         return true;
     default:
         return cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F);
@@ -39,8 +47,8 @@ bool isSpaceAt(std::string_view s, size_t i, size_t& len) {
     char32_t cp = 0;
     len = decodeUtf8(s, i, cp);
     return len && (cp == ' ' || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
-                   cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-                   cp == 0x3000 || cp == 0xFEFF);
+                   cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000 ||
+                   cp == 0xFEFF);
 }
 
 // Start offsets of every character, for trimming and cutting by whole characters.
@@ -87,7 +95,8 @@ void dropOneExtension(std::string& s) {
         ".zuv", ".png", ".jpg", ".jpeg", ".webp", ".svg", ".fig", ".psd", ".pdf"};
     const std::string low = lower(s);
     for (std::string_view ext : kExtensions)
-        if (low.size() >= ext.size() && low.compare(low.size() - ext.size(), ext.size(), ext) == 0) {
+        if (low.size() >= ext.size() &&
+            low.compare(low.size() - ext.size(), ext.size(), ext) == 0) {
             s.resize(s.size() - ext.size());
             return;
         }
@@ -162,7 +171,8 @@ std::string scaleSuffix(double scale, ExportFormat format) {
 std::string exportFileName(std::string_view base, ExportFormat format, double scale) {
     const std::string suffix = scaleSuffix(scale, format) + "." + formatInfo(format).extension;
     std::string name = sanitizeExportBase(base);
-    const size_t room = suffix.size() < kMaxExportNameBytes ? kMaxExportNameBytes - suffix.size() : 0;
+    const size_t room =
+        suffix.size() < kMaxExportNameBytes ? kMaxExportNameBytes - suffix.size() : 0;
     name = cutToBytes(name, room);
     dropTrailingDotsAndSpaces(name);
     if (name.empty()) name = "Untitled";
@@ -170,7 +180,7 @@ std::string exportFileName(std::string_view base, ExportFormat format, double sc
 }
 
 std::string sliceLabel(std::string_view label, std::string_view name, std::string_view id) {
-    std::string s = !label.empty() ? std::string(label)
+    std::string s = !label.empty()  ? std::string(label)
                     : !name.empty() ? std::string(name)
                                     : "slice-" + std::string(id);
     for (char& c : s)

@@ -26,11 +26,14 @@ bool visibleInPage(const doc::PageDocument& page, const doc::Node& n) {
 
 std::string statusProblem(const doc::InstanceExpansion& e) {
     switch (e.status) {
-    case doc::InstanceStatus::Unavailable: return kExportComponentSourceMissing;
+    case doc::InstanceStatus::Unavailable:
+        return kExportComponentSourceMissing;
     case doc::InstanceStatus::Cycle:
     case doc::InstanceStatus::TooDeep:
-    case doc::InstanceStatus::OverBudget: return kExportComponentCycle;
-    case doc::InstanceStatus::Resolved: break;
+    case doc::InstanceStatus::OverBudget:
+        return kExportComponentCycle;
+    case doc::InstanceStatus::Resolved:
+        break;
     }
     if (!e.content) return kExportComponentSourceMissing;
     const std::string* type = doc::stringField(e.content->header, "canvasType");
@@ -38,7 +41,9 @@ std::string statusProblem(const doc::InstanceExpansion& e) {
     return {};
 }
 
-bool allowed(const std::atomic<bool>* cancel) { return !(cancel && cancel->load()); }
+bool allowed(const std::atomic<bool>* cancel) {
+    return !(cancel && cancel->load());
+}
 
 // Paints `page` over `box` at scale `s` into a new image of `size`.
 Result<QImage> paintBox(const ExportSource& source, const doc::PageDocument& page,
@@ -161,8 +166,8 @@ Result<SelectionRaster> renderSelectionRaster(const ExportSource& source,
                                               const RasterSettings& settings) {
     if (!hasUsablePageSize(source.page)) return Error{kExportDocumentInvalid};
     const std::unordered_set<std::string> paintIds = selectionPaintSet(source.page, ids);
-    auto box = paintIds.empty() ? std::nullopt
-                                : selectionBox(source.page, ids, source.images.get());
+    auto box =
+        paintIds.empty() ? std::nullopt : selectionBox(source.page, ids, source.images.get());
     if (!box) return Error{kExportSelectionEmpty};
     auto size = pixelSize(*box, settings.scale);
     if (!size) return Error{kExportTooLarge};

@@ -50,6 +50,13 @@ ExportResult writeAll(const ExportOutput& output, const std::string& target, boo
 
 } // namespace
 
+std::string writtenNames(const ExportResult& result) {
+    std::string out;
+    for (const WrittenFile& f : result.files)
+        out += (out.empty() ? "" : ", ") + f.name;
+    return out;
+}
+
 ExportRequest::ExportRequest(ExportHooks hooks, QObject* parent)
     : QObject(parent), hooks_(std::move(hooks)) {}
 
@@ -72,8 +79,8 @@ bool ExportRequest::exportImage(ExportSource source, ExportOptions options, Done
     if (done) waiting_.push_back(std::move(done));
     const bool folder = options.range == ExportRange::Slices;
     const std::string suggested =
-        folder ? source.title : exportFileName(exportBaseName(source, options), options.format,
-                                               options.scale);
+        folder ? source.title
+               : exportFileName(exportBaseName(source, options), options.format, options.scale);
     std::optional<std::string> target =
         hooks_.chooseExportPath ? hooks_.chooseExportPath(suggested, folder) : std::nullopt;
     if (!target || target->empty()) {
@@ -94,7 +101,10 @@ bool ExportRequest::exportImage(ExportSource source, ExportOptions options, Done
             if (step == *lastReported) return;
             *lastReported = step;
             QMetaObject::invokeMethod(
-                self, [self, v] { if (self) emit self->progressChanged(v); },
+                self,
+                [self, v] {
+                    if (self) emit self->progressChanged(v);
+                },
                 Qt::QueuedConnection);
         };
         ExportResult result;
@@ -106,7 +116,8 @@ bool ExportRequest::exportImage(ExportSource source, ExportOptions options, Done
             result = writeAll(output.value(), target, folder, hooks, *cancel);
         }
         QMetaObject::invokeMethod(
-            self, [self, result = std::move(result)]() mutable {
+            self,
+            [self, result = std::move(result)]() mutable {
                 if (self) self->finish(std::move(result));
             },
             Qt::QueuedConnection);

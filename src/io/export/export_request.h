@@ -33,6 +33,9 @@ struct ExportResult {
     std::vector<std::string> warnings;
 };
 
+// The written names joined with ", " (the slices' result line).
+std::string writtenNames(const ExportResult& result);
+
 struct ExportHooks {
     // Asks where to save: a file path for one file (with its suggested name), a folder for
     // slices (`folder` true). None: the user cancelled and nothing is written. Called on

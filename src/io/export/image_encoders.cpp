@@ -50,7 +50,9 @@ void pngWrite(png_structp png, png_bytep data, png_size_t length) {
     static_cast<PngSink*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<char*>(data), length);
 }
 void pngFlush(png_structp) {}
-void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void pngWarning(png_structp, png_const_charp) {}
 
 // Rows `y0` .. `y0 + n` as libpng takes them: RGB for opaque images, else RGBA with the
@@ -100,7 +102,9 @@ struct JpegError {
     std::jmp_buf jump;
 };
 
-void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void jpegFail(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
 void jpegSilence(j_common_ptr, int) {}
 
 bool rowOpaque(const uint32_t* r, int width) {
@@ -284,10 +288,14 @@ Result<std::string> encodeWebp(const QImage& source, double quality, const Encod
 Result<std::string> encodeRaster(const QImage& image, ExportFormat format, double quality,
                                  const EncodeControl& control) {
     switch (format) {
-    case ExportFormat::Png: return encodePng(image, control);
-    case ExportFormat::Jpeg: return encodeJpeg(image, quality, control);
-    case ExportFormat::Webp: return encodeWebp(image, quality, control);
-    default: return Error{kExportFormatUnsupported};
+    case ExportFormat::Png:
+        return encodePng(image, control);
+    case ExportFormat::Jpeg:
+        return encodeJpeg(image, quality, control);
+    case ExportFormat::Webp:
+        return encodeWebp(image, quality, control);
+    default:
+        return Error{kExportFormatUnsupported};
     }
 }
 

@@ -18,7 +18,7 @@ namespace zuv::io::exporting {
 
 struct EncodeControl {
     const std::atomic<bool>* cancel = nullptr; // set: the encoder stops with EXPORT_ABORTED
-    std::function<void(double)> progress;       // 0 ... 1, from the encoding thread
+    std::function<void(double)> progress;      // 0 ... 1, from the encoding thread
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 };
 

@@ -20,9 +20,13 @@ bool isFrameMarker(unsigned m) {
            (m >= 0xCD && m <= 0xCF);
 }
 
-unsigned byteAt(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
+unsigned byteAt(std::string_view s, size_t i) {
+    return static_cast<unsigned char>(s[i]);
+}
 
-bool finitePositive(double v) { return std::isfinite(v) && v > 0; }
+bool finitePositive(double v) {
+    return std::isfinite(v) && v > 0;
+}
 
 // Deflates `data` with zlib in chunks so cancellation is seen on large pictures.
 Result<std::string> deflate(const std::vector<uint8_t>& data, const EncodeControl& control) {
@@ -66,8 +70,8 @@ std::string imageObject(const PdfImage& im, const std::string& data, const std::
     std::string d = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(im.width) +
                     " /Height " + std::to_string(im.height) + " /ColorSpace " + space +
                     " /BitsPerComponent 8 /Filter " + im.filter +
-                    (withMask ? " /SMask 6 0 R" : "") + " /Length " +
-                    std::to_string(data.size()) + " >>\nstream\n";
+                    (withMask ? " /SMask 6 0 R" : "") + " /Length " + std::to_string(data.size()) +
+                    " >>\nstream\n";
     d += data;
     d += "\nendstream";
     return d;
@@ -145,7 +149,9 @@ Result<JpegFrame> readJpegFrame(std::string_view s) {
     return Error{kExportDataInvalid};
 }
 
-double unitsToPoints(double units) { return std::round(units * 0.75 * 100) / 100; }
+double unitsToPoints(double units) {
+    return std::round(units * 0.75 * 100) / 100;
+}
 
 Result<std::string> jpegPageToPdf(std::string_view jpeg, double widthUnits, double heightUnits) {
     if (!finitePositive(widthUnits) || !finitePositive(heightUnits))
@@ -212,8 +218,8 @@ Result<std::string> dataUrlPageToPdf(std::string_view dataUrl, double widthUnits
     if (comma == std::string_view::npos) return Error{kExportDataInvalid};
     const std::string_view meta = dataUrl.substr(5, comma - 5);
     const bool base64 = meta.size() >= 7 && meta.substr(meta.size() - 7) == ";base64";
-    const QByteArray payload = QByteArray::fromRawData(dataUrl.data() + comma + 1,
-                                                       qsizetype(dataUrl.size() - comma - 1));
+    const QByteArray payload =
+        QByteArray::fromRawData(dataUrl.data() + comma + 1, qsizetype(dataUrl.size() - comma - 1));
     if (!base64) return Error{kExportDataInvalid};
     auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return Error{kExportDataInvalid};

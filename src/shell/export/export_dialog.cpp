@@ -64,7 +64,8 @@ ExportDialog::ExportDialog(ExportContext context, QWidget* parent)
     sliceCount_ = ex::pageSlices(context_.source.page).size();
     svgRasterized_ = anyNeedsRaster(context_.source.page);
     ex::ExportHooks hooks;
-    hooks.chooseExportPath = [this](const std::string& name, bool folder) -> std::optional<std::string> {
+    hooks.chooseExportPath = [this](const std::string& name,
+                                    bool folder) -> std::optional<std::string> {
         if (context_.pickSavePath) return context_.pickSavePath(name, folder);
         if (!context_.dialogs) return std::nullopt;
         if (folder) return context_.dialogs->pickFolder(t("export.title").toStdString());
@@ -127,7 +128,8 @@ void ExportDialog::build() {
     formats_->button(int(ExportFormat::Png))->setChecked(true);
     connect(formats_, &QButtonGroup::idClicked, this, [this](int id) {
         format_ = ExportFormat(id);
-        if (format_ == ExportFormat::Fig || (range_ == ExportRange::Slices && !ex::isRasterFormat(format_)))
+        if (format_ == ExportFormat::Fig ||
+            (range_ == ExportRange::Slices && !ex::isRasterFormat(format_)))
             range_ = ExportRange::Frame;
         refresh();
     });
@@ -135,7 +137,8 @@ void ExportDialog::build() {
 
     qualityRow_ = row(this, h);
     auto* qualityLabel = new QLabel(qualityRow_);
-    bindText(qualityLabel, "export.quality", [qualityLabel](const QString& s) { qualityLabel->setText(s); });
+    bindText(qualityLabel, "export.quality",
+             [qualityLabel](const QString& s) { qualityLabel->setText(s); });
     quality_ = new QSpinBox(qualityRow_);
     quality_->setRange(50, 100);
     quality_->setSingleStep(2);
@@ -148,7 +151,8 @@ void ExportDialog::build() {
 
     scaleRow_ = row(this, h);
     auto* scaleLabel = new QLabel(scaleRow_);
-    bindText(scaleLabel, "export.scale", [scaleLabel](const QString& s) { scaleLabel->setText(s); });
+    bindText(scaleLabel, "export.scale",
+             [scaleLabel](const QString& s) { scaleLabel->setText(s); });
     h->addWidget(scaleLabel);
     scales_ = new QButtonGroup(this);
     for (int s : {1, 2, 3}) {
@@ -169,7 +173,8 @@ void ExportDialog::build() {
     layout->addWidget(resolution_);
 
     transparent_ = new QCheckBox(this);
-    bindText(transparent_, "export.transparent", [this](const QString& s) { transparent_->setText(s); });
+    bindText(transparent_, "export.transparent",
+             [this](const QString& s) { transparent_->setText(s); });
     transparent_->setChecked(jpegTransparentMemory_);
     connect(transparent_, &QCheckBox::toggled, this, [this](bool on) {
         if (format_ != ExportFormat::Jpeg) jpegTransparentMemory_ = on;
@@ -185,8 +190,9 @@ void ExportDialog::build() {
 
     location_ = new QLabel(this);
     const bool desktop = context_.pickSavePath || context_.dialogs;
-    bindText(location_, desktop ? ZUV_TEXT_KEY("export.location.desktop")
-                                : ZUV_TEXT_KEY("export.location.browser"),
+    bindText(location_,
+             desktop ? ZUV_TEXT_KEY("export.location.desktop")
+                     : ZUV_TEXT_KEY("export.location.browser"),
              [this](const QString& s) { location_->setText(s); });
     layout->addWidget(location_);
 
@@ -212,8 +218,10 @@ void ExportDialog::build() {
     h->addWidget(export_);
     layout->addWidget(buttons);
     connect(cancel_, &QPushButton::clicked, this, [this] {
-        if (isBusy()) request_->cancelExport();
-        else reject();
+        if (isBusy())
+            request_->cancelExport();
+        else
+            reject();
     });
     connect(export_, &QPushButton::clicked, this, &ExportDialog::startExport);
     removeListener_ = localisation().addListener([this](const QString&) { refresh(); });
@@ -263,8 +271,8 @@ ex::ExportOptions ExportDialog::options() const {
     o.range = range_;
     o.quality = quality_ ? quality_->value() / 100.0 : 0.92;
     o.scale = ex::usesScale(format_) ? scale_ : 1;
-    o.transparent = transparent_ && ex::offersTransparency(format_) && format_ != ExportFormat::Jpeg &&
-                    transparent_->isChecked();
+    o.transparent = transparent_ && ex::offersTransparency(format_) &&
+                    format_ != ExportFormat::Jpeg && transparent_->isChecked();
     o.selectedIds = context_.selectedIds;
     // The stage paints its frames on the UI thread through the shared band threads; an
     // export on a worker paints alone so that the two never meet there.
@@ -272,7 +280,9 @@ ex::ExportOptions ExportDialog::options() const {
     return o;
 }
 
-bool ExportDialog::isBusy() const { return request_ && request_->isRunning(); }
+bool ExportDialog::isBusy() const {
+    return request_ && request_->isRunning();
+}
 
 QAbstractButton* ExportDialog::formatButton(ExportFormat format) const {
     return formats_->button(int(format));
@@ -280,7 +290,9 @@ QAbstractButton* ExportDialog::formatButton(ExportFormat format) const {
 QAbstractButton* ExportDialog::rangeButton(ExportRange range) const {
     return ranges_->button(int(range));
 }
-QAbstractButton* ExportDialog::scaleButton(int scale) const { return scales_->button(scale); }
+QAbstractButton* ExportDialog::scaleButton(int scale) const {
+    return scales_->button(scale);
+}
 
 void ExportDialog::startExport() {
     if (isBusy()) return;

@@ -31,14 +31,10 @@ struct SizeCase {
 TEST(PixelSizes, RoundedAtLeastOneAndScaleOneWhenNotPositive) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const SizeCase cases[] = {
-        {{0, 0, 1920, 1080}, 2, {3840, 2160}},
-        {{0, 0, 1920, 1080}, 1, {1920, 1080}},
-        {{0, 0, 100.4, 100.5}, 1, {100, 101}},
-        {{0, 0, 0.2, 0.2}, 1, {1, 1}},
-        {{0, 0, 1000, 500}, 0, {1000, 500}},
-        {{0, 0, 1000, 500}, -3, {1000, 500}},
-        {{0, 0, 1000, 500}, nan, {1000, 500}},
-        {{0, 0, 1000, 500}, 0.25, {250, 125}},
+        {{0, 0, 1920, 1080}, 2, {3840, 2160}}, {{0, 0, 1920, 1080}, 1, {1920, 1080}},
+        {{0, 0, 100.4, 100.5}, 1, {100, 101}}, {{0, 0, 0.2, 0.2}, 1, {1, 1}},
+        {{0, 0, 1000, 500}, 0, {1000, 500}},   {{0, 0, 1000, 500}, -3, {1000, 500}},
+        {{0, 0, 1000, 500}, nan, {1000, 500}}, {{0, 0, 1000, 500}, 0.25, {250, 125}},
     };
     for (const SizeCase& c : cases) {
         auto size = pixelSize(c.box, c.scale);
@@ -81,8 +77,13 @@ class MarginImage : public zuv::canvas::ImageSource {
 };
 
 TEST(WorldBoxes, AnUntransformedImageWithMarginsGivesItsVisiblePixels) {
-    Json image = {{"id", "i"}, {"kind", "image"}, {"x", 100}, {"y", 100},
-                  {"width", 200}, {"height", 100}, {"src", "data:image/png;base64,"}};
+    Json image = {{"id", "i"},
+                  {"kind", "image"},
+                  {"x", 100},
+                  {"y", 100},
+                  {"width", 200},
+                  {"height", 100},
+                  {"src", "data:image/png;base64,"}};
     auto page = readPage(pageJson(500, 500, "#fff", Json::array({image})));
     MarginImage images;
     Rect box = worldBox(*page.nodes[0], &images);
@@ -108,14 +109,14 @@ TEST(SelectionBox, LeavesOutClipBasesAdjustmentsAndPlainGroupBoxes) {
     Json base = rect("base", 0, 0, 1000, 1000, "#000");
     Json clipped = rect("clipped", 10, 10, 20, 20, "#f00");
     clipped["clipTo"] = "base";
-    Json adjustment = {{"id", "adj"}, {"kind", "adjustment"}, {"x", -500}, {"y", -500},
-                       {"width", 5000}, {"height", 5000}};
+    Json adjustment = {{"id", "adj"}, {"kind", "adjustment"}, {"x", -500},
+                       {"y", -500},   {"width", 5000},        {"height", 5000}};
     Json g = group("g", false);
     g["x"] = -900;
     Json a = child(rect("a", 100, 100, 50, 50, "#0f0"), "g");
     Json b = child(rect("b", 200, 300, 10, 10, "#00f"), "g");
-    auto page = readPage(pageJson(2000, 2000, "#fff",
-                                  Json::array({base, clipped, adjustment, g, a, b})));
+    auto page =
+        readPage(pageJson(2000, 2000, "#fff", Json::array({base, clipped, adjustment, g, a, b})));
     auto box = selectionBox(page, {"base", "clipped", "adj", "g"}, nullptr);
     ASSERT_TRUE(box.has_value());
     // clipped (10..30) and the group's members (100..210, 100..310), not the base or the
@@ -181,7 +182,8 @@ TEST(SelectionNames, OneNodeByNameElseLabelElseSelection) {
     n["name"] = "Logo";
     Json l = rect("b", 0, 0, 1, 1, "#000");
     l["label"] = "Badge";
-    auto page = readPage(pageJson(10, 10, "#fff", Json::array({n, l, rect("c", 0, 0, 1, 1, "#000")})));
+    auto page =
+        readPage(pageJson(10, 10, "#fff", Json::array({n, l, rect("c", 0, 0, 1, 1, "#000")})));
     EXPECT_EQ(selectionName(page, {"a"}), "Logo");
     EXPECT_EQ(selectionName(page, {"b"}), "Badge");
     EXPECT_EQ(selectionName(page, {"c"}), "Selection");

@@ -62,7 +62,8 @@ TEST(ExportJob, SlicesAreCutFromThePageImageWithTheirNames) {
                                       region("r1", 0, 0, 100, 100, "Left/side"),
                                       region("r2", 100, 0, 100, 100, "Right"),
                                       region("r3", 150, 50, 10, 10, "Right")}));
-    auto out = runExport(source(json, "Poster"), options(ExportFormat::Png, ExportRange::Slices, 2));
+    auto out =
+        runExport(source(json, "Poster"), options(ExportFormat::Png, ExportRange::Slices, 2));
     ASSERT_TRUE(out.ok()) << out.error();
     ASSERT_EQ(out->files.size(), 3u);
     EXPECT_EQ(out->files[0].name, "Poster-Left_side@2x.png");
@@ -150,8 +151,10 @@ TEST(ExportJob, TheFourCodesWithOwnMessagesAndTheRestGeneral) {
 }
 
 TEST(ExportJob, SvgGoesThroughTheSvgWriter) {
-    auto out = runExport(source(pageJson(100, 50, "#ff0000", Json::array({rect("r", 0, 0, 10, 10, "#00ff00")})), "Vec"),
-                         options(ExportFormat::Svg, ExportRange::Frame, 3));
+    auto out = runExport(
+        source(pageJson(100, 50, "#ff0000", Json::array({rect("r", 0, 0, 10, 10, "#00ff00")})),
+               "Vec"),
+        options(ExportFormat::Svg, ExportRange::Frame, 3));
     ASSERT_TRUE(out.ok()) << out.error();
     EXPECT_EQ(out->files[0].name, "Vec.svg");
     EXPECT_NE(out->files[0].bytes.find("<svg"), std::string::npos);
@@ -197,8 +200,8 @@ TEST(ExportRequestTest, WritesTheFileAndAnnouncesIt) {
     QSignalSpy complete(&request, &ExportRequest::exportComplete);
     QSignalSpy progress(&request, &ExportRequest::progressChanged);
     std::optional<ExportResult> result;
-    request.exportImage(source(pageJson(300, 200, "#00ff00", Json::array())), options(ExportFormat::Png),
-                        [&](const ExportResult& r) { result = r; });
+    request.exportImage(source(pageJson(300, 200, "#00ff00", Json::array())),
+                        options(ExportFormat::Png), [&](const ExportResult& r) { result = r; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
     EXPECT_TRUE(result->error.empty()) << result->error;
     ASSERT_EQ(result->files.size(), 1u);
@@ -228,6 +231,7 @@ TEST(ExportRequestTest, ASecondRequestWhileOneRunsSharesItsResult) {
     EXPECT_EQ(rec->written.size(), 1u) << "one job, one file";
     EXPECT_EQ(results[0].files.size(), 1u);
     EXPECT_EQ(results[1].files[0].path, results[0].files[0].path);
+    EXPECT_EQ(writtenNames(results[0]), "big.png");
 }
 
 TEST(ExportRequestTest, CancelledSaveDialogWritesNothing) {
@@ -273,12 +277,14 @@ TEST(ExportRequestTest, AFailedWriteReportsItsCodeAndRemovesEarlierSlices) {
     };
     ExportRequest request(h);
     std::optional<ExportResult> result;
-    Json json = pageJson(100, 100, "#fff", Json::array({region("a", 0, 0, 10, 10, "A"),
-                                                        region("b", 0, 0, 10, 10, "B")}));
+    Json json =
+        pageJson(100, 100, "#fff",
+                 Json::array({region("a", 0, 0, 10, 10, "A"), region("b", 0, 0, 10, 10, "B")}));
     request.exportImage(source(json, "S"), options(ExportFormat::Png, ExportRange::Slices),
                         [&](const ExportResult& r) { result = r; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
     EXPECT_EQ(result->error, "EXPORT_WRITE_FAILED: No space left on device (os error 28)");
+    EXPECT_EQ(writtenNames(*result), "") << "nothing is reported written";
     EXPECT_TRUE(result->files.empty());
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(writes[0])));

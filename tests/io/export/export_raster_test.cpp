@@ -20,13 +20,14 @@ TEST(PageRaster, OneThousandNinetyTwentyAtScaleTwo) {
 }
 
 TEST(PageRaster, TheCropIsTheBox) {
-    Json json = pageJson(400, 400, "#ffffff", Json::array({rect("r", 100, 100, 50, 50, "#ff0000")}));
+    Json json =
+        pageJson(400, 400, "#ffffff", Json::array({rect("r", 100, 100, 50, 50, "#ff0000")}));
     json["crop"] = {{"x", 100}, {"y", 100}, {"width", 100}, {"height", 60}};
     auto image = renderPageRaster(source(json), {.scale = 1});
     ASSERT_TRUE(image.ok()) << image.error();
     EXPECT_EQ(image->size(), QSize(100, 60));
-    EXPECT_EQ(pixel(*image, 10, 10), QColor("#ff0000"));   // the rectangle at the crop origin
-    EXPECT_EQ(pixel(*image, 60, 10), QColor("#ffffff"));   // beyond it, the page
+    EXPECT_EQ(pixel(*image, 10, 10), QColor("#ff0000")); // the rectangle at the crop origin
+    EXPECT_EQ(pixel(*image, 60, 10), QColor("#ffffff")); // beyond it, the page
 }
 
 TEST(PageRaster, BackgroundRules) {
@@ -98,9 +99,8 @@ TEST(SelectionRaster, EmptyAndHiddenSelectionsFail) {
 }
 
 Json instance(const std::string& id, const std::string& sourceId) {
-    return {{"id", id},         {"kind", "canvasInstance"}, {"x", 0},
-            {"y", 0},           {"width", 50},              {"height", 50},
-            {"sourceCanvasId", sourceId}};
+    return {{"id", id},     {"kind", "canvasInstance"},  {"x", 0}, {"y", 0}, {"width", 50},
+            {"height", 50}, {"sourceCanvasId", sourceId}};
 }
 
 ExportSource withComponents(Json page, Json components) {
@@ -139,7 +139,8 @@ TEST(Instances, MissingCycleAndThreeDimensionalSourcesFailWithTheirCodes) {
 TEST(Instances, AHiddenBrokenInstanceDoesNotStopThePage) {
     Json hidden = instance("i", "nowhere");
     hidden["visible"] = false;
-    auto s = source(pageJson(100, 100, "#fff", Json::array({hidden, rect("r", 0, 0, 5, 5, "#000")})));
+    auto s =
+        source(pageJson(100, 100, "#fff", Json::array({hidden, rect("r", 0, 0, 5, 5, "#000")})));
     EXPECT_TRUE(renderPageRaster(s, {}).ok());
     EXPECT_EQ(renderSelectionRaster(s, {"r"}, {}).error(), "");
 }

@@ -28,8 +28,8 @@ inline Json region(const std::string& id, double x, double y, double w, double h
 }
 
 inline Json pageJson(double w, double h, const std::string& bg, Json nodes) {
-    return {{"version", 2},         {"canvasId", "page-1"}, {"width", w},
-            {"height", h},          {"backgroundColor", bg}, {"nodes", std::move(nodes)}};
+    return {{"version", 2}, {"canvasId", "page-1"},  {"width", w},
+            {"height", h},  {"backgroundColor", bg}, {"nodes", std::move(nodes)}};
 }
 
 inline doc::PageDocument readPage(const Json& json) {

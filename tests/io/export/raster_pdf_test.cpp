@@ -138,7 +138,8 @@ TEST(RasterPdf, AJpegIsEmbeddedUnchangedWithItsFrameSize) {
 TEST(RasterPdf, PageSidesMustBeFiniteAndPositive) {
     const double inf = std::numeric_limits<double>::infinity();
     for (double side : {0.0, -1.0, inf, std::nan("")}) {
-        EXPECT_EQ(imagePageToPdf(solid(1, 1, 0xFF000000), side, 10).error(), kExportDocumentInvalid);
+        EXPECT_EQ(imagePageToPdf(solid(1, 1, 0xFF000000), side, 10).error(),
+                  kExportDocumentInvalid);
         EXPECT_EQ(jpegPageToPdf(jpegOf(solid(1, 1, 0xFF000000)), 10, side).error(),
                   kExportDocumentInvalid);
     }
@@ -167,15 +168,16 @@ std::string b(std::initializer_list<int> v) {
 }
 
 TEST(JpegFrames, MarkerStreams) {
-    const std::string sof = b({0xFF, 0xC0, 0, 17, 8, 0, 20, 0, 30, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
+    const std::string sof =
+        b({0xFF, 0xC0, 0, 17, 8, 0, 20, 0, 30, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
     const std::string app0 = b({0xFF, 0xE0, 0, 4, 'J', 'F'});
     const MarkerCase cases[] = {
         {"baseline", b({0xFF, 0xD8}) + app0 + sof, std::pair{30, 20}},
         {"progressive C2", b({0xFF, 0xD8, 0xFF, 0xC2, 0, 8, 8, 0, 7, 0, 9, 1}), std::pair{9, 7}},
         {"standalone markers skipped",
          b({0xFF, 0xD8, 0xFF, 0x01, 0xFF, 0xD3, 0xFF, 0xFF}) + sof.substr(1), std::pair{30, 20}},
-        {"C4 is a table, not a frame",
-         b({0xFF, 0xD8, 0xFF, 0xC4, 0, 3, 0}) + sof, std::pair{30, 20}},
+        {"C4 is a table, not a frame", b({0xFF, 0xD8, 0xFF, 0xC4, 0, 3, 0}) + sof,
+         std::pair{30, 20}},
         {"no start of image", app0 + sof, std::nullopt},
         {"empty", "", std::nullopt},
         {"scan before frame", b({0xFF, 0xD8, 0xFF, 0xDA, 0, 2}) + sof, std::nullopt},
@@ -219,7 +221,9 @@ TEST(RasterPdf, AThousandByFiveHundredPageAtScaleThreeThroughTheExport) {
     EXPECT_EQ(objects(clear->files[0].bytes).size(), 6u) << "transparent pixels: a soft mask";
 }
 
-bool have(const char* tool) { return tool && *tool; }
+bool have(const char* tool) {
+    return tool && *tool;
+}
 
 // poppler opens what the writer writes, at the page size, with the picture's colours.
 TEST(RasterPdf, PopplerReadsTheFile) {
@@ -240,7 +244,8 @@ TEST(RasterPdf, PopplerReadsTheFile) {
     ASSERT_TRUE(info.waitForFinished(20000));
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_EQ(info.exitCode(), 0) << info.readAllStandardError().toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression("Page size:\\s+150 x 75 pts"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Page size:\\s+150 x 75 pts")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+1"))) << text.toStdString();
 
     QProcess ppm;
@@ -256,8 +261,8 @@ TEST(RasterPdf, PopplerReadsTheFile) {
     auto jpegPdf = jpegPageToPdf(jpegOf(solid(64, 32, 0xFF00FF00)), 64, 32);
     ASSERT_TRUE(jpegPdf.ok());
     std::ofstream(dir.filePath("jpeg.pdf").toStdString(), std::ios::binary) << *jpegPdf;
-    ppm.start(ZUV_PDFTOPPM, {"-png", "-r", "96", "-singlefile", dir.filePath("jpeg.pdf"),
-                             dir.filePath("jpeg")});
+    ppm.start(ZUV_PDFTOPPM,
+              {"-png", "-r", "96", "-singlefile", dir.filePath("jpeg.pdf"), dir.filePath("jpeg")});
     ASSERT_TRUE(ppm.waitForFinished(20000));
     QImage green(dir.filePath("jpeg.png"));
     ASSERT_EQ(green.size(), QSize(64, 32));

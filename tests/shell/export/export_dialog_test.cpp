@@ -38,8 +38,11 @@ Json rect(const std::string& id, double x, double y, double w, double h) {
 }
 
 ExportContext context(Json nodes, std::vector<std::string> selection = {}) {
-    Json page = {{"version", 2},          {"width", 1920},       {"height", 1080},
-                 {"backgroundColor", "#fff"}, {"nodes", std::move(nodes)}};
+    Json page = {{"version", 2},
+                 {"width", 1920},
+                 {"height", 1080},
+                 {"backgroundColor", "#fff"},
+                 {"nodes", std::move(nodes)}};
     ExportContext c;
     c.source.page = zuv::doc::deserialiseDocument(page).value();
     c.source.title = "Launch";
@@ -62,19 +65,23 @@ TEST_F(ExportDialogTest, FormatsInOrderWithLabelsAndTheActiveOneMarked) {
     ExportDialog d(context(Json::array()));
     d.show();
     EXPECT_EQ(d.windowTitle(), "Export");
-    const char* labels[] = {"PNG (lossless)", "JPEG", "WebP", "SVG", "PSD (layered)",
-                            "PDF (raster)", "Figma (.fig)"};
+    const char* labels[] = {"PNG (lossless)", "JPEG",         "WebP",        "SVG",
+                            "PSD (layered)",  "PDF (raster)", "Figma (.fig)"};
     int i = 0;
     for (const ex::ExportFormatInfo& f : ex::exportFormats()) {
         QAbstractButton* b = d.formatButton(f.format);
         const QString want = QString::fromUtf8(labels[i++]);
-        EXPECT_EQ(b->text(), f.format == ex::ExportFormat::Png ? QString::fromUtf8("\u2713 ") + want : want);
+        EXPECT_EQ(b->text(),
+                  f.format == ex::ExportFormat::Png ? QString::fromUtf8("\u2713 ") + want : want);
         EXPECT_EQ(b->toolTip().toStdString(), f.description);
     }
-    EXPECT_EQ(d.focusWidget(), d.formatButton(ex::ExportFormat::Png)) << "focus on the active format";
+    EXPECT_EQ(d.focusWidget(), d.formatButton(ex::ExportFormat::Png))
+        << "focus on the active format";
     click(d.formatButton(ex::ExportFormat::Webp));
-    EXPECT_TRUE(d.formatButton(ex::ExportFormat::Webp)->text().startsWith(QString::fromUtf8("\u2713")));
-    EXPECT_FALSE(d.formatButton(ex::ExportFormat::Png)->text().startsWith(QString::fromUtf8("\u2713")));
+    EXPECT_TRUE(
+        d.formatButton(ex::ExportFormat::Webp)->text().startsWith(QString::fromUtf8("\u2713")));
+    EXPECT_FALSE(
+        d.formatButton(ex::ExportFormat::Png)->text().startsWith(QString::fromUtf8("\u2713")));
 }
 
 TEST_F(ExportDialogTest, QualityScaleAndRangeFollowTheFormat) {
@@ -96,7 +103,8 @@ TEST_F(ExportDialogTest, QualityScaleAndRangeFollowTheFormat) {
     click(d.formatButton(ex::ExportFormat::Pdf));
     EXPECT_TRUE(d.scaleButton(2)->isVisibleTo(&d));
     EXPECT_TRUE(d.rangeButton(ex::ExportRange::Selection)->isEnabled());
-    EXPECT_FALSE(d.rangeButton(ex::ExportRange::Slices)->isVisibleTo(&d)) << "no slices on the page";
+    EXPECT_FALSE(d.rangeButton(ex::ExportRange::Slices)->isVisibleTo(&d))
+        << "no slices on the page";
 }
 
 TEST_F(ExportDialogTest, TheResolutionLine) {
@@ -178,12 +186,15 @@ TEST_F(ExportDialogTest, ACancelledSaveDialogWritesNothingAndAFailureIsShown) {
     EXPECT_TRUE(d.isVisible()) << "cancelled: the dialog stays";
     EXPECT_FALSE(d.errorLabel()->isVisibleTo(&d));
     ExportContext c = context(Json::array());
-    c.pickSavePath = [](const std::string&, bool) { return std::optional<std::string>("/x/y.psd"); };
+    c.pickSavePath = [](const std::string&, bool) {
+        return std::optional<std::string>("/x/y.psd");
+    };
     ExportDialog failing(c);
     failing.show();
     click(failing.formatButton(ex::ExportFormat::Psd));
     click(failing.exportButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failing.errorLabel()->isVisibleTo(&failing); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return failing.errorLabel()->isVisibleTo(&failing); }, 10000));
     EXPECT_EQ(failing.errorLabel()->text(), "Selected export format is not supported");
     EXPECT_TRUE(failing.exportButton()->isEnabled());
 }
