@@ -28,8 +28,6 @@ namespace {
 namespace ex = io::exporting;
 namespace fs = std::filesystem;
 
-constexpr double kMaxScale = 64;
-
 struct Arguments {
     std::string file, out;
     std::optional<std::string> page, format;
@@ -226,7 +224,6 @@ int runExportCommand(const std::vector<std::string>& args, std::ostream& out, st
         return kUsageStatus;
     }
     Arguments& a = *parsed;
-    if (a.scale > kMaxScale * 1e6) a.scale = kMaxScale * 1e6; // any larger is too large anyway
     auto format = chooseFormat(a);
     if (!format) {
         err << ex::kExportFormatUnsupported << "\n";
