@@ -96,6 +96,38 @@ Result<bool> PageEditor::setDoc(PageDocument doc, SetDocOptions options) {
     return setDoc(std::make_shared<const PageDocument>(std::move(doc)), std::move(options));
 }
 
+namespace {
+
+// The update rules a patch follows beyond the merge: a direct fill or stroke breaks the
+// variable binding the patch does not mention; a node made a pen path drops the shape
+// fields paths do not have.
+Json patchWithRules(const Node& node, const Json& patch) {
+    if (!patch.is_object()) return patch;
+    Json out = patch;
+    for (auto [paint, binding] : {std::pair{"fill", "fillVariableId"}, {"stroke", "strokeVariableId"}})
+        if (out.contains(paint) && !out.contains(binding) && node.has(binding)) out[binding] = nullptr;
+    const Json* pen = field(out, "pen");
+    const std::string* kind = stringField(out, "kind");
+    bool becomesPath = (pen && pen->is_boolean() && pen->get<bool>()) ||
+                       (kind && *kind == "path" && node.kind() != NodeKind::Path);
+    if (becomesPath)
+        for (const char* key : {"cornerRadius", "poly", "polyKind", "sides", "spikes", "innerRatio", "line"})
+            if (node.has(key) && !out.contains(key)) out[key] = kRemoveKey;
+    return out;
+}
+
+// Applies the patch; keys whose value is the removal marker are removed.
+NodePtr patched(const Node& node, const Json& patch) {
+    Json ruled = patchWithRules(node, patch);
+    NodePtr out = node.with(ruled);
+    if (!out || !ruled.is_object()) return out;
+    for (auto it = ruled.begin(); it != ruled.end(); ++it)
+        if (it.value() == kRemoveKey && out) out = out->without(it.key());
+    return out;
+}
+
+} // namespace
+
 Result<bool> PageEditor::applyPatches(const std::vector<NodePatch>& patches,
                                       SetDocOptions options) {
     std::unordered_map<std::string_view, const Json*> byId;
@@ -107,10 +139,10 @@ Result<bool> PageEditor::applyPatches(const std::vector<NodePatch>& patches,
         auto it = byId.find(n->id());
         if (it == byId.end()) continue;
         ++found;
-        NodePtr patched = n->with(*it->second);
-        if (!patched) return Error{kNodePatchInvalid};
-        if (patched->json() == n->json()) continue; // an edit that changes nothing
-        n = std::move(patched);
+        NodePtr next = patched(*n, *it->second);
+        if (!next) return Error{kNodePatchInvalid};
+        if (next->json() == n->json()) continue; // an edit that changes nothing
+        n = std::move(next);
         ++changed;
     }
     if (found < byId.size()) return Error{kNodeNotFound};

@@ -39,6 +39,8 @@ struct UpdateOptions {
 };
 
 using NodePatch = std::pair<std::string, Json>; // node id, keys to replace
+// A patch value that removes its key from the node.
+inline const Json kRemoveKey = Json::object({{"$remove", true}});
 
 // Runs on every accepted non-preview document. Returns the document itself when it has
 // nothing to change, so an unchanged edit still makes no entry.
@@ -70,6 +72,9 @@ class PageEditor {
     // True when the document object changed.
     Result<bool> setDoc(DocumentPtr doc, SetDocOptions options = {});
     Result<bool> setDoc(PageDocument doc, SetDocOptions options = {});
+    // Merges `patch` over the node: a `fill` (`stroke`) without `fillVariableId`
+    // (`strokeVariableId`) breaks that binding; `pen` true, or a node made a path, drops the
+    // shape-only fields; a kRemoveKey value removes its key.
     Result<bool> updateNode(const std::string& id, const Json& patch, UpdateOptions options = {});
     Result<bool> updateNodes(const std::vector<NodePatch>& patches, UpdateOptions options = {});
 

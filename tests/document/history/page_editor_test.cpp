@@ -285,3 +285,29 @@ TEST(HistoryPageEditor, SessionsAndRetainedDocuments) {
     editor.jumpToHistory(0);
     EXPECT_EQ(editor.doc(), original);
 }
+
+// A patch is merged with the update rules: a direct paint breaks its variable binding, a
+// node made a pen path loses the shape-only fields, and the removal marker removes a key.
+TEST(PageEditorPatch, UpdateRulesFollowTheMerge) {
+    auto doc = pageWith({Node::make({{"id", "s"}, {"kind", "rect"}, {"x", 0}, {"y", 0}, {"width", 10},
+                                     {"height", 10}, {"fill", "#ff0000"}, {"fillVariableId", "v1"},
+                                     {"stroke", "#000000"}, {"strokeVariableId", "v2"},
+                                     {"cornerRadius", 4}, {"sides", 5}, {"name", "star"}})});
+    PageEditor editor(doc);
+    ASSERT_TRUE(editor.updateNode("s", {{"fill", "#00ff00"}}).value());
+    const Node* s = editor.doc()->find("s");
+    EXPECT_TRUE(s->get("fillVariableId")->is_null());
+    EXPECT_EQ(*s->get("strokeVariableId"), "v2"); // not mentioned: kept
+    ASSERT_TRUE(editor.updateNode("s", {{"stroke", "#111111"}, {"strokeVariableId", "v3"}}).value());
+    EXPECT_EQ(*editor.doc()->find("s")->get("strokeVariableId"), "v3"); // named: as given
+    ASSERT_TRUE(editor.updateNode("s", {{"pen", true}, {"kind", "path"}, {"points", Json::array()}}).value());
+    s = editor.doc()->find("s");
+    EXPECT_FALSE(s->has("cornerRadius"));
+    EXPECT_FALSE(s->has("sides"));
+    EXPECT_EQ(s->kind(), NodeKind::Path);
+    ASSERT_TRUE(editor.updateNode("s", {{"name", kRemoveKey}}).value());
+    EXPECT_FALSE(editor.doc()->find("s")->has("name"));
+    // Each was one entry, and undo walks them back exactly.
+    for (int i = 0; i < 4; ++i) editor.undo();
+    EXPECT_EQ(editor.doc()->find("s")->json(), doc->find("s")->json());
+}
