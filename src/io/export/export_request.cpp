@@ -17,7 +17,9 @@ std::string lastComponent(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
-// Writes every file, or none: files written before a failure are removed again.
+// Writes every file, or none new: files this export created are removed again when a later
+// one fails (files it replaced keep their new, complete contents: removing them would lose
+// the old ones too).
 ExportResult writeAll(const ExportOutput& output, const std::string& target, bool folder,
                       const ExportHooks& hooks, const std::atomic<bool>& cancel) {
     ExportResult result;
@@ -26,6 +28,7 @@ ExportResult writeAll(const ExportOutput& output, const std::string& target, boo
         result.error = kExportWriteFailed;
         return result;
     }
+    std::vector<std::string> created;
     for (const ExportFile& f : output.files) {
         if (cancel.load()) {
             result.cancelled = true;
@@ -33,16 +36,19 @@ ExportResult writeAll(const ExportOutput& output, const std::string& target, boo
         }
         const std::string path =
             folder ? (std::filesystem::path(target) / f.name).string() : target;
+        std::error_code ignored;
+        const bool existed = std::filesystem::exists(path, ignored);
         if (std::string e = hooks.writeFile(path, f.bytes); !e.empty()) {
             result.error = std::string(kExportWriteFailed) + ": " + e;
             break;
         }
+        if (!existed) created.push_back(path);
         result.files.push_back({path, lastComponent(path)});
     }
     if (!result.error.empty() || result.cancelled) {
         std::error_code ignored;
-        for (const WrittenFile& w : result.files)
-            std::filesystem::remove(w.path, ignored);
+        for (const std::string& path : created)
+            std::filesystem::remove(path, ignored);
         result.files.clear();
     }
     return result;
