@@ -401,7 +401,9 @@ void CanvasInteraction::dragMove(doc::Point d, Qt::KeyboardModifiers mods) {
         g_.marks = std::move(r.marks);
         g_.snapped = r.snapped();
     }
-    preview(vp::moveNodesBy(*g_.startTree, g_.ids, delta.x, delta.y));
+    if (g_.movePlan.empty()) g_.movePlan = vp::planMove(*g_.startTree, g_.ids);
+    auto next = vp::applyMove(*g_.baseDoc, g_.movePlan, delta.x, delta.y);
+    preview(std::move(next));
 }
 
 void CanvasInteraction::dragResize(doc::Point d, Qt::KeyboardModifiers mods) {

@@ -34,6 +34,7 @@ struct GestureRecord {
     // Move, resize, rotate, corner radius.
     std::vector<std::string> ids; // the nodes acted on (transform roots)
     std::vector<std::string> moving; // the roots and their descendants: no snap targets
+    std::vector<size_t> movePlan;    // list positions a move rebuilds (planMove)
     doc::Rect startBox;           // their union (move, several-node resize and rotate)
     Frame startFrame;             // the one node's frame (resize, rotate, radius)
     Handle handle = Handle::None;

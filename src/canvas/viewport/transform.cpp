@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -242,13 +243,58 @@ doc::PageDocument moveNodesBy(const PageTree& t, const std::vector<std::string>&
     return moveEachBy(t, offsets);
 }
 
-doc::PageDocument moveEachBy(const PageTree& t, const std::vector<NodeOffset>& offsets) {
-    std::unordered_map<std::string, Json> patches;
+namespace {
+
+struct Moved {
+    size_t at;
+    double dx, dy;
+};
+
+// The moved copies of the nodes at `moves`; a drag of hundreds of nodes builds them on a
+// few threads, since copying each node's record is what such a frame spends its time on.
+void buildMoved(const doc::PageDocument& d, const std::vector<Moved>& moves,
+                std::vector<doc::NodePtr>& into) {
+    auto run = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const doc::Node& n = *d.nodes[moves[i].at];
+            Json record = n.json();
+            record["x"] = n.x() + moves[i].dx;
+            record["y"] = n.y() + moves[i].dy;
+            into[i] = doc::Node::make(std::move(record));
+        }
+    };
+    constexpr size_t kPerThread = 128;
+    size_t threads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()),
+                                       moves.size() / kPerThread});
+    if (threads <= 1) {
+        run(0, moves.size());
+        return;
+    }
+    std::vector<std::thread> pool;
+    size_t chunk = (moves.size() + threads - 1) / threads;
+    for (size_t k = 1; k < threads; ++k)
+        pool.emplace_back(run, std::min(moves.size(), k * chunk),
+                          std::min(moves.size(), (k + 1) * chunk));
+    run(0, std::min(moves.size(), chunk));
+    for (std::thread& th : pool)
+        th.join();
+}
+
+} // namespace
+
+namespace {
+
+std::vector<Moved> movesOf(const PageTree& t, const std::vector<NodeOffset>& offsets) {
+    const doc::PageDocument& d = t.doc();
+    std::vector<char> seen(d.nodes.size(), 0);
+    std::vector<Moved> moves;
     auto move = [&](const doc::Node& n, double dx, double dy) {
-        if (t.positionLocked(n) || patches.count(n.id())) return;
+        int at = t.position(n.id());
+        if (at < 0 || seen[size_t(at)] || t.positionLocked(n)) return;
+        seen[size_t(at)] = 1;
         // Hosted regions live in their host's space and follow it without a change.
         if (n.isRegion() && n.has("hostId")) return;
-        patches[n.id()] = {{"x", n.x() + dx}, {"y", n.y() + dy}};
+        moves.push_back({size_t(at), dx, dy});
     };
     for (const NodeOffset& o : offsets) {
         if (!std::isfinite(o.dx) || !std::isfinite(o.dy) || (o.dx == 0 && o.dy == 0)) continue;
@@ -256,10 +302,46 @@ doc::PageDocument moveEachBy(const PageTree& t, const std::vector<NodeOffset>& o
         if (!n || t.positionLocked(*n)) continue;
         move(*n, o.dx, o.dy);
         if (n->isContainer())
-            for (const doc::Node* d : t.descendants(o.id))
-                move(*d, o.dx, o.dy);
+            for (const doc::Node* c : t.descendants(o.id))
+                move(*c, o.dx, o.dy);
     }
-    return patched(t, patches);
+    return moves;
+}
+
+doc::PageDocument applyMoves(const doc::PageDocument& d, const std::vector<Moved>& moves) {
+    if (moves.empty()) return d;
+    std::vector<doc::NodePtr> built(moves.size());
+    buildMoved(d, moves, built);
+    doc::PageDocument out = d;
+    for (size_t i = 0; i < moves.size(); ++i)
+        if (built[i]) out.nodes[moves[i].at] = std::move(built[i]);
+    return out;
+}
+
+} // namespace
+
+doc::PageDocument moveEachBy(const PageTree& t, const std::vector<NodeOffset>& offsets) {
+    return applyMoves(t.doc(), movesOf(t, offsets));
+}
+
+std::vector<size_t> planMove(const PageTree& t, const std::vector<std::string>& ids) {
+    std::vector<NodeOffset> offsets;
+    for (const std::string& id : ids)
+        offsets.push_back({id, 1, 1});
+    std::vector<size_t> plan;
+    for (const Moved& m : movesOf(t, offsets))
+        plan.push_back(m.at);
+    return plan;
+}
+
+doc::PageDocument applyMove(const doc::PageDocument& d, const std::vector<size_t>& plan, double dx,
+                            double dy) {
+    if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0)) return d;
+    std::vector<Moved> moves;
+    moves.reserve(plan.size());
+    for (size_t at : plan)
+        if (at < d.nodes.size()) moves.push_back({at, dx, dy});
+    return applyMoves(d, moves);
 }
 
 std::vector<std::string> withDescendants(const PageTree& t, const std::vector<std::string>& ids) {

@@ -84,6 +84,12 @@ struct NodeOffset {
     double dx = 0, dy = 0;
 };
 doc::PageDocument moveEachBy(const PageTree& t, const std::vector<NodeOffset>& offsets);
+// The list positions a move of `ids` changes (movable nodes and their movable
+// descendants, each once), worked out once per gesture; applyMove then only rebuilds those
+// nodes of `doc`, which must have the node list the plan was made for.
+std::vector<size_t> planMove(const PageTree& t, const std::vector<std::string>& ids);
+doc::PageDocument applyMove(const doc::PageDocument& doc, const std::vector<size_t>& plan, double dx,
+                            double dy);
 // The roots and every descendant of theirs, each once.
 std::vector<std::string> withDescendants(const PageTree& t, const std::vector<std::string>& ids);
 // Gives node `id` the box `to` (rotation included): text follows its sizing rule, frames

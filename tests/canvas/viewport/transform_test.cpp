@@ -132,6 +132,30 @@ TEST(Transform, MovingAGroupMovesItsDescendantsAndSparesLockedOnes) {
     EXPECT_EQ(moveNodesBy(t, {"o"}, NAN, 1).nodes, d.nodes);
 }
 
+TEST(Transform, APlannedMoveEqualsThePlainMove) {
+    // Enough nodes for the parallel build, with a group, a locked child and a pinned node.
+    doc::Json nodes = doc::Json::array({group("g", 0, 0, 10, 10),
+                                        rect("gl", 0, 0, 5, 5, {{"parentId", "g"}, {"locked", true}}),
+                                        rect("gc", 5, 5, 5, 5, {{"parentId", "g"}}),
+                                        rect("pin", 0, 0, 5, 5, {{"lockPosition", true}})});
+    std::vector<std::string> ids = {"g", "pin"};
+    for (int i = 0; i < 700; ++i) {
+        nodes.push_back(rect("r" + std::to_string(i), i, i * 2, 3, 3));
+        if (i % 2) ids.push_back("r" + std::to_string(i));
+    }
+    auto d = page(nodes);
+    PageTree t(d);
+    doc::PageDocument plain = moveNodesBy(t, ids, 3.5, -2);
+    std::vector<size_t> plan = planMove(t, ids);
+    EXPECT_EQ(plan.size(), 2u + 350u); // g, gc and the odd rectangles
+    doc::PageDocument fast = applyMove(d, plan, 3.5, -2);
+    ASSERT_EQ(fast.nodes.size(), plain.nodes.size());
+    for (size_t i = 0; i < fast.nodes.size(); ++i)
+        EXPECT_EQ(fast.nodes[i]->json(), plain.nodes[i]->json()) << i;
+    EXPECT_EQ(applyMove(d, plan, 0, 0).nodes, d.nodes);
+    EXPECT_EQ(applyMove(d, plan, NAN, 0).nodes, d.nodes);
+}
+
 TEST(Transform, ResizingNodesByKind) {
     auto d = page(doc::Json::array({
         rect("r", 0, 0, 100, 50),
