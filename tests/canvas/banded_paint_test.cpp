@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace zuv;
 using namespace zuv::canvas;
@@ -100,6 +101,26 @@ TEST(BandedPaint, BandsCoverEveryRowOnce) {
             }
             EXPECT_EQ(next, height) << height << " in " << count;
         }
+}
+
+} // namespace
+
+namespace {
+
+// Frames painted in bands at once from two threads (the canvas on the UI thread, an export
+// on a worker) each get the bytes of one painter: the band pool serves one frame and the
+// other caller paints its bands itself.
+TEST(BandedPaint, FramesFromTwoThreadsAtOnceStayWhole) {
+    ensureGuiApp();
+    doc::PageDocument page = showcase();
+    const QImage expected = paintWith(page, 2, 0);
+    std::vector<QImage> got(16);
+    std::thread other([&] {
+        for (int i = 0; i < 8; ++i) got[size_t(i)] = paintWith(page, 2, 8);
+    });
+    for (int i = 8; i < 16; ++i) got[size_t(i)] = paintWith(page, 2, 8);
+    other.join();
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(differing(got[i], expected), 0) << "frame " << i;
 }
 
 } // namespace

@@ -49,6 +49,8 @@ class BandThreads {
         return pool;
     }
     size_t size() const { return threads_.size(); }
+    // Held by the one caller whose bands the pool runs.
+    std::mutex& jobMutex() { return jobMutex_; }
 
     void run(int count, int helpers, const std::function<void(int)>& band) {
         std::unique_lock lock(mutex_);
@@ -108,6 +110,7 @@ class BandThreads {
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;
+    std::mutex jobMutex_;
     std::condition_variable wake_, done_;
     const std::function<void(int)>* job_ = nullptr;
     std::atomic<int> next_{0};
@@ -121,7 +124,10 @@ class BandThreads {
 void runBands(int count, int threads, const std::function<void(int)>& band) {
     BandThreads& pool = BandThreads::instance();
     const int helpers = std::min({threads - 1, count - 1, int(pool.size())});
-    if (helpers <= 0) {
+    // The pool serves one frame at a time: a second caller (an export on a worker while the
+    // canvas paints, or a band painting bands of its own) paints its bands itself.
+    std::unique_lock job(pool.jobMutex(), std::defer_lock);
+    if (helpers <= 0 || !job.try_lock()) {
         for (int i = 0; i < count; ++i)
             band(i);
         return;
