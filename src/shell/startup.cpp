@@ -5,6 +5,7 @@
 #include "settings/local_storage.h"
 #include "settings/settings_store.h"
 #include "library/project_library.h"
+#include "native_dialogs_qt.h"
 #include "root/root_screen.h"
 #include "start_screen.h"
 
@@ -72,6 +73,7 @@ EditorShell::EditorShell(MainWindow& window, LocalStorage& storage, StartupOptio
         services.settings = settings_.get();
         services.theme = theme_.get();
         services.pendingFileCount = options_.pendingFiles;
+        services.exportDialogs = std::make_shared<QtNativeDialogs>();
         if (!options_.version.isEmpty()) services.version = options_.version;
         if (host::CommandTable* commands = options_.commands)
             services.takePendingFiles = [commands] {

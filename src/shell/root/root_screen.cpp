@@ -1,6 +1,7 @@
 #include "root_screen.h"
 
 #include "about_box.h"
+#include "export/export_dialog.h"
 #include "history/history_panel.h"
 #include "i18n/localisation.h"
 #include "settings/settings_store.h"
@@ -14,6 +15,7 @@
 #include <QUrl>
 #include <fstream>
 
+#include "canvas/render/asset_images.h"
 #include "canvas/stage/bitmap_cache.h"
 #include "io/svg/svg_import.h"
 #include "io/svg/svg_writer.h"
@@ -22,6 +24,7 @@
 #include <QGuiApplication>
 
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -86,6 +89,7 @@ RootScreen::RootScreen(RootServices services, QWidget* parent)
     bar.import = [this] { openWithDialog(); };
     bar.primary = [this] {
         if (store_.welcomeOpen() || store_.documents().empty()) newProject();
+        else exportPage();
     };
     titleBar_ = new TitleBar(store_, std::move(tabs), std::move(bar), this);
     layout->addWidget(titleBar_);
@@ -197,8 +201,7 @@ void RootScreen::refresh(const StoreChangeSet& changes) {
     editor_->refresh(changes);
     history_->setEditor(welcomeOpen ? nullptr : shownEditor());
     editor_->setPageSwitcherVisible(parts.pageSwitcher);
-    // Export comes with the export dialog; until then the editor's primary action is off.
-    titleBar_->refresh(welcomeOpen, autosaveDrafts(), parts.mobile, welcomeOpen);
+    titleBar_->refresh(welcomeOpen, autosaveDrafts(), parts.mobile, true);
     const std::optional<std::string>& loading = store_.documentLoading();
     setLoading(loading ? QString::fromStdString(*loading) : QString());
     if (const ds::OpenDocument* doc = store_.active(); doc && !store_.documents().empty())
@@ -553,6 +556,29 @@ void RootScreen::dropFiles(const QStringList& paths, QPoint at) {
     }
 }
 
+void RootScreen::exportPage() {
+    const doc::history::PageEditor* e = shownEditor();
+    if (!e || store_.welcomeOpen()) return;
+    if (findChild<ExportDialog*>()) return; // one export at a time
+    ExportContext ctx;
+    ctx.source.page = *e->doc();
+    const ds::OpenDocument* doc = store_.active();
+    const ds::StorePage* page = doc ? doc->page(editor_->shownPage()) : nullptr;
+    ctx.source.title = page && !page->label.empty() ? page->label : tabLabel(QString::fromStdString(doc->fileName)).toStdString();
+    // Decoded from the image store on the export's own thread, not the canvas's cache,
+    // whose images may still be loading.
+    if (s_.library) ctx.source.images = std::make_shared<canvas::AssetImages>(&s_.library->images());
+    ctx.selectedIds = e->selection().ids;
+    QPointer<RootScreen> self(this);
+    ctx.onExportComplete = [self](const QString& path, const QString&) {
+        if (self && self->s_.settings)
+            self->s_.settings->dispatchWindowEvent("zuv:export-complete", QJsonObject{{"path", path}});
+    };
+    if (s_.exportDialogs) ctx.dialogs = s_.exportDialogs;
+    else ctx.pickSavePath = s_.pickExportPath;
+    showExportDialog(this, std::move(ctx));
+}
+
 void RootScreen::showAbout() {
     if (findChild<AboutBox*>()) return;
     auto* box = new AboutBox(s_.version, s_.legalDocumentsDir, this);
@@ -641,6 +667,7 @@ void RootScreen::installMenus(QMenuBar* bar) {
     file->addSeparator();
     add(file, ZUV_TEXT_KEY("menu.save"), QKeySequence::Save, [this] { save(false); });
     add(file, ZUV_TEXT_KEY("menu.saveAs"), QKeySequence::SaveAs, [this] { save(true); });
+    add(file, ZUV_TEXT_KEY("menu.export"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { exportPage(); });
     file->addSeparator();
     add(file, ZUV_TEXT_KEY("menu.closeTab"), QKeySequence::Close, [this] { closeActiveDocument(); });
     QAction* quit = add(file, ZUV_TEXT_KEY("menu.quit"), QKeySequence::Quit, [this] { window()->close(); });

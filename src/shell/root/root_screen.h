@@ -18,6 +18,8 @@
 
 #include "shell/store/store_notifier.h"
 
+#include "host/native_dialogs.h"
+
 #include "canvas/clipboard/system_clipboard.h"
 #include "document/edit/editor_edits.h"
 #include "document/history/project_undo.h"
@@ -54,6 +56,9 @@ struct RootServices {
     ConfirmFn confirm;           // questions; default: a message box
     QString version = kBuiltInVersion;
     QString legalDocumentsDir = ":/legal";
+    // Where exports go: the native dialogs (the editor's), else a picker (tests).
+    std::shared_ptr<host::NativeDialogs> exportDialogs;
+    std::function<std::optional<std::string>(const std::string& suggestedName, bool folder)> pickExportPath;
     int pendingFileCount = 0;    // shown on the welcome screen
 };
 
@@ -96,6 +101,8 @@ class RootScreen : public QWidget {
     void dropFiles(const QStringList& paths, QPoint at);
     void showAbout();
     void showAlert(const QString& text);
+    // File > Export… (and the editor's Export button): the shown page and its selection.
+    void exportPage();
     // The history panel beside the canvas (View > History).
     void setHistoryPanelVisible(bool visible);
     HistoryPanel* historyPanel() const { return history_; }

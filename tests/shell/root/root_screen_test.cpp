@@ -8,6 +8,7 @@
 #include "i18n/localisation.h"
 #include "root/about_box.h"
 #include "root/root_layout.h"
+#include "export/export_dialog.h"
 #include "history/history_panel.h"
 #include "root/root_screen.h"
 #include "canvas/stage/bitmap_cache.h"
@@ -116,6 +117,9 @@ class RootScreenTest : public ::testing::Test {
         auto files = std::make_shared<std::vector<std::string>>(std::move(pending));
         s.takePendingFiles = [files] { return std::exchange(*files, {}); };
         s.version = "9.8.7-test";
+        s.pickExportPath = [this](const std::string&, bool) -> std::optional<std::string> {
+            return (fixture_->root() / "exported.png").string();
+        };
         screen_ = std::make_unique<RootScreen>(std::move(s));
         screen_->resize(width, 760);
         screen_->show();
@@ -196,7 +200,8 @@ TEST_F(RootScreenTest, OpensCommandLineProjectsAsTabsAndSwitches) {
     r.notifier().flush();
     EXPECT_EQ(fixture_->store.active()->fileName, "Alpha.zuv");
     EXPECT_TRUE(r.titleBar()->primaryButton()->isVisible());
-    EXPECT_FALSE(r.titleBar()->primaryButton()->isEnabled()); // Export has no dialog yet
+    EXPECT_TRUE(r.titleBar()->primaryButton()->isEnabled());
+    EXPECT_EQ(r.titleBar()->primaryButton()->text(), "Export");
 
     QTest::keyClick(&r, Qt::Key_Tab, Qt::ControlModifier);
     r.notifier().flush();
@@ -263,7 +268,9 @@ TEST_F(RootScreenTest, SwitchingTabsDoesNotDecodeImagesAgain) {
     for (int tab : {0, 1}) {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
         r.notifier().flush();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cache.loadsInFlight() == 0 && cache.size() >= size_t(tab + 1); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cache.loadsInFlight() == 0 && cache.size() >= size_t(tab + 1); }, 5000))
+            << "tab " << tab << " size " << cache.size() << " in flight " << cache.loadsInFlight()
+            << " started " << cache.loadsStarted() << " shown " << r.editor()->shownPage();
     }
     const int loads = cache.loadsStarted();
     EXPECT_EQ(loads, 2);
@@ -491,6 +498,16 @@ TEST_F(RootScreenTest, MenusReachTheFlowsAndTheHistory) {
     EXPECT_EQ(editor()->getCurrentHistoryIndex(), 0);
     EXPECT_TRUE(fixture_->store.active()->isDirty);
     r.setHistoryPanelVisible(false);
+    // File > Export opens the export dialog on the shown page; its PNG lands where the
+    // picker says.
+    r.exportPage();
+    auto* exportDialog = r.findChild<ExportDialog*>();
+    ASSERT_TRUE(exportDialog);
+    QTest::mouseClick(exportDialog->exportButton(), Qt::LeftButton);
+    const fs::path exported = fixture_->root() / "exported.png";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(exported); }, 10000));
+    EXPECT_FALSE(QImage(QString::fromStdString(exported.string())).isNull());
+
     // Save As through the (scripted) native dialog writes the file and names the tab.
     fixture_->store.editPage(pageId, [&](doc::history::PageEditor& e) {
         e.setSelection({});
