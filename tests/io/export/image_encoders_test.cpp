@@ -57,8 +57,9 @@ TEST(JpegEncoder, QualityChangesTheBytesAndTheImageDecodes) {
     // Quality 100 keeps colours within a few levels, even on noise.
     QColor want = pixel(im, 10, 10), got = pixel(d, 10, 10);
     EXPECT_NEAR(got.red(), want.red(), 40);
-    EXPECT_EQ(QImageReader(new QBuffer(new QByteArray(QByteArray::fromStdString(*high)))).format(),
-              "jpeg");
+    QByteArray encoded = QByteArray::fromStdString(*high);
+    QBuffer device(&encoded);
+    EXPECT_EQ(QImageReader(&device).format(), "jpeg");
 }
 
 TEST(JpegEncoder, DrawsTranslucentRowsOverTheMatte) {
