@@ -1,5 +1,7 @@
 #include "export_dialog.h"
 
+#include "canvas/render/banded_paint.h"
+
 #include "i18n/localisation.h"
 
 #include "document/queries.h"
@@ -274,9 +276,9 @@ ex::ExportOptions ExportDialog::options() const {
     o.transparent = transparent_ && ex::offersTransparency(format_) &&
                     format_ != ExportFormat::Jpeg && transparent_->isChecked();
     o.selectedIds = context_.selectedIds;
-    // The stage paints its frames on the UI thread through the shared band threads; an
-    // export on a worker paints alone so that the two never meet there.
-    o.threads = 1;
+    // The band pool serves one frame at a time; while the canvas holds it the export paints
+    // its bands on its own worker.
+    o.threads = canvas::frameThreads();
     return o;
 }
 
