@@ -125,6 +125,11 @@ void ExportDialog::build() {
         QPushButton* b = toggle(formatColumn, formats_, int(f.format));
         b->setObjectName(QString("exportFormat-") + f.id);
         bindText(b, f.descriptionKey, [b](const QString& s) { b->setToolTip(s); });
+        // Layered PSD and Figma files have no writer yet: shown in their place, not offered.
+        if (f.format == ExportFormat::Psd || f.format == ExportFormat::Fig) {
+            b->setEnabled(false);
+            bindText(b, ZUV_TEXT_KEY("export.formatUnavailable"), [b](const QString& s) { b->setToolTip(s); });
+        }
         v->addWidget(b);
     }
     formats_->button(int(ExportFormat::Png))->setChecked(true);

@@ -73,7 +73,10 @@ TEST_F(ExportDialogTest, FormatsInOrderWithLabelsAndTheActiveOneMarked) {
         const QString want = QString::fromUtf8(labels[i++]);
         EXPECT_EQ(b->text(),
                   f.format == ex::ExportFormat::Png ? QString::fromUtf8("\u2713 ") + want : want);
-        EXPECT_EQ(b->toolTip().toStdString(), f.description);
+        const bool unwritten = f.format == ex::ExportFormat::Psd || f.format == ex::ExportFormat::Fig;
+        EXPECT_EQ(b->isEnabled(), !unwritten) << f.id;
+        EXPECT_EQ(b->toolTip().toStdString(),
+                  unwritten ? std::string("Not available in this version yet.") : f.description);
     }
     EXPECT_EQ(d.focusWidget(), d.formatButton(ex::ExportFormat::Png))
         << "focus on the active format";
@@ -95,11 +98,10 @@ TEST_F(ExportDialogTest, QualityScaleAndRangeFollowTheFormat) {
     EXPECT_EQ(d.qualityField()->singleStep(), 2);
     d.qualityField()->setValue(70);
     EXPECT_DOUBLE_EQ(d.options().quality, 0.7);
-    for (auto f : {ex::ExportFormat::Svg, ex::ExportFormat::Psd, ex::ExportFormat::Fig}) {
-        click(d.formatButton(f));
-        EXPECT_FALSE(d.scaleButton(2)->isVisibleTo(&d)) << ex::formatInfo(f).id;
-    }
-    EXPECT_FALSE(d.rangeButton(ex::ExportRange::Frame)->isVisibleTo(&d)) << "no range for Figma";
+    click(d.formatButton(ex::ExportFormat::Svg));
+    EXPECT_FALSE(d.scaleButton(2)->isVisibleTo(&d)) << "SVG has no scale";
+    click(d.formatButton(ex::ExportFormat::Fig)); // not offered: nothing changes
+    EXPECT_EQ(d.options().format, ex::ExportFormat::Svg);
     click(d.formatButton(ex::ExportFormat::Pdf));
     EXPECT_TRUE(d.scaleButton(2)->isVisibleTo(&d));
     EXPECT_TRUE(d.rangeButton(ex::ExportRange::Selection)->isEnabled());
@@ -187,15 +189,15 @@ TEST_F(ExportDialogTest, ACancelledSaveDialogWritesNothingAndAFailureIsShown) {
     EXPECT_FALSE(d.errorLabel()->isVisibleTo(&d));
     ExportContext c = context(Json::array());
     c.pickSavePath = [](const std::string&, bool) {
-        return std::optional<std::string>("/x/y.psd");
+        return std::optional<std::string>("/tmp/y.png");
     };
+    c.writeFile = [](const std::string&, const std::string&) { return std::string("No space left on device"); };
     ExportDialog failing(c);
     failing.show();
-    click(failing.formatButton(ex::ExportFormat::Psd));
     click(failing.exportButton());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return failing.errorLabel()->isVisibleTo(&failing); }, 10000));
-    EXPECT_EQ(failing.errorLabel()->text(), "Selected export format is not supported");
+    EXPECT_FALSE(failing.errorLabel()->text().isEmpty());
     EXPECT_TRUE(failing.exportButton()->isEnabled());
 }
 
