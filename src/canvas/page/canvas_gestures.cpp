@@ -2,6 +2,7 @@
 
 #include "canvas_interaction.h"
 
+#include "canvas/text/layout_measurer.h"
 #include "canvas/viewport/guides.h"
 #include "document/edit/duplicate.h"
 #include "document/history/history_labels.h"
@@ -570,6 +571,19 @@ void CanvasInteraction::finishGesture(QPointF s, Qt::KeyboardModifiers mods) {
     std::optional<std::string> group = sel_.group;
     bool failed = false;
     store_.editPage(pageId_, [&](doc::history::PageEditor& e) {
+        // Previews were not laid out: in-flow children go back to their flow position and
+        // resized text is measured before the one entry is made.
+        if (g.kind != GestureKind::Guide) {
+            doc::layout::TextLayoutPass pass(std::make_shared<CanvasTextMeasurer>());
+            pass.startPage(*g.startDoc);
+            auto laid = pass.run(e.doc());
+            if (!laid) {
+                failed = true;
+                e.cancelGesture(g.historyKey);
+                return Result<bool>(Error{laid.error()});
+            }
+            if (laid.value() != e.doc()) e.setDoc(laid.value(), {.commit = false, .name = {}, .preview = true});
+        }
         e.setSelection(ids, group);
         auto r = e.commitGesture(g.historyKey);
         failed = !r.ok();

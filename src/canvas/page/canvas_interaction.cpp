@@ -58,11 +58,18 @@ void CanvasInteraction::showDocument(const std::string& pageId, doc::DocumentPtr
         sel_ = {};
     }
     if (!doc || doc == doc_) return;
-    // A document from outside while a gesture runs (undo, reload): the gesture is void.
-    if (gestureActive()) {
-        g_ = {};
-        pointerTimer_.stop();
-        hasPending_ = false;
+    // A document from outside while a gesture runs (undo, reload): the gesture ends as
+    // Escape would, and what the editor then holds is shown.
+    if (gestureActive() || nudging_) {
+        if (nudging_) endNudge();
+        if (gestureActive()) cancelGesture();
+        const doc::store::OpenDocument* open = store_.active();
+        const doc::store::StorePage* page = open ? open->page(pageId) : nullptr;
+        if (page) doc = page->doc();
+        if (!doc || doc == doc_) {
+            syncEditorSelection();
+            return;
+        }
     }
     pushDocument(std::move(doc), false);
     syncEditorSelection();

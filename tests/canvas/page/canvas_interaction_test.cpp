@@ -133,6 +133,8 @@ TEST(CanvasInteraction, GesturesWithModifiers) {
              EXPECT_EQ(e.node("ga").y(), 500);
              EXPECT_EQ(e.node("gb").y(), 400);
          }},
+        {"a second click on a selected group picks the member", QPointF(620, 420), {700, 420}, {700, 420}, kNone, 1,
+         [](Editor& e) { EXPECT_EQ(e.selected(), Ids{"gb"}); }},
         {"Ctrl selects the exact node", {}, {620, 420}, {620, 420}, kCtrl, 1,
          [](Editor& e) { EXPECT_EQ(e.selected(), Ids{"ga"}); }},
         {"an empty click clears", QPointF(150, 140), {300, 300}, {300, 300}, kNone, 1,
@@ -213,6 +215,52 @@ TEST(CanvasInteraction, AFinishedDragIsOneUndoableEntry) {
     e.ix->showDocument(e.pageId, e.doc());
     EXPECT_EQ(e.node("a").x(), 100);
     EXPECT_EQ(e.ix->document(), e.doc());
+}
+
+TEST(CanvasInteraction, AnInFlowChildReturnsToItsFlowPositionOnRelease) {
+    doc::Json n = doc::Json::array({
+        {{"id", "stack"}, {"kind", "group"}, {"frame", true}, {"x", 100}, {"y", 100},
+         {"width", 200}, {"height", 300},
+         {"autoLayout", {{"direction", "vertical"}, {"gap", 10}, {"padding", 0}}}},
+        [] {
+            doc::Json c = rectNode("one", 100, 100, 200, 50, "#123456");
+            c["parentId"] = "stack";
+            return c;
+        }(),
+        [] {
+            doc::Json c = rectNode("two", 100, 160, 200, 50, "#654321");
+            c["parentId"] = "stack";
+            return c;
+        }(),
+    });
+    Editor e(n);
+    const double flowY = e.node("two").y();
+    e.press({200, 185}, kCtrl);
+    e.moveTo({300, 400}, kCtrl);
+    e.moveTo({500, 500}, kCtrl);
+    EXPECT_EQ(e.node("two").x(), 400); // the preview follows the pointer
+    e.release({500, 500}, kCtrl);
+    EXPECT_EQ(e.node("two").x(), 100);
+    EXPECT_EQ(e.node("two").y(), flowY);
+}
+
+TEST(CanvasInteraction, UndoDuringADragEndsIt) {
+    Editor e(nodes());
+    e.drag({450, 140}, {480, 170}, kCtrl); // one entry to undo
+    ASSERT_EQ(e.entries(), 2u);
+    e.press({150, 140}, kCtrl);
+    e.moveTo({220, 220}, kCtrl);
+    ASSERT_TRUE(e.ix->gestureActive());
+    e.store.editPage(e.pageId, [](doc::history::PageEditor& ed) { return Result<bool>(ed.undo()); });
+    e.ix->showDocument(e.pageId, e.doc());
+    EXPECT_FALSE(e.ix->gestureActive());
+    e.release({220, 220}, kCtrl);
+    EXPECT_EQ(e.node("a").x(), 100);
+    EXPECT_EQ(e.node("b").x(), 400); // the undo stands
+    EXPECT_EQ(e.ix->document(), e.doc());
+    // A new gesture can begin: nothing was left pending in the editor.
+    e.drag({150, 140}, {160, 150}, kCtrl);
+    EXPECT_EQ(e.node("a").x(), 110);
 }
 
 TEST(CanvasInteraction, ASnapHoldsUntilThePointerLeavesByNinePixels) {
