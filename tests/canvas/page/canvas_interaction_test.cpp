@@ -452,5 +452,36 @@ TEST(CanvasInteraction, ScreenshotOfASelectionWithHandlesAndSmartGuides) {
     EXPECT_NE(at(350, 183), selection);
 }
 
+// Handles on whole device pixels with outlines one stage pixel (whole device pixels) wide,
+// no blended pixels around them. Run once more at ratio 2 (canvas_page_crisp_hidpi).
+TEST(CanvasInteraction, MarksAreCrispAtTheDevicePixelRatio) {
+    Editor e(nodes());
+    e.click({150, 140});
+    ASSERT_TRUE(settle(e.canvas));
+    const double r = e.view.devicePixelRatioF();
+    if (qEnvironmentVariableIsSet("ZUV_REQUIRE_HIDPI")) ASSERT_EQ(r, 2);
+    QImage shot = e.view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor selection(0xb2, 0xff, 0xd6), fill(0x33, 0x66, 0xcc), white(Qt::white);
+    const int lw = std::max(1, int(std::lround(r)));
+    // The nw handle at (100, 100): 8 stage pixels square.
+    const int side = int(std::lround(8 * r));
+    const int x0 = int(std::lround(100 * r - side / 2.0)), y0 = int(std::lround(100 * r - side / 2.0));
+    for (int y = y0; y < y0 + side; ++y)
+        for (int x = x0; x < x0 + side; ++x) {
+            bool border = x < x0 + lw || x >= x0 + side - lw || y < y0 + lw || y >= y0 + side - lw;
+            ASSERT_EQ(QColor(shot.pixel(x, y)), border ? selection : white) << x << "," << y;
+        }
+    // The outline of the left edge, half-way down: lw columns of the colour, then the page
+    // on one side and the node on the other, nothing in between.
+    const int y = int(140 * r);
+    const int first = lw % 2 ? int(std::lround(100 * r)) : int(std::lround(100 * r)) - lw / 2;
+    for (int x = first; x < first + lw; ++x)
+        EXPECT_EQ(QColor(shot.pixel(x, y)), selection) << x;
+    EXPECT_EQ(QColor(shot.pixel(first - 1, y)), white);
+    EXPECT_EQ(QColor(shot.pixel(first + lw, y)), fill);
+    QDir().mkpath(ZUV_SCREENSHOT_DIR);
+    shot.save(QString(ZUV_SCREENSHOT_DIR) + QString("/canvas-crisp-dpr%1.png").arg(r));
+}
+
 } // namespace
 } // namespace zuv::canvas
