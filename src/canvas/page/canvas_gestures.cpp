@@ -135,6 +135,16 @@ bool CanvasInteraction::pressHandles(doc::Point d, Qt::KeyboardModifiers) {
     const doc::Node& n = *roots[0];
     if (n.kind() == doc::NodeKind::Adjustment) return false;
     vp::Frame f = vp::frameOf(n);
+    if (auto ends = vp::lineEndpoints(n)) {
+        for (int i = 0; i < 2; ++i) {
+            const doc::Point& q = (*ends)[size_t(i)];
+            if (std::hypot(q.x - d.x, q.y - d.y) * zoom > vp::kEndpointHit) continue;
+            startGesture(GestureKind::Endpoint, toScreenPoint(d), Qt::LeftButton);
+            g_.ids = {n.id()};
+            g_.corner = i;
+            return true;
+        }
+    }
     if (n.kind() == doc::NodeKind::Rect &&
         std::min(n.width(), n.height()) * zoom >= kMinCornerDotSide) {
         double r = n.number("cornerRadius", 0);
@@ -315,6 +325,9 @@ void CanvasInteraction::applyDrag() {
     case GestureKind::Rotate: dragRotate(d, mods); break;
     case GestureKind::CornerRadius: dragCornerRadius(d, mods); break;
     case GestureKind::Guide: dragGuide(s); break;
+    case GestureKind::Endpoint:
+        preview(vp::moveLineEndpoint(*g_.startTree, g_.ids.front(), g_.corner, d));
+        break;
     default: break;
     }
     g_.lastStage = {s.x(), s.y()};

@@ -450,6 +450,55 @@ doc::PageDocument setCornerRadius(const PageTree& t, const std::string& id, doub
     return patched(t, {{id, {{"cornerRadii", radii}}}});
 }
 
+namespace {
+
+// A stored point ([x, y, ...] or {x, y}) in the path's own point space.
+std::optional<Point> pathPoint(const Json& p) {
+    if (p.is_array() && p.size() >= 2 && p[0].is_number() && p[1].is_number())
+        return Point{p[0].get<double>(), p[1].get<double>()};
+    if (p.is_object()) {
+        auto x = doc::finiteNumber(p, "x"), y = doc::finiteNumber(p, "y");
+        if (x && y) return Point{*x, *y};
+    }
+    return std::nullopt;
+}
+
+bool isLine(const doc::Node& n) {
+    return n.kind() == doc::NodeKind::Path && (n.flag("line") || n.flag("arrow"));
+}
+
+} // namespace
+
+std::optional<std::array<Point, 2>> lineEndpoints(const doc::Node& n) {
+    if (!isLine(n)) return std::nullopt;
+    const Json* pts = n.get("points");
+    if (!pts || !pts->is_array() || pts->size() < 2) return std::nullopt;
+    auto a = pathPoint(pts->front()), b = pathPoint(pts->back());
+    if (!a || !b) return std::nullopt;
+    double bw = n.number("baseWidth", n.width()), bh = n.number("baseHeight", n.height());
+    double sx = bw > 0 ? n.width() / bw : 1, sy = bh > 0 ? n.height() / bh : 1;
+    return std::array<Point, 2>{doc::localToPage(n, {a->x * sx, a->y * sy}),
+                                doc::localToPage(n, {b->x * sx, b->y * sy})};
+}
+
+doc::PageDocument moveLineEndpoint(const PageTree& t, const std::string& id, int which, Point to) {
+    const doc::Node* n = t.find(id);
+    if (!n || t.locked(*n) || !std::isfinite(to.x) || !std::isfinite(to.y)) return t.doc();
+    auto ends = lineEndpoints(*n);
+    if (!ends) return t.doc();
+    (*ends)[which ? 1 : 0] = to;
+    double half = std::max(0.0, n->number("strokeWidth", 0)) / 2;
+    double x0 = std::min((*ends)[0].x, (*ends)[1].x) - half, y0 = std::min((*ends)[0].y, (*ends)[1].y) - half;
+    double w = std::max(1.0, std::abs((*ends)[0].x - (*ends)[1].x) + 2 * half);
+    double h = std::max(1.0, std::abs((*ends)[0].y - (*ends)[1].y) + 2 * half);
+    Json points = Json::array();
+    for (const Point& p : *ends)
+        points.push_back(Json::array({p.x - x0, p.y - y0}));
+    Json patch = {{"x", x0},         {"y", y0},          {"width", w},       {"height", h},
+                  {"points", points}, {"baseWidth", w},  {"baseHeight", h}, {"rotation", 0}};
+    return patched(t, {{id, patch}});
+}
+
 std::optional<doc::Rect> unionBounds(const std::vector<const doc::Node*>& nodes) {
     doc::Bounds b;
     for (const doc::Node* n : nodes) {

@@ -9,6 +9,7 @@
 
 #include "document/geometry.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +105,15 @@ doc::PageDocument rotateNodes(const PageTree& t, const std::vector<std::string>&
 doc::PageDocument setNodeRotation(const PageTree& t, const std::string& id, double rotation);
 doc::PageDocument setCornerRadius(const PageTree& t, const std::string& id, double radius,
                                   std::optional<int> corner);
+
+// A line or arrow (a path with `line` or `arrow` and at least two points): its first and
+// last points on the page; nothing for other nodes.
+inline constexpr double kEndpointHit = 8; // stage pixels
+std::optional<std::array<doc::Point, 2>> lineEndpoints(const doc::Node& n);
+// The line with endpoint `which` (0 first, 1 last) at `to` and the other where it was: the
+// box is rebuilt around the points (grown by half the stroke), unrotated.
+doc::PageDocument moveLineEndpoint(const PageTree& t, const std::string& id, int which,
+                                   doc::Point to);
 
 // The union of the nodes' transformed bounds; nothing for no node.
 std::optional<doc::Rect> unionBounds(const std::vector<const doc::Node*>& nodes);

@@ -244,6 +244,23 @@ TEST(CanvasInteraction, AnInFlowChildReturnsToItsFlowPositionOnRelease) {
     EXPECT_EQ(e.node("two").y(), flowY);
 }
 
+TEST(CanvasInteraction, ALinesEndpointDragsAlone) {
+    doc::Json n = nodes();
+    n.push_back({{"id", "l"}, {"kind", "path"}, {"line", true}, {"x", 300}, {"y", 300},
+                 {"width", 200}, {"height", 100}, {"baseWidth", 200}, {"baseHeight", 100},
+                 {"points", doc::Json::array({doc::Json::array({0, 0}), doc::Json::array({200, 100})})},
+                 {"stroke", "#000000"}, {"strokeWidth", 0}});
+    Editor e(n);
+    e.click({400, 350});
+    ASSERT_EQ(e.selected(), Ids{"l"});
+    e.drag({500, 400}, {520, 480}, kCtrl);
+    auto ends = viewport::lineEndpoints(e.node("l"));
+    ASSERT_TRUE(ends);
+    EXPECT_EQ((*ends)[0], (doc::Point{300, 300}));
+    EXPECT_EQ((*ends)[1], (doc::Point{520, 480}));
+    EXPECT_EQ(e.entries(), 2u);
+}
+
 TEST(CanvasInteraction, UndoDuringADragEndsIt) {
     Editor e(nodes());
     e.drag({450, 140}, {480, 170}, kCtrl); // one entry to undo

@@ -204,6 +204,29 @@ TEST(Transform, CornerRadiiChangeOneCorner) {
     EXPECT_EQ(radii["topLeft"], 8);
 }
 
+TEST(Transform, LineEndpointsMoveAlone) {
+    doc::Json line = {{"id", "l"}, {"kind", "path"}, {"line", true}, {"x", 100}, {"y", 300},
+                      {"width", 200}, {"height", 100}, {"baseWidth", 100}, {"baseHeight", 50},
+                      {"points", doc::Json::array({doc::Json::array({0, 0}), doc::Json::array({100, 50})})},
+                      {"stroke", "#000000"}, {"strokeWidth", 2}};
+    auto d = page(doc::Json::array({line, rect("r", 0, 0, 10, 10)}));
+    PageTree t(d);
+    auto ends = lineEndpoints(*d.find("l"));
+    ASSERT_TRUE(ends);
+    EXPECT_EQ((*ends)[0], (doc::Point{100, 300}));
+    EXPECT_EQ((*ends)[1], (doc::Point{300, 400})); // scaled by width / baseWidth
+    EXPECT_FALSE(lineEndpoints(*d.find("r")));
+    doc::PageDocument moved = moveLineEndpoint(t, "l", 1, {150, 250});
+    auto after = lineEndpoints(*moved.find("l"));
+    ASSERT_TRUE(after);
+    EXPECT_NEAR((*after)[0].x, 100, 1e-9);
+    EXPECT_NEAR((*after)[0].y, 300, 1e-9);
+    EXPECT_NEAR((*after)[1].x, 150, 1e-9);
+    EXPECT_NEAR((*after)[1].y, 250, 1e-9);
+    EXPECT_EQ(moved.find("l")->x(), 99); // half the stroke around the points
+    EXPECT_EQ(moveLineEndpoint(t, "l", 0, {NAN, 0}).nodes, d.nodes);
+}
+
 TEST(Transform, GestureKindsCarryTheirNames) {
     EXPECT_STREQ(gestureKindName(GestureKind::CornerRadius), "cornerRadius");
     EXPECT_STREQ(gestureKindName(GestureKind::CropResize), "cropResize");
