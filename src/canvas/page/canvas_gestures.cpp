@@ -685,6 +685,7 @@ void CanvasInteraction::updateCursor(QPointF s, Qt::KeyboardModifiers) {
 void CanvasInteraction::rebuildOverlay() {
     SelectionOverlay o;
     o.rulers = rulers_;
+    if (gridShown_) o.grid = snap_.gridSize > 0 ? snap_.gridSize : 32;
     if (doc_) {
         if (guidesShown_) o.guides = vp::guidesOf(*doc_);
         std::vector<const doc::Node*> shown;

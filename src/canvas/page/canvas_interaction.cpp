@@ -264,6 +264,12 @@ void CanvasInteraction::setRulersShown(bool on) {
     rebuildOverlay();
 }
 
+void CanvasInteraction::setGridShown(bool on) {
+    if (on == gridShown_) return;
+    gridShown_ = on;
+    rebuildOverlay();
+}
+
 void CanvasInteraction::setGuidesShown(bool on) {
     if (on == guidesShown_) return;
     guidesShown_ = on;
@@ -448,7 +454,7 @@ bool CanvasInteraction::keyPress(QKeyEvent* e) {
             setGuidesShown(!guidesShown_);
             emit settingToggled("zuv.editor.showGuides", guidesShown_);
         } else {
-            snap_.snapToPixel = !snap_.snapToPixel;
+            setGridShown(!gridShown_);
         }
         return true;
     }

@@ -89,6 +89,9 @@ class CanvasInteraction : public QObject {
     bool guidesShown() const { return guidesShown_; }
     void setGuidesShown(bool on);
     bool clearGuides();
+    // The grid of snapOptions().gridSize drawn over the page.
+    bool gridShown() const { return gridShown_; }
+    void setGridShown(bool on);
 
     // --- Gesture -------------------------------------------------------------------
     const viewport::GestureRecord& gesture() const { return g_; }
@@ -175,7 +178,7 @@ class CanvasInteraction : public QObject {
     viewport::SelectionState sel_;
     viewport::GestureRecord g_;
     viewport::SnapOptions snap_;
-    bool rulers_ = false, guidesShown_ = true;
+    bool rulers_ = false, guidesShown_ = true, gridShown_ = false;
     bool space_ = false, alt_ = false;
     std::optional<QPointF> pointer_; // last stage position over the canvas
     SelectionOverlay overlay_;

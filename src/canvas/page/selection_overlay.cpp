@@ -180,6 +180,21 @@ void snapMark(QPainter& p, const Mapper& m, const viewport::SnapMark& k) {
     }
 }
 
+// Grid lines every `size` units across the stage; none while they would be closer than
+// 8 pixels.
+void grid(QPainter& p, const Mapper& m, double size) {
+    if (!(size > 0) || size * m.zoom < 8) return;
+    QColor ink = kSelectionColour;
+    ink.setAlphaF(0.18f);
+    double w = m.width / m.dpr, h = m.height / m.dpr;
+    double x0 = std::floor((0 - m.panX) / m.zoom / size) * size;
+    double y0 = std::floor((0 - m.panY) / m.zoom / size) * size;
+    for (double x = x0; (x * m.zoom + m.panX) <= w; x += size)
+        line(p, m, {m.devX(x), 0}, {m.devX(x), double(m.height)}, ink);
+    for (double y = y0; (y * m.zoom + m.panY) <= h; y += size)
+        line(p, m, {0, m.devY(y)}, {double(m.width), m.devY(y)}, ink);
+}
+
 void rulers(QPainter& p, const Mapper& m) {
     double t = viewport::kRulerThickness * m.dpr;
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -230,6 +245,7 @@ void paintSelectionOverlay(QImage& stage, const RenderOptions& frame,
     if (stage.isNull() || !(frame.viewport.zoom > 0)) return;
     Mapper m = mapperOf(frame, stage);
     QPainter p(&stage);
+    if (o.grid) grid(p, m, *o.grid);
     for (const viewport::Guide& g : o.guides) {
         if (g.vertical)
             line(p, m, {m.devX(g.pos), 0}, {m.devX(g.pos), double(m.height)}, kGuideColour);

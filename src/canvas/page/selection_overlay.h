@@ -39,6 +39,8 @@ struct SelectionOverlay {
     std::vector<viewport::Measure> measures;
     bool rulers = false;
     bool sizeLabel = true;
+    // The layout grid's cell size in document units when it is shown.
+    std::optional<double> grid;
 };
 
 // Paints `overlay` over `stage` (device pixels) with the frame's camera and ratio.

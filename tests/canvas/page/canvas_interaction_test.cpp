@@ -408,6 +408,29 @@ TEST(CanvasInteraction, AlignmentCommandsMoveTheSelection) {
     e.click({450, 140});
     e.tap(Qt::Key_A, kAlt); // one top-level node: to the page
     EXPECT_EQ(e.node("b").x(), 0);
+    EXPECT_EQ(e.entries(), 3u);
+    // An empty selection: nothing moves, nothing is recorded.
+    e.tap(Qt::Key_Escape);
+    e.tap(Qt::Key_D, kAlt);
+    EXPECT_FALSE(e.ix->distribute(viewport::Axis::Horizontal));
+    EXPECT_FALSE(e.ix->nudge(1, 0));
+    EXPECT_EQ(e.entries(), 3u);
+}
+
+TEST(CanvasInteraction, AltHoverMeasuresToTheHoveredNode) {
+    Editor e(nodes());
+    e.click({150, 140});
+    e.key(Qt::Key_Alt, kAlt);
+    e.moveTo({450, 140}, kAlt, Qt::NoButton);
+    const auto& m = e.ix->overlay().measures;
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].side, "horizontal");
+    EXPECT_EQ(m[0].distance, 200);
+    // Over empty canvas: the insets to the page.
+    e.moveTo({300, 300}, kAlt, Qt::NoButton);
+    EXPECT_EQ(e.ix->overlay().measures.size(), 4u);
+    e.keyUp(Qt::Key_Alt);
+    EXPECT_TRUE(e.ix->overlay().measures.empty());
 }
 
 TEST(CanvasInteraction, GuidesFromTheRulers) {
