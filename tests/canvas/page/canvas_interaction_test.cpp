@@ -417,6 +417,25 @@ TEST(CanvasInteraction, AlignmentCommandsMoveTheSelection) {
     EXPECT_EQ(e.entries(), 3u);
 }
 
+TEST(CanvasInteraction, SeveralNodesResizeAndRotateAsOneBox) {
+    Editor e(nodes());
+    e.click({150, 140});
+    e.click({450, 140}, kShift);
+    ASSERT_EQ(e.selected(), (Ids{"a", "b"}));
+    ASSERT_TRUE(e.ix->overlay().common); // the dashed common box 100..500 x 100..180
+    // Its se handle: twice as wide, same height.
+    e.drag({500, 180}, {900, 180}, kCtrl);
+    EXPECT_EQ(e.node("a").width(), 200);
+    EXPECT_EQ(e.node("b").x(), 700);
+    EXPECT_EQ(e.node("b").width(), 200);
+    EXPECT_EQ(e.entries(), 2u);
+    // Above the middle of the common box (100..900): a half turn about its centre.
+    e.drag({500, 70}, {500, 210}, kNone);
+    EXPECT_EQ(e.node("a").rotation(), 180);
+X
+    EXPECT_EQ(e.entries(), 3u);
+}
+
 TEST(CanvasInteraction, AltHoverMeasuresToTheHoveredNode) {
     Editor e(nodes());
     e.click({150, 140});

@@ -100,6 +100,19 @@ TEST(Snapping, EqualSpacingContinuesTheGapAndLabelsIt) {
     EXPECT_NE(snapMove({362, 0, 100, 100}, t, objectsOnly(), 1).dx, -2);
 }
 
+TEST(Snapping, EqualSpacingWorksDownTheColumnToo) {
+    const SnapTargets t = around({{0, 0, 100, 100}, {0, 130, 100, 100}});
+    SnapOptions o;
+    SnapResult r = snapMove({0, 262, 100, 100}, t, o, 1);
+    ASSERT_TRUE(r.snappedY);
+    EXPECT_DOUBLE_EQ(262 + r.dy, 260);
+    std::vector<SnapMark> gaps;
+    std::copy_if(r.marks.begin(), r.marks.end(), std::back_inserter(gaps),
+                 [](const SnapMark& m) { return m.type == "gap_v"; });
+    ASSERT_EQ(gaps.size(), 2u);
+    EXPECT_EQ(gaps[0].label, "30px");
+}
+
 TEST(Snapping, AWideGapOffersTheCentre) {
     const SnapTargets t = around({{0, 0, 100, 100}, {300, 0, 100, 100}});
     SnapOptions o;
