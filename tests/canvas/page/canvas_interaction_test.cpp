@@ -432,7 +432,7 @@ TEST(CanvasInteraction, SeveralNodesResizeAndRotateAsOneBox) {
     // Above the middle of the common box (100..900): a half turn about its centre.
     e.drag({500, 70}, {500, 210}, kNone);
     EXPECT_EQ(e.node("a").rotation(), 180);
-X
+    EXPECT_EQ(e.node("a").x(), 700); // its centre 200 -> 800 about 500, width 200
     EXPECT_EQ(e.entries(), 3u);
 }
 
