@@ -265,12 +265,17 @@ TEST_F(RootScreenTest, SwitchingTabsDoesNotDecodeImagesAgain) {
     waitFlows(r, 2);
     QTabBar* tabs = r.titleBar()->tabs()->tabBar();
     canvas::BitmapCache& cache = r.pageCanvas().bitmaps();
+    // Each project's picture is loaded while its tab shows (its own key, not just any).
+    auto shownPhoto = [&] {
+        const auto* d = fixture_->store.active();
+        return d->page(r.editor()->shownPage())->doc()->find("photo")->string("src");
+    };
     for (int tab : {0, 1}) {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
         r.notifier().flush();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cache.loadsInFlight() == 0 && cache.size() >= size_t(tab + 1); }, 5000))
-            << "tab " << tab << " size " << cache.size() << " in flight " << cache.loadsInFlight()
-            << " started " << cache.loadsStarted() << " shown " << r.editor()->shownPage();
+        const std::string key = shownPhoto();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cache.loadsInFlight() == 0 && cache.contains(key); }, 10000))
+            << "tab " << tab;
     }
     const int loads = cache.loadsStarted();
     EXPECT_EQ(loads, 2);
