@@ -291,6 +291,29 @@ void BM_HitTestUnderPointer(benchmark::State& state) {
     state.counters["hitRate"] = double(hits) / double(std::max<size_t>(1, i));
 }
 
+// The pointer over nodes: the centres of nodes in view, so every probe runs the shape tests.
+void BM_HitTestOnNodes(benchmark::State& state) {
+    Bench& b = bench(int(state.range(0)));
+    b.settle();
+    std::vector<QPointF> points;
+    for (const doc::NodePtr& n : b.doc->nodes) {
+        QPointF at = b.ix->toScreenPoint({n->x() + n->width() / 2, n->y() + n->height() / 2});
+        if (at.x() >= 0 && at.y() >= 0 && at.x() < kStageW && at.y() < kStageH) points.push_back(at);
+    }
+    if (points.empty()) {
+        state.SkipWithError("nothing in view");
+        return;
+    }
+    size_t i = 0, hits = 0;
+    b.ix->nodeAt(points[0]);
+    for (auto _ : state) {
+        doc::NodePtr n = b.ix->nodeAt(points[i++ % points.size()]);
+        hits += n != nullptr;
+        benchmark::DoNotOptimize(n);
+    }
+    state.counters["hitRate"] = double(hits) / double(std::max<size_t>(1, i));
+}
+
 // Baseline: the same hit test walking every node from the top, without the index.
 void BM_HitTestLinearBaseline(benchmark::State& state) {
     Bench& b = bench(int(state.range(0)));
@@ -314,6 +337,7 @@ BENCHMARK(BM_ZoomFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 BENCHMARK(BM_StillFrameAfterSettle)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullFrameBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HitTestUnderPointer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitTestOnNodes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HitTestLinearBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
