@@ -43,8 +43,13 @@ doc::Json mixedNode(int i, std::mt19937& rng) {
     char colour[8];
     std::snprintf(colour, sizeof colour, "#%02x%02x%02x", channel(rng), channel(rng), channel(rng));
     double w = size(rng), h = size(rng);
-    doc::Json n = {{"id", "n" + std::to_string(i)}, {"x", pos(rng)}, {"y", pos(rng)},
-                   {"width", w}, {"height", h}, {"fill", colour}, {"strokeWidth", 0}};
+    doc::Json n = {{"id", "n" + std::to_string(i)},
+                   {"x", pos(rng)},
+                   {"y", pos(rng)},
+                   {"width", w},
+                   {"height", h},
+                   {"fill", colour},
+                   {"strokeWidth", 0}};
     int k = kind(rng);
     if (k < 35) {
         n["kind"] = "rect";
@@ -67,8 +72,12 @@ doc::Json mixedNode(int i, std::mt19937& rng) {
         n["height"] = 20;
     } else {
         n["kind"] = "rect";
-        n["effects"] = doc::Json::array({{{"type", "drop-shadow"}, {"offsetX", 4}, {"offsetY", 4},
-                                          {"blur", 8}, {"spread", 0}, {"color", "#00000066"}}});
+        n["effects"] = doc::Json::array({{{"type", "drop-shadow"},
+                                          {"offsetX", 4},
+                                          {"offsetY", 4},
+                                          {"blur", 8},
+                                          {"spread", 0},
+                                          {"color", "#00000066"}}});
     }
     return n;
 }
@@ -79,10 +88,19 @@ doc::DocumentPtr page(int count) {
     for (int i = 0; i < count; ++i)
         nodes.push_back(mixedNode(i, rng));
     // A plain rectangle in the middle of the view: the node the drags press on.
-    nodes.push_back({{"id", "dragged"}, {"kind", "rect"}, {"x", kPage / 2}, {"y", kPage / 2},
-                     {"width", 80}, {"height", 60}, {"fill", "#ff6600"}, {"strokeWidth", 0}});
-    doc::Json d = {{"version", 2}, {"width", kPage}, {"height", kPage},
-                   {"backgroundColor", "#ffffff"}, {"nodes", std::move(nodes)}};
+    nodes.push_back({{"id", "dragged"},
+                     {"kind", "rect"},
+                     {"x", kPage / 2},
+                     {"y", kPage / 2},
+                     {"width", 80},
+                     {"height", 60},
+                     {"fill", "#ff6600"},
+                     {"strokeWidth", 0}});
+    doc::Json d = {{"version", 2},
+                   {"width", kPage},
+                   {"height", kPage},
+                   {"backgroundColor", "#ffffff"},
+                   {"nodes", std::move(nodes)}};
     auto r = doc::deserialiseDocument(std::move(d));
     if (!r.ok()) std::abort();
     return std::make_shared<const doc::PageDocument>(r.value());
@@ -123,8 +141,10 @@ struct Bench {
     }
     // Moves hold Ctrl (no snapping: every frame moves); the press has none, so that it keeps
     // the selection instead of picking the exact node.
-    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons held, Qt::MouseButton b = Qt::NoButton) {
-        Qt::KeyboardModifiers mods = type == QEvent::MouseMove ? Qt::ControlModifier : Qt::NoModifier;
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons held,
+               Qt::MouseButton b = Qt::NoButton) {
+        Qt::KeyboardModifiers mods =
+            type == QEvent::MouseMove ? Qt::ControlModifier : Qt::NoModifier;
         QMouseEvent e(type, at, view.mapToGlobal(at), b, held, mods);
         QApplication::sendEvent(&view, &e);
     }
@@ -253,7 +273,8 @@ void BM_StillFrameAfterSettle(benchmark::State& state) {
         state.ResumeTiming();
         b.canvas.stage().paintNow();
     }
-    if (b.canvas.stage().lastFrame().kind != FrameKind::Full) state.SkipWithError("not a full frame");
+    if (b.canvas.stage().lastFrame().kind != FrameKind::Full)
+        state.SkipWithError("not a full frame");
     b.settle();
 }
 
@@ -298,7 +319,8 @@ void BM_HitTestOnNodes(benchmark::State& state) {
     std::vector<QPointF> points;
     for (const doc::NodePtr& n : b.doc->nodes) {
         QPointF at = b.ix->toScreenPoint({n->x() + n->width() / 2, n->y() + n->height() / 2});
-        if (at.x() >= 0 && at.y() >= 0 && at.x() < kStageW && at.y() < kStageH) points.push_back(at);
+        if (at.x() >= 0 && at.y() >= 0 && at.x() < kStageW && at.y() < kStageH)
+            points.push_back(at);
     }
     if (points.empty()) {
         state.SkipWithError("nothing in view");
@@ -330,15 +352,54 @@ void BM_HitTestLinearBaseline(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_DragOneNode)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DragThousandNodes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PanFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ZoomFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StillFrameAfterSettle)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FullFrameBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HitTestUnderPointer)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragOneNode)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DragThousandNodes)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PanFrame)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ZoomFrame)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StillFrameAfterSettle)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FullFrameBaseline)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_HitTestUnderPointer)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HitTestOnNodes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HitTestLinearBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitTestLinearBaseline)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kFrameMs = 8; // heavy pointer moves are applied at most this often
 constexpr size_t kMaxSnapNeighbours = 300;
-constexpr double kMinCornerDotSide = 40; // stage pixels: smaller rectangles show no dots
 
 double stageDistance(doc::Point a, QPointF b) {
     return std::hypot(a.x - b.x(), a.y - b.y());
@@ -32,27 +31,19 @@ doc::Rect rectOf(doc::Point a, doc::Point b) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y)};
 }
 
-bool sameNodes(const doc::PageDocument& a, const doc::PageDocument& b) {
-    return a.nodes == b.nodes && a.header == b.header;
-}
-
 double thresholdOf(GestureKind k) {
     switch (k) {
-    case GestureKind::Move: return vp::kDragThreshold;
-    case GestureKind::Marquee: return 3;
-    case GestureKind::Guide: return vp::kGuideDragStart;
-    case GestureKind::Pan: return 1;
-    default: return 0;
+    case GestureKind::Move:
+        return vp::kDragThreshold;
+    case GestureKind::Marquee:
+        return 3;
+    case GestureKind::Guide:
+        return vp::kGuideDragStart;
+    case GestureKind::Pan:
+        return 1;
+    default:
+        return 0;
     }
-}
-
-Qt::CursorShape resizeCursor(vp::Handle h, double rotation) {
-    double angle = (h == vp::Handle::NW || h == vp::Handle::SE ? 45 : 135) + rotation;
-    angle = std::fmod(std::fmod(angle, 180) + 180, 180);
-    if (angle < 22.5 || angle >= 157.5) return Qt::SizeHorCursor;
-    if (angle < 67.5) return Qt::SizeFDiagCursor;
-    if (angle < 112.5) return Qt::SizeVerCursor;
-    return Qt::SizeBDiagCursor;
 }
 
 } // namespace
@@ -146,7 +137,7 @@ bool CanvasInteraction::pressHandles(doc::Point d, Qt::KeyboardModifiers) {
         }
     }
     if (n.kind() == doc::NodeKind::Rect &&
-        std::min(n.width(), n.height()) * zoom >= kMinCornerDotSide) {
+        std::min(n.width(), n.height()) * zoom >= vp::kCornerDotMinSide) {
         double r = n.number("cornerRadius", 0);
         for (int c = 0; c < 4; ++c) {
             doc::Point dot = vp::cornerDot(f, c, r);
@@ -167,8 +158,7 @@ bool CanvasInteraction::pressHandles(doc::Point d, Qt::KeyboardModifiers) {
         // A corner's rotation zone gives way to a node drawn above the pointer.
         if (doc::NodePtr above = hitTest(d)) {
             const doc::Node* parent = t.parent(n);
-            if (t.position(above->id()) > t.position(n.id()) && above.get() != parent)
-                return false;
+            if (t.position(above->id()) > t.position(n.id()) && above.get() != parent) return false;
         }
     }
     startGesture(hit.kind, toScreenPoint(d), Qt::LeftButton);
@@ -209,8 +199,7 @@ void CanvasInteraction::pressNode(doc::Point d, Qt::KeyboardModifiers mods) {
             }
         }
     }
-    startGesture(hit ? GestureKind::Move : GestureKind::Marquee, toScreenPoint(d),
-                 Qt::LeftButton);
+    startGesture(hit ? GestureKind::Move : GestureKind::Marquee, toScreenPoint(d), Qt::LeftButton);
     if (!hit) {
         g_.additive = shift;
         if (!shift) setSelection(vp::select(sel_, t, std::nullopt));
@@ -320,15 +309,26 @@ void CanvasInteraction::applyDrag() {
         g_.marquee = rectOf(g_.pressDoc, d);
         rebuildOverlay();
         return;
-    case GestureKind::Move: dragMove(d, mods); break;
-    case GestureKind::Resize: dragResize(d, mods); break;
-    case GestureKind::Rotate: dragRotate(d, mods); break;
-    case GestureKind::CornerRadius: dragCornerRadius(d, mods); break;
-    case GestureKind::Guide: dragGuide(s); break;
+    case GestureKind::Move:
+        dragMove(d, mods);
+        break;
+    case GestureKind::Resize:
+        dragResize(d, mods);
+        break;
+    case GestureKind::Rotate:
+        dragRotate(d, mods);
+        break;
+    case GestureKind::CornerRadius:
+        dragCornerRadius(d, mods);
+        break;
+    case GestureKind::Guide:
+        dragGuide(s);
+        break;
     case GestureKind::Endpoint:
         preview(vp::moveLineEndpoint(*g_.startTree, g_.ids.front(), g_.corner, d));
         break;
-    default: break;
+    default:
+        break;
     }
     g_.lastStage = {s.x(), s.y()};
 }
@@ -529,7 +529,8 @@ void CanvasInteraction::preview(doc::PageDocument next) {
 void CanvasInteraction::mouseRelease(QMouseEvent* e) {
     if (!gestureActive() || int(e->button()) != g_.button) return;
     QPointF s = e->position();
-    if (std::isfinite(s.x()) && std::isfinite(s.y()) && s != QPointF(g_.lastStage.x, g_.lastStage.y))
+    if (std::isfinite(s.x()) && std::isfinite(s.y()) &&
+        s != QPointF(g_.lastStage.x, g_.lastStage.y))
         dragTo(s, e->modifiers());
     flushPointer();
     finishGesture(s, e->modifiers());
@@ -557,7 +558,8 @@ void CanvasInteraction::finishGesture(QPointF s, Qt::KeyboardModifiers mods) {
         return;
     }
     if (g.kind == GestureKind::Guide && g.started && rulers_ && !g.guideId.empty()) {
-        bool overRuler = g.guideVertical ? s.x() < vp::kRulerThickness : s.y() < vp::kRulerThickness;
+        bool overRuler =
+            g.guideVertical ? s.x() < vp::kRulerThickness : s.y() < vp::kRulerThickness;
         if (overRuler) {
             std::vector<vp::Guide> guides = vp::guidesOf(*g.startDoc);
             vp::removeGuide(guides, g.guideId);
@@ -595,14 +597,16 @@ void CanvasInteraction::finishGesture(QPointF s, Qt::KeyboardModifiers mods) {
                 e.cancelGesture(g.historyKey);
                 return Result<bool>(Error{laid.error()});
             }
-            if (laid.value() != e.doc()) e.setDoc(laid.value(), {.commit = false, .name = {}, .preview = true});
+            if (laid.value() != e.doc())
+                e.setDoc(laid.value(), {.commit = false, .name = {}, .preview = true});
         }
         e.setSelection(ids, group);
         auto r = e.commitGesture(g.historyKey);
         failed = !r.ok();
         return r;
     });
-    if (const doc::store::StorePage* page = store_.active() ? store_.active()->page(pageId_) : nullptr)
+    if (const doc::store::StorePage* page =
+            store_.active() ? store_.active()->page(pageId_) : nullptr)
         pushDocument(page->doc(), false);
     if (failed) {
         sel_ = g.startSelection;
@@ -641,190 +645,6 @@ void CanvasInteraction::cancelGesture() {
     if (g.startDoc && g.startDoc != doc_) pushDocument(g.startDoc, false);
     setSelection(g.startSelection);
     view_.unsetCursor();
-}
-
-// --- Hover and overlay ---------------------------------------------------------------
-
-void CanvasInteraction::updateHover(QPointF s, Qt::KeyboardModifiers mods) {
-    if (!doc_) return;
-    doc::NodePtr hit = nodeAt(s);
-    std::optional<std::string> hovered;
-    if (hit)
-        if (const doc::Node* n = tree().find(hit->id()))
-            hovered = tree().clickUnit(*n, sel_.isolation.value_or(""))->id();
-    alt_ = mods & Qt::AltModifier;
-    if (hovered == sel_.hovered && !alt_ && overlay_.measures.empty()) return;
-    sel_.hovered = hovered;
-    rebuildOverlay();
-}
-
-void CanvasInteraction::updateCursor(QPointF s, Qt::KeyboardModifiers) {
-    if (space_) {
-        view_.setCursor(Qt::OpenHandCursor);
-        return;
-    }
-    doc::Point d = toDocPoint(s);
-    std::vector<const doc::Node*> roots = vp::transformRoots(sel_, tree());
-    vp::HandleHit hit;
-    double rotation = 0;
-    if (roots.size() == 1 && !sel_.group) {
-        rotation = roots[0]->rotation();
-        hit = vp::hitSingleHandles(vp::frameOf(*roots[0]), d, view().zoom,
-                                   !roots[0]->isFrame() && !roots[0]->isSection());
-    } else if (auto box = vp::unionBounds(roots)) {
-        hit = vp::hitMultiHandles(*box, d, view().zoom);
-    }
-    if (hit.kind == GestureKind::Resize)
-        view_.setCursor(resizeCursor(hit.handle, rotation));
-    else if (hit.kind == GestureKind::Rotate)
-        view_.setCursor(Qt::CrossCursor);
-    else
-        view_.unsetCursor();
-}
-
-void CanvasInteraction::rebuildOverlay() {
-    SelectionOverlay o;
-    o.rulers = rulers_;
-    if (gridShown_) o.grid = snap_.gridSize > 0 ? snap_.gridSize : 32;
-    if (doc_) {
-        if (guidesShown_) o.guides = vp::guidesOf(*doc_);
-        std::vector<const doc::Node*> shown;
-        for (const std::string& id : sel_.ids)
-            if (const doc::Node* n = current(id)) shown.push_back(n);
-        std::vector<const doc::Node*> units;
-        if (sel_.group) {
-            if (const doc::Node* gnode = current(*sel_.group)) units.push_back(gnode);
-        } else {
-            units = shown;
-        }
-        if (units.size() == 1) {
-            const doc::Node& n = *units[0];
-            o.single = vp::frameOf(n);
-            o.rotatable = !n.isFrame() && !n.isSection();
-            bool big = std::min(n.width(), n.height()) * view().zoom >= kMinCornerDotSide;
-            if (n.kind() == doc::NodeKind::Rect && big &&
-                (sel_.hovered == n.id() || g_.kind == GestureKind::CornerRadius))
-                o.cornerRadius = n.number("cornerRadius", 0);
-        } else if (units.size() > 1) {
-            for (const doc::Node* n : units)
-                o.outlines.push_back(vp::frameOf(*n));
-            o.common = vp::unionBounds(units);
-        }
-        if (sel_.hovered && !sel_.isSelected(*sel_.hovered) && sel_.group != sel_.hovered &&
-            !gestureActive())
-            if (const doc::Node* h = current(*sel_.hovered)) o.hover = vp::frameOf(*h);
-        if (g_.kind == GestureKind::Marquee) o.marquee = g_.marquee;
-        o.marks = g_.marks;
-        // Alt-hover: the distances from the selection to the hovered node or its parent.
-        if (alt_ && units.size() == 1 && !gestureActive()) {
-            doc::Rect a = doc::transformedBounds(*units[0]);
-            std::optional<doc::Rect> b;
-            if (sel_.hovered && *sel_.hovered != units[0]->id()) {
-                if (const doc::Node* h = current(*sel_.hovered)) b = doc::transformedBounds(*h);
-            } else if (const doc::Node* parent = tree().parent(*units[0])) {
-                b = doc::transformedBounds(*parent);
-            } else {
-                b = doc::Rect{0, 0, doc_->width(), doc_->height()};
-            }
-            if (b) o.measures = vp::measureBetween(a, *b);
-        }
-    }
-    overlay_ = std::move(o);
-    ChromeState c;
-    c.selectedCount = int(sel_.ids.size());
-    if (sel_.ids.size() == 1) c.selectedId = sel_.ids.front();
-    c.marquee = overlay_.marquee.has_value();
-    c.hoveredNode = overlay_.hover.has_value();
-    canvas_.setChromeState(c);
-    canvas_.requestRender();
-}
-
-// --- Commands --------------------------------------------------------------------------
-
-bool CanvasInteraction::commitDocument(doc::PageDocument next, const char* label) {
-    if (!doc_ || sameNodes(next, *doc_) || gestureActive()) return false;
-    auto ptr = std::make_shared<const doc::PageDocument>(std::move(next));
-    bool changed = false;
-    store_.editPage(pageId_, [&](doc::history::PageEditor& e) {
-        auto r = e.setDoc(ptr, {.commit = true, .name = doc::history::historyEntryName(label)});
-        changed = r.ok() && r.value();
-        return r;
-    });
-    if (const doc::store::StorePage* page = store_.active() ? store_.active()->page(pageId_) : nullptr)
-        pushDocument(page->doc(), false);
-    return changed;
-}
-
-bool CanvasInteraction::nudge(double dx, double dy) {
-    std::vector<std::string> ids;
-    for (const doc::Node* n : vp::transformRoots(sel_, tree()))
-        ids.push_back(n->id());
-    if (ids.empty()) return false;
-    return commitDocument(vp::moveNodesBy(tree(), ids, dx, dy), "transform");
-}
-
-namespace {
-
-// A node's box for alignment: a container counts with its descendants' union.
-vp::Box alignBox(const vp::PageTree& t, const doc::Node& n) {
-    doc::Rect r = doc::transformedBounds(n);
-    if (n.isContainer()) {
-        std::vector<const doc::Node*> d = t.descendants(n.id());
-        if (auto u = vp::unionBounds(d)) r = *u;
-    }
-    return {n.id(), r.x, r.y, r.width, r.height};
-}
-
-std::vector<vp::NodeOffset> offsetsOf(const std::vector<vp::Box>& boxes,
-                                      const std::vector<vp::PositionPatch>& patches) {
-    std::vector<vp::NodeOffset> out;
-    for (const vp::PositionPatch& p : patches)
-        for (const vp::Box& b : boxes)
-            if (b.id == p.id) out.push_back({p.id, p.x - b.x, p.y - b.y});
-    return out;
-}
-
-} // namespace
-
-bool CanvasInteraction::align(vp::AlignMode mode) {
-    const vp::PageTree& t = tree();
-    std::vector<vp::Box> boxes;
-    for (const doc::Node* n : vp::transformRoots(sel_, t))
-        boxes.push_back(alignBox(t, *n));
-    if (boxes.empty()) return false;
-    std::optional<vp::Box> ref;
-    if (boxes.size() == 1) {
-        const doc::Node* n = t.find(boxes[0].id);
-        if (const doc::Node* parent = n ? t.parent(*n) : nullptr)
-            ref = alignBox(t, *parent);
-        else
-            ref = vp::Box{"", 0, 0, doc_->width(), doc_->height()};
-    }
-    auto patches = vp::alignSelection(boxes, mode, ref);
-    return commitDocument(vp::moveEachBy(t, offsetsOf(boxes, patches)), "align");
-}
-
-bool CanvasInteraction::distribute(vp::Axis axis) {
-    const vp::PageTree& t = tree();
-    std::vector<vp::Box> boxes;
-    for (const doc::Node* n : vp::transformRoots(sel_, t))
-        boxes.push_back(alignBox(t, *n));
-    auto patches = vp::distributeSelection(boxes, axis);
-    return commitDocument(vp::moveEachBy(t, offsetsOf(boxes, patches)), "align");
-}
-
-bool CanvasInteraction::tidyUp(vp::Axis axis, std::optional<double> gap) {
-    const vp::PageTree& t = tree();
-    std::vector<vp::Box> boxes;
-    for (const doc::Node* n : vp::transformRoots(sel_, t))
-        boxes.push_back(alignBox(t, *n));
-    auto patches = vp::tidyUpSelection(boxes, axis, gap);
-    return commitDocument(vp::moveEachBy(t, offsetsOf(boxes, patches)), "align");
-}
-
-bool CanvasInteraction::clearGuides() {
-    if (!doc_ || vp::guidesOf(*doc_).empty()) return false;
-    return commitDocument(vp::withGuides(*doc_, {}), "guides");
 }
 
 } // namespace zuv::canvas

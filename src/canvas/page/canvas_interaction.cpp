@@ -460,8 +460,10 @@ bool CanvasInteraction::keyPress(QKeyEvent* e) {
     }
     if (alt && !ctrl && !shift) {
         static const std::pair<int, vp::AlignMode> keys[] = {
-            {Qt::Key_A, vp::AlignMode::Left},   {Qt::Key_D, vp::AlignMode::Right},
-            {Qt::Key_W, vp::AlignMode::Top},    {Qt::Key_S, vp::AlignMode::Bottom},
+            {Qt::Key_A, vp::AlignMode::Left},
+            {Qt::Key_D, vp::AlignMode::Right},
+            {Qt::Key_W, vp::AlignMode::Top},
+            {Qt::Key_S, vp::AlignMode::Bottom},
             {Qt::Key_H, vp::AlignMode::HorizontalCentre},
             {Qt::Key_V, vp::AlignMode::VerticalCentre}};
         for (auto& [key, mode] : keys)
@@ -499,8 +501,10 @@ bool CanvasInteraction::keyRelease(QKeyEvent* e) {
 void CanvasInteraction::endNudge() {
     if (!nudging_) return;
     nudging_ = false;
-    store_.editPage(pageId_, [&](doc::history::PageEditor& e) { return e.commitGesture("canvas-nudge"); });
-    if (const doc::store::StorePage* page = store_.active() ? store_.active()->page(pageId_) : nullptr)
+    store_.editPage(pageId_,
+                    [&](doc::history::PageEditor& e) { return e.commitGesture("canvas-nudge"); });
+    if (const doc::store::StorePage* page =
+            store_.active() ? store_.active()->page(pageId_) : nullptr)
         if (page->doc() != doc_) pushDocument(page->doc(), false);
 }
 

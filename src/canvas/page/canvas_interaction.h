@@ -77,7 +77,7 @@ class CanvasInteraction : public QObject {
     doc::NodePtr nodeAt(QPointF stagePoint) const;
 
     // --- Commands on the selection (one history entry each, none when nothing moves) ---
-    bool nudge(double dx, double dy);       // applied at once and committed
+    bool nudge(double dx, double dy); // applied at once and committed
     bool align(viewport::AlignMode mode);
     bool distribute(viewport::Axis axis);
     bool tidyUp(viewport::Axis axis, std::optional<double> gap);

@@ -39,8 +39,8 @@ struct Mapper {
 
 Mapper mapperOf(const RenderOptions& o, const QImage& img) {
     double dpr = o.dpr > 0 && std::isfinite(o.dpr) ? o.dpr : 1;
-    return {o.viewport.zoom, o.viewport.panX, o.viewport.panY, dpr,
-            std::max(1.0, std::round(dpr)), img.width(), img.height()};
+    return {o.viewport.zoom, o.viewport.panX, o.viewport.panY, dpr, std::max(1.0, std::round(dpr)),
+            img.width(),     img.height()};
 }
 
 QPen pen(const QColor& c, const Mapper& m, bool dashed = false) {
@@ -65,8 +65,8 @@ void outline(QPainter& p, const Mapper& m, const Frame& f, const QColor& c, bool
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     QPolygonF poly;
-    for (auto h : {viewport::Handle::NW, viewport::Handle::NE, viewport::Handle::SE,
-                   viewport::Handle::SW})
+    for (auto h :
+         {viewport::Handle::NW, viewport::Handle::NE, viewport::Handle::SE, viewport::Handle::SW})
         poly << m.dev(viewport::handlePoint(f, h));
     p.drawPolygon(poly);
 }
@@ -87,8 +87,8 @@ void dot(QPainter& p, const Mapper& m, QPointF c, double radius) {
 }
 
 void handles(QPainter& p, const Mapper& m, const Frame& f) {
-    for (auto h : {viewport::Handle::NW, viewport::Handle::NE, viewport::Handle::SE,
-                   viewport::Handle::SW})
+    for (auto h :
+         {viewport::Handle::NW, viewport::Handle::NE, viewport::Handle::SE, viewport::Handle::SW})
         handle(p, m, m.dev(viewport::handlePoint(f, h)));
 }
 
@@ -116,12 +116,11 @@ void label(QPainter& p, const Mapper& m, const QString& text, QPointF anchor, bo
 }
 
 void sizeLabel(QPainter& p, const Mapper& m, const Frame& f) {
-    QString text = QStringLiteral("%1 × %2")
-                       .arg(std::round(f.box.width))
-                       .arg(std::round(f.box.height));
+    QString text =
+        QStringLiteral("%1 × %2").arg(std::round(f.box.width)).arg(std::round(f.box.height));
     double bottom = -INFINITY, top = INFINITY, cx = 0;
-    for (auto h : {viewport::Handle::NW, viewport::Handle::NE, viewport::Handle::SE,
-                   viewport::Handle::SW}) {
+    for (auto h :
+         {viewport::Handle::NW, viewport::Handle::NE, viewport::Handle::SE, viewport::Handle::SW}) {
         QPointF d = m.dev(viewport::handlePoint(f, h));
         bottom = std::max(bottom, d.y());
         top = std::min(top, d.y());
@@ -155,8 +154,10 @@ void snapMark(QPainter& p, const Mapper& m, const viewport::SnapMark& k) {
     }
     if (k.type == "gap_h" || k.type == "gap_v") {
         bool h = k.type == "gap_h";
-        QPointF a = h ? QPointF(m.devX(k.a0), m.devY(k.cross)) : QPointF(m.devX(k.cross), m.devY(k.a0));
-        QPointF b = h ? QPointF(m.devX(k.a1), m.devY(k.cross)) : QPointF(m.devX(k.cross), m.devY(k.a1));
+        QPointF a =
+            h ? QPointF(m.devX(k.a0), m.devY(k.cross)) : QPointF(m.devX(k.cross), m.devY(k.a0));
+        QPointF b =
+            h ? QPointF(m.devX(k.a1), m.devY(k.cross)) : QPointF(m.devX(k.cross), m.devY(k.a1));
         line(p, m, a, b, kSelectionColour);
         double t = 4 * m.dpr;
         for (QPointF e : {a, b}) {
@@ -240,8 +241,7 @@ void rulers(QPainter& p, const Mapper& m) {
 
 } // namespace
 
-void paintSelectionOverlay(QImage& stage, const RenderOptions& frame,
-                           const SelectionOverlay& o) {
+void paintSelectionOverlay(QImage& stage, const RenderOptions& frame, const SelectionOverlay& o) {
     if (stage.isNull() || !(frame.viewport.zoom > 0)) return;
     Mapper m = mapperOf(frame, stage);
     QPainter p(&stage);
@@ -264,8 +264,8 @@ void paintSelectionOverlay(QImage& stage, const RenderOptions& frame,
         outline(p, m, f, kSelectionColour);
         if (o.rotatable) {
             QPointF top = m.dev(viewport::framePoint(f, {f.box.width / 2, 0}));
-            QPointF grip = m.dev(viewport::framePoint(
-                f, {f.box.width / 2, -viewport::kRotateGripOffset / m.zoom}));
+            QPointF grip = m.dev(
+                viewport::framePoint(f, {f.box.width / 2, -viewport::kRotateGripOffset / m.zoom}));
             line(p, m, top, grip, kSelectionColour);
             dot(p, m, grip, 4);
         }

@@ -78,12 +78,24 @@ std::vector<PositionPatch> alignSelection(const std::vector<Box>& boxes, AlignMo
     for (const Box& b : boxes) {
         double x = b.x, y = b.y;
         switch (mode) {
-        case AlignMode::Left: x = ref.x; break;
-        case AlignMode::Right: x = ref.x + ref.w - b.w; break;
-        case AlignMode::HorizontalCentre: x = std::round(ref.x + ref.w / 2 - b.w / 2); break;
-        case AlignMode::Top: y = ref.y; break;
-        case AlignMode::Bottom: y = ref.y + ref.h - b.h; break;
-        case AlignMode::VerticalCentre: y = std::round(ref.y + ref.h / 2 - b.h / 2); break;
+        case AlignMode::Left:
+            x = ref.x;
+            break;
+        case AlignMode::Right:
+            x = ref.x + ref.w - b.w;
+            break;
+        case AlignMode::HorizontalCentre:
+            x = std::round(ref.x + ref.w / 2 - b.w / 2);
+            break;
+        case AlignMode::Top:
+            y = ref.y;
+            break;
+        case AlignMode::Bottom:
+            y = ref.y + ref.h - b.h;
+            break;
+        case AlignMode::VerticalCentre:
+            y = std::round(ref.y + ref.h / 2 - b.h / 2);
+            break;
         }
         push(out, b, x, y);
     }
@@ -142,8 +154,8 @@ std::optional<GapStats> gapStats(const std::vector<Box>& boxes, std::optional<Ax
         }
         return hi - lo;
     };
-    s.dominantAxis = spread(Axis::Vertical) > spread(Axis::Horizontal) ? Axis::Vertical
-                                                                         : Axis::Horizontal;
+    s.dominantAxis =
+        spread(Axis::Vertical) > spread(Axis::Horizontal) ? Axis::Vertical : Axis::Horizontal;
     s.axis = axis.value_or(s.dominantAxis);
     std::vector<size_t> order = sortedBy(boxes, s.axis, false);
     double sum = 0, lo = INFINITY, hi = -INFINITY;
@@ -198,10 +210,14 @@ std::vector<Measure> measureBetween(const doc::Rect& a, const doc::Rect& b) {
     };
     double ar = a.x + a.width, br = b.x + b.width, ab = a.y + a.height, bb = b.y + b.height;
     double y = across(a.y, ab, b.y, bb), x = across(a.x, ar, b.x, br);
-    if (b.x >= ar) m.push_back({"horizontal", ar, y, b.x, y, std::round(b.x - ar)});
-    else if (a.x >= br) m.push_back({"horizontal", br, y, a.x, y, std::round(a.x - br)});
-    if (b.y >= ab) m.push_back({"vertical", x, ab, x, b.y, std::round(b.y - ab)});
-    else if (a.y >= bb) m.push_back({"vertical", x, bb, x, a.y, std::round(a.y - bb)});
+    if (b.x >= ar)
+        m.push_back({"horizontal", ar, y, b.x, y, std::round(b.x - ar)});
+    else if (a.x >= br)
+        m.push_back({"horizontal", br, y, a.x, y, std::round(a.x - br)});
+    if (b.y >= ab)
+        m.push_back({"vertical", x, ab, x, b.y, std::round(b.y - ab)});
+    else if (a.y >= bb)
+        m.push_back({"vertical", x, bb, x, a.y, std::round(a.y - bb)});
     return m;
 }
 

@@ -63,11 +63,15 @@ doc::Rect usableArea(double W, double H, const Insets& in, const std::vector<Pan
         double toLeft = p.x, toRight = W - (p.x + p.width);
         double toTop = p.y, toBottom = H - (p.y + p.height);
         if (oy >= ox) {
-            if (toLeft <= toRight) e.left = std::max(e.left, p.x + p.width + kGap);
-            else e.right = std::max(e.right, W - p.x + kGap);
+            if (toLeft <= toRight)
+                e.left = std::max(e.left, p.x + p.width + kGap);
+            else
+                e.right = std::max(e.right, W - p.x + kGap);
         } else {
-            if (toTop <= toBottom) e.top = std::max(e.top, p.y + p.height + kGap);
-            else e.bottom = std::max(e.bottom, H - p.y + kGap);
+            if (toTop <= toBottom)
+                e.top = std::max(e.top, p.y + p.height + kGap);
+            else
+                e.bottom = std::max(e.bottom, H - p.y + kGap);
         }
     }
     auto keep = [](double& a, double& b, double size) {
@@ -92,8 +96,7 @@ View zoomToFit(const View& current, double pw, double ph, double W, double H, co
     return centred(z, pw / 2, ph / 2, a);
 }
 
-View zoomToSelection(const View& current, const std::vector<doc::Rect>& boxes, double W,
-                     double H) {
+View zoomToSelection(const View& current, const std::vector<doc::Rect>& boxes, double W, double H) {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (const doc::Rect& b : boxes) {
         if (!finite(b.x) || !finite(b.y) || !finite(b.width) || !finite(b.height)) continue;

@@ -32,18 +32,18 @@ struct GestureRecord {
     View startView; // a pan restores it when cancelled
 
     // Move, resize, rotate, corner radius.
-    std::vector<std::string> ids; // the nodes acted on (transform roots)
+    std::vector<std::string> ids;    // the nodes acted on (transform roots)
     std::vector<std::string> moving; // the roots and their descendants: no snap targets
     std::vector<size_t> movePlan;    // list positions a move rebuilds (planMove)
-    doc::Rect startBox;           // their union (move, several-node resize and rotate)
-    Frame startFrame;             // the one node's frame (resize, rotate, radius)
+    doc::Rect startBox;              // their union (move, several-node resize and rotate)
+    Frame startFrame;                // the one node's frame (resize, rotate, radius)
     Handle handle = Handle::None;
     bool multi = false;
     double startRotation = 0, startRadius = 0;
     int corner = 0;
     bool cornerAlone = false;
     bool duplicate = false, duplicated = false;
-    std::string clickedId;       // the node hit by the press
+    std::string clickedId; // the node hit by the press
     bool draggingAncestor = false;
 
     // Marquee.

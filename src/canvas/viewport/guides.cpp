@@ -9,8 +9,8 @@ namespace zuv::canvas::viewport {
 
 namespace {
 
-constexpr std::array<double, 19> kSteps = {1,     2,     5,     10,     25,     50,    100,
-                                           250,   500,   1000,  2500,   5000,   10000, 25000,
+constexpr std::array<double, 19> kSteps = {1,     2,      5,      10,     25,     50,    100,
+                                           250,   500,    1000,   2500,   5000,   10000, 25000,
                                            50000, 100000, 250000, 500000, 1000000};
 
 double stepAtLeast(double pixels, double zoom) {

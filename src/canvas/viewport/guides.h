@@ -11,9 +11,9 @@
 
 namespace zuv::canvas::viewport {
 
-inline constexpr double kRulerThickness = 20;  // stage pixels
-inline constexpr double kGuideHitWidth = 12;   // stage pixels, the strip a guide is grabbed in
-inline constexpr double kGuideDragStart = 3;   // stage pixels out of a ruler
+inline constexpr double kRulerThickness = 20; // stage pixels
+inline constexpr double kGuideHitWidth = 12;  // stage pixels, the strip a guide is grabbed in
+inline constexpr double kGuideDragStart = 3;  // stage pixels out of a ruler
 
 struct Guide {
     std::string id;

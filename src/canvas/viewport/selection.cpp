@@ -159,9 +159,8 @@ SelectionState toggleSelect(const SelectionState& s, const PageTree& t, const st
     if (!n) return s;
     const doc::Node* unit = t.clickUnit(*n, s.isolation.value_or(""));
     std::vector<std::string> members = unitIds(t, *unit);
-    bool selected = !members.empty() && std::all_of(members.begin(), members.end(), [&](auto& m) {
-        return s.isSelected(m);
-    });
+    bool selected = !members.empty() && std::all_of(members.begin(), members.end(),
+                                                    [&](auto& m) { return s.isSelected(m); });
     std::vector<std::string> ids = s.ids;
     if (selected) {
         std::erase_if(ids, [&](const std::string& x) {
@@ -202,9 +201,8 @@ SelectionState selectBackground(const SelectionState& s) {
 
 bool boxTouchesRect(const doc::Node& n, const doc::Rect& r) {
     std::array<Point, 4> box = corners(n);
-    std::array<Point, 4> rect = {
-        Point{r.x, r.y}, Point{r.x + r.width, r.y}, Point{r.x + r.width, r.y + r.height},
-        Point{r.x, r.y + r.height}};
+    std::array<Point, 4> rect = {Point{r.x, r.y}, Point{r.x + r.width, r.y},
+                                 Point{r.x + r.width, r.y + r.height}, Point{r.x, r.y + r.height}};
     if (n.kind() == doc::NodeKind::Ellipse) {
         double rx = n.width() / 2, ry = n.height() / 2;
         if (!(rx > 0) || !(ry > 0)) return false;
@@ -215,9 +213,9 @@ bool boxTouchesRect(const doc::Node& n, const doc::Rect& r) {
         }
         return polygonTouchesUnitCircle(local);
     }
-    const std::array<Point, 4> axes = {
-        Point{1, 0}, Point{0, 1}, Point{-(box[1].y - box[0].y), box[1].x - box[0].x},
-        Point{-(box[3].y - box[0].y), box[3].x - box[0].x}};
+    const std::array<Point, 4> axes = {Point{1, 0}, Point{0, 1},
+                                       Point{-(box[1].y - box[0].y), box[1].x - box[0].x},
+                                       Point{-(box[3].y - box[0].y), box[3].x - box[0].x}};
     for (const Point& a : axes)
         if (separated(box, rect, a)) return false;
     return true;
@@ -258,10 +256,14 @@ SelectionState selectSame(const SelectionState& s, const PageTree& t, std::strin
     const doc::Node* anchor = t.find(s.ids.front());
     if (!anchor) return s;
     std::string (*key)(const doc::Node&) = nullptr;
-    if (what == "fill") key = fillKey;
-    else if (what == "stroke") key = strokeKey;
-    else if (what == "font") key = fontKey;
-    else if (what == "kind") key = [](const doc::Node& n) { return std::string(n.kindName()); };
+    if (what == "fill")
+        key = fillKey;
+    else if (what == "stroke")
+        key = strokeKey;
+    else if (what == "font")
+        key = fontKey;
+    else if (what == "kind")
+        key = [](const doc::Node& n) { return std::string(n.kindName()); };
     if (!key) return s;
     const std::string want = key(*anchor);
     if (want.empty()) return s;

@@ -9,9 +9,9 @@ namespace zuv::canvas::viewport {
 
 namespace {
 
-constexpr double kGuideOverhang = 8;     // units a node guide reaches past both boxes
-constexpr double kPairVertical = 100;    // neighbours this close vertically pair up
-constexpr double kPairNear = 450;        // pairs this close to the box offer spacing
+constexpr double kGuideOverhang = 8;  // units a node guide reaches past both boxes
+constexpr double kPairVertical = 100; // neighbours this close vertically pair up
+constexpr double kPairNear = 450;     // pairs this close to the box offer spacing
 constexpr double kMinGap = 4;
 constexpr double kChainEqual = 1.5;
 
@@ -41,7 +41,7 @@ struct AxisSnap {
     double delta = 0;
     bool valid = false;
     bool spacing = false;
-    bool grid = false; // a grid line: no mark
+    bool grid = false;     // a grid line: no mark
     double snappedPos = 0; // the target line
     std::vector<SnapMark> spacingMarks;
 };
@@ -119,10 +119,9 @@ void equalSpacing(AxisSnap& best, const doc::Rect& box, const std::vector<doc::R
     auto chain = [&](double gap, std::vector<SnapMark>& marks) {
         for (const Pair& p : pairs)
             if (std::abs(p.gap - gap) <= kChainEqual)
-                marks.push_back(gapMark(right(*p.a), p.b->x,
-                                        (std::max(p.a->y, p.b->y) +
-                                         std::min(bottom(*p.a), bottom(*p.b))) / 2,
-                                        p.gap));
+                marks.push_back(gapMark(
+                    right(*p.a), p.b->x,
+                    (std::max(p.a->y, p.b->y) + std::min(bottom(*p.a), bottom(*p.b))) / 2, p.gap));
     };
     for (const Pair& p : pairs) {
         doc::Rect span{p.a->x, std::min(p.a->y, p.b->y), right(*p.b) - p.a->x,
@@ -180,8 +179,10 @@ SnapMark lineMark(double pos, const doc::Rect& moved, const std::vector<AxisTarg
 }
 
 SnapMark transposeMark(SnapMark m) {
-    if (m.type == "v") m.type = "h";
-    else if (m.type == "gap_h") m.type = "gap_v";
+    if (m.type == "v")
+        m.type = "h";
+    else if (m.type == "gap_h")
+        m.type = "gap_v";
     return m;
 }
 
@@ -190,9 +191,9 @@ double gridDelta(double value, double size) {
 }
 
 // x for moving (values left, centre, right) or resizing (the moving edges).
-AxisSnap snapAxis(const doc::Rect& box, const std::vector<double>& values,
-                  const SnapTargets& t, const SnapOptions& o, bool vertical, double tol,
-                  bool moving, std::vector<AxisTarget>& targets) {
+AxisSnap snapAxis(const doc::Rect& box, const std::vector<double>& values, const SnapTargets& t,
+                  const SnapOptions& o, bool vertical, double tol, bool moving,
+                  std::vector<AxisTarget>& targets) {
     AxisSnap best;
     if (o.snapToGrid && o.gridType == GridType::Rectangular && o.gridSize > 0) {
         // The nearest of the values to a grid line, whatever the distance.
@@ -346,7 +347,8 @@ SnapResult snapResize(const doc::Rect& box, MovingEdges e, const SnapTargets& ta
     std::vector<AxisTarget> tx, ty;
     AxisSnap sx, sy;
     if (!xs.empty()) sx = snapAxis(box, xs, targets, plain, true, tol, false, tx);
-    if (!ys.empty()) sy = snapAxis(transpose(box), ys, transposed(targets), plain, false, tol, false, ty);
+    if (!ys.empty())
+        sy = snapAxis(transpose(box), ys, transposed(targets), plain, false, tol, false, ty);
     plain.snapToPixel = false; // resizing rounds the edges itself
     SnapResult r = finish(box, sx, sy, tx, ty, plain);
     if (o.snapToPixel) {

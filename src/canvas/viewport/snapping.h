@@ -22,8 +22,8 @@ struct SnapOptions {
     bool snapEqualSpacing = true;
     GridType gridType = GridType::Rectangular;
     double gridSize = 32;
-    double tolerance = 5;         // stage pixels
-    double releaseTolerance = 9;  // stage pixels, while the previous frame snapped
+    double tolerance = 5;        // stage pixels
+    double releaseTolerance = 9; // stage pixels, while the previous frame snapped
     bool activeSnap = false;
 };
 

@@ -75,20 +75,34 @@ Json boxPatch(const doc::Node& n, const doc::Rect& b, double heightScale) {
 
 const char* gestureKindName(GestureKind k) {
     switch (k) {
-    case GestureKind::Move: return "move";
-    case GestureKind::Resize: return "resize";
-    case GestureKind::Rotate: return "rotate";
-    case GestureKind::CornerRadius: return "cornerRadius";
-    case GestureKind::Endpoint: return "endpoint";
-    case GestureKind::Marquee: return "marquee";
-    case GestureKind::Pan: return "pan";
-    case GestureKind::CropMove: return "cropMove";
-    case GestureKind::CropResize: return "cropResize";
-    case GestureKind::GradientStop: return "gradientStop";
-    case GestureKind::GradientEndpoint: return "gradientEndpoint";
-    case GestureKind::GradientLine: return "gradientLine";
-    case GestureKind::Guide: return "guide";
-    case GestureKind::None: break;
+    case GestureKind::Move:
+        return "move";
+    case GestureKind::Resize:
+        return "resize";
+    case GestureKind::Rotate:
+        return "rotate";
+    case GestureKind::CornerRadius:
+        return "cornerRadius";
+    case GestureKind::Endpoint:
+        return "endpoint";
+    case GestureKind::Marquee:
+        return "marquee";
+    case GestureKind::Pan:
+        return "pan";
+    case GestureKind::CropMove:
+        return "cropMove";
+    case GestureKind::CropResize:
+        return "cropResize";
+    case GestureKind::GradientStop:
+        return "gradientStop";
+    case GestureKind::GradientEndpoint:
+        return "gradientEndpoint";
+    case GestureKind::GradientLine:
+        return "gradientLine";
+    case GestureKind::Guide:
+        return "guide";
+    case GestureKind::None:
+        break;
     }
     return "";
 }
@@ -112,11 +126,16 @@ Point frameLocal(const Frame& f, Point page) {
 Point handlePoint(const Frame& f, Handle h) {
     double w = f.box.width, hh = f.box.height;
     switch (h) {
-    case Handle::NW: return framePoint(f, {0, 0});
-    case Handle::NE: return framePoint(f, {w, 0});
-    case Handle::SE: return framePoint(f, {w, hh});
-    case Handle::SW: return framePoint(f, {0, hh});
-    case Handle::None: break;
+    case Handle::NW:
+        return framePoint(f, {0, 0});
+    case Handle::NE:
+        return framePoint(f, {w, 0});
+    case Handle::SE:
+        return framePoint(f, {w, hh});
+    case Handle::SW:
+        return framePoint(f, {0, hh});
+    case Handle::None:
+        break;
     }
     return framePoint(f, {w / 2, hh / 2});
 }
@@ -147,10 +166,11 @@ HandleHit hitMultiHandles(const doc::Rect& box, Point p, double zoom) {
     const Handle all[] = {Handle::NW, Handle::NE, Handle::SE, Handle::SW};
     for (Handle h : all)
         if (distance(handlePoint(f, h), p) * zoom <= kHandleHit) return {GestureKind::Resize, h};
-    bool inside = p.x >= box.x && p.y >= box.y && p.x <= box.x + box.width &&
-                  p.y <= box.y + box.height;
+    bool inside =
+        p.x >= box.x && p.y >= box.y && p.x <= box.x + box.width && p.y <= box.y + box.height;
     if (inside) return {};
-    double above = (box.y - p.y) * zoom, fromMiddle = std::abs(p.x - (box.x + box.width / 2)) * zoom;
+    double above = (box.y - p.y) * zoom,
+           fromMiddle = std::abs(p.x - (box.x + box.width / 2)) * zoom;
     if (above > 0 && above <= 50 && fromMiddle <= 24) return {GestureKind::Rotate, Handle::None};
     for (Handle h : all) {
         double d = distance(handlePoint(f, h), p) * zoom;
@@ -264,8 +284,8 @@ void buildMoved(const doc::PageDocument& d, const std::vector<Moved>& moves,
         }
     };
     constexpr size_t kPerThread = 128;
-    size_t threads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()),
-                                       moves.size() / kPerThread});
+    size_t threads = std::min<size_t>(
+        {4, std::max(1u, std::thread::hardware_concurrency()), moves.size() / kPerThread});
     if (threads <= 1) {
         run(0, moves.size());
         return;
@@ -387,8 +407,8 @@ doc::PageDocument resizeNode(const PageTree& t, const std::string& id, const Fra
     const doc::Node* n = t.find(id);
     if (!n || t.positionLocked(*n) || !finite(to)) return t.doc();
     if (n->isFrame() || n->isSection()) {
-        Json patch = {{"x", to.box.x}, {"y", to.box.y}, {"width", to.box.width},
-                      {"height", to.box.height}};
+        Json patch = {
+            {"x", to.box.x}, {"y", to.box.y}, {"width", to.box.width}, {"height", to.box.height}};
         return doc::layout::frameResized(t.doc(), id, patch);
     }
     if (n->isContainer()) {
@@ -488,14 +508,15 @@ doc::PageDocument moveLineEndpoint(const PageTree& t, const std::string& id, int
     if (!ends) return t.doc();
     (*ends)[which ? 1 : 0] = to;
     double half = std::max(0.0, n->number("strokeWidth", 0)) / 2;
-    double x0 = std::min((*ends)[0].x, (*ends)[1].x) - half, y0 = std::min((*ends)[0].y, (*ends)[1].y) - half;
+    double x0 = std::min((*ends)[0].x, (*ends)[1].x) - half,
+           y0 = std::min((*ends)[0].y, (*ends)[1].y) - half;
     double w = std::max(1.0, std::abs((*ends)[0].x - (*ends)[1].x) + 2 * half);
     double h = std::max(1.0, std::abs((*ends)[0].y - (*ends)[1].y) + 2 * half);
     Json points = Json::array();
     for (const Point& p : *ends)
         points.push_back(Json::array({p.x - x0, p.y - y0}));
-    Json patch = {{"x", x0},         {"y", y0},          {"width", w},       {"height", h},
-                  {"points", points}, {"baseWidth", w},  {"baseHeight", h}, {"rotation", 0}};
+    Json patch = {{"x", x0},          {"y", y0},        {"width", w},      {"height", h},
+                  {"points", points}, {"baseWidth", w}, {"baseHeight", h}, {"rotation", 0}};
     return patched(t, {{id, patch}});
 }
 

@@ -16,22 +16,35 @@
 
 namespace zuv::canvas::viewport {
 
-inline constexpr double kDragThreshold = 4;   // stage pixels before a move starts
-inline constexpr double kHandleHit = 8;       // stage pixels around a handle's centre
-inline constexpr double kSmallNodeSide = 24;  // stage pixels: inside smaller nodes, no handles
+inline constexpr double kDragThreshold = 4;  // stage pixels before a move starts
+inline constexpr double kHandleHit = 8;      // stage pixels around a handle's centre
+inline constexpr double kSmallNodeSide = 24; // stage pixels: inside smaller nodes, no handles
 inline constexpr double kRotateGripOffset = 20;
 inline constexpr double kRotateGripHit = 16;
 inline constexpr double kRotateCornerMin = 8, kRotateCornerMax = 32;
 inline constexpr double kMinResizeSide = 4;
 inline constexpr double kCornerDotHit = 10;
+inline constexpr double kCornerDotMinSide = 40; // stage pixels: smaller rectangles show no dots
 
 enum class Handle { None, NW, NE, SE, SW };
 
 // "move", "resize", "rotate", "cornerRadius", "endpoint", "marquee", "pan", "cropMove",
 // "cropResize" and the gradient kinds, as the gesture record names them.
 enum class GestureKind {
-    None, Move, Resize, Rotate, CornerRadius, Endpoint, Marquee, Pan, CropMove, CropResize,
-    GradientStop, GradientEndpoint, GradientLine, Guide
+    None,
+    Move,
+    Resize,
+    Rotate,
+    CornerRadius,
+    Endpoint,
+    Marquee,
+    Pan,
+    CropMove,
+    CropResize,
+    GradientStop,
+    GradientEndpoint,
+    GradientLine,
+    Guide
 };
 const char* gestureKindName(GestureKind kind);
 
@@ -89,8 +102,8 @@ doc::PageDocument moveEachBy(const PageTree& t, const std::vector<NodeOffset>& o
 // descendants, each once), worked out once per gesture; applyMove then only rebuilds those
 // nodes of `doc`, which must have the node list the plan was made for.
 std::vector<size_t> planMove(const PageTree& t, const std::vector<std::string>& ids);
-doc::PageDocument applyMove(const doc::PageDocument& doc, const std::vector<size_t>& plan, double dx,
-                            double dy);
+doc::PageDocument applyMove(const doc::PageDocument& doc, const std::vector<size_t>& plan,
+                            double dx, double dy);
 // The roots and every descendant of theirs, each once.
 std::vector<std::string> withDescendants(const PageTree& t, const std::vector<std::string>& ids);
 // Gives node `id` the box `to` (rotation included): text follows its sizing rule, frames

@@ -61,7 +61,8 @@ struct Editor {
     void press(QPointF at, Qt::KeyboardModifiers mods = {}, Qt::MouseButton b = Qt::LeftButton) {
         mouse(QEvent::MouseButtonPress, at, b, b, mods);
     }
-    void moveTo(QPointF at, Qt::KeyboardModifiers mods = {}, Qt::MouseButtons held = Qt::LeftButton) {
+    void moveTo(QPointF at, Qt::KeyboardModifiers mods = {},
+                Qt::MouseButtons held = Qt::LeftButton) {
         mouse(QEvent::MouseMove, at, Qt::NoButton, held, mods);
         ix->flushPointer();
     }

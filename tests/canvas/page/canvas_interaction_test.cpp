@@ -55,37 +55,87 @@ struct GestureCase {
 
 TEST(CanvasInteraction, GesturesWithModifiers) {
     const GestureCase cases[] = {
-        {"click selects the node", {}, {150, 140}, {150, 140}, kNone, 1,
+        {"click selects the node",
+         {},
+         {150, 140},
+         {150, 140},
+         kNone,
+         1,
          [](Editor& e) { EXPECT_EQ(e.selected(), Ids{"a"}); }},
-        {"a drag moves the node", {}, {150, 140}, {183, 187}, kCtrl, 2,
+        {"a drag moves the node",
+         {},
+         {150, 140},
+         {183, 187},
+         kCtrl,
+         2,
          [](Editor& e) {
              EXPECT_EQ(e.node("a").x(), 133);
              EXPECT_EQ(e.node("a").y(), 147);
-             EXPECT_EQ(e.editor().getHistoryEntries().back().name, "editor.history.entry.transform");
+             EXPECT_EQ(e.editor().getHistoryEntries().back().name,
+                       "editor.history.entry.transform");
              EXPECT_EQ(e.selected(), Ids{"a"});
          }},
-        {"Shift keeps the larger axis", {}, {150, 140}, {180, 150}, kShift | kCtrl, 2,
+        {"Shift keeps the larger axis",
+         {},
+         {150, 140},
+         {180, 150},
+         kShift | kCtrl,
+         2,
          [](Editor& e) {
              EXPECT_EQ(e.node("a").x(), 130);
              EXPECT_EQ(e.node("a").y(), 100);
          }},
-        {"under the threshold nothing moves", {}, {150, 140}, {152, 141}, kNone, 1,
+        {"under the threshold nothing moves",
+         {},
+         {150, 140},
+         {152, 141},
+         kNone,
+         1,
          [](Editor& e) {
              EXPECT_EQ(e.node("a").x(), 100);
              EXPECT_EQ(e.selected(), Ids{"a"});
          }},
-        {"a press on a locked node draws a marquee", {}, {140, 440}, {740, 470}, kNone, 1,
+        {"a press on a locked node draws a marquee",
+         {},
+         {140, 440},
+         {740, 470},
+         kNone,
+         1,
          [](Editor& e) {
              EXPECT_EQ(e.node("L").x(), 100);
              EXPECT_EQ(e.selected(), (Ids{"ga", "gb"}));
          }},
-        {"the marquee selects what it touches", {}, {50, 50}, {410, 150}, kNone, 1,
-         [](Editor& e) { EXPECT_EQ(e.selected(), (Ids{"a", "b"})); }},
-        {"Shift adds a clicked node", QPointF(150, 140), {450, 140}, {450, 140}, kShift, 1,
-         [](Editor& e) { EXPECT_EQ(e.selected(), (Ids{"a", "b"})); }},
-        {"Shift on a selected node removes it", QPointF(150, 140), {150, 140}, {150, 140}, kShift, 1,
+        {"the marquee selects what it touches",
+         {},
+         {50, 50},
+         {410, 150},
+         kNone,
+         1,
+         [](Editor& e) {
+             EXPECT_EQ(e.selected(), (Ids{"a", "b"}));
+         }},
+        {"Shift adds a clicked node",
+         QPointF(150, 140),
+         {450, 140},
+         {450, 140},
+         kShift,
+         1,
+         [](Editor& e) {
+             EXPECT_EQ(e.selected(), (Ids{"a", "b"}));
+         }},
+        {"Shift on a selected node removes it",
+         QPointF(150, 140),
+         {150, 140},
+         {150, 140},
+         kShift,
+         1,
          [](Editor& e) { EXPECT_EQ(e.selected(), Ids{}); }},
-        {"Alt drags a duplicate", {}, {150, 140}, {150, 300}, kAlt, 2,
+        {"Alt drags a duplicate",
+         {},
+         {150, 140},
+         {150, 300},
+         kAlt,
+         2,
          [](Editor& e) {
              EXPECT_EQ(e.doc()->nodes.size(), 7u);
              EXPECT_EQ(e.node("a").y(), 100);
@@ -93,51 +143,106 @@ TEST(CanvasInteraction, GesturesWithModifiers) {
              EXPECT_NE(e.selected()[0], "a");
              EXPECT_EQ(e.node(e.selected()[0]).y(), 260);
          }},
-        {"the se handle resizes", QPointF(150, 140), {200, 180}, {230, 200}, kCtrl, 2,
+        {"the se handle resizes",
+         QPointF(150, 140),
+         {200, 180},
+         {230, 200},
+         kCtrl,
+         2,
          [](Editor& e) {
              EXPECT_EQ(e.node("a").width(), 130);
              EXPECT_EQ(e.node("a").height(), 100);
              EXPECT_EQ(e.node("a").x(), 100);
          }},
-        {"Shift on a handle keeps the ratio", QPointF(150, 140), {200, 180}, {250, 180}, kShift | kCtrl, 2,
+        {"Shift on a handle keeps the ratio",
+         QPointF(150, 140),
+         {200, 180},
+         {250, 180},
+         kShift | kCtrl,
+         2,
          [](Editor& e) {
              EXPECT_EQ(e.node("a").width(), 150);
              EXPECT_EQ(e.node("a").height(), 120);
          }},
-        {"Alt on a handle resizes from the centre", QPointF(150, 140), {200, 180}, {210, 190}, kAlt | kCtrl, 2,
+        {"Alt on a handle resizes from the centre",
+         QPointF(150, 140),
+         {200, 180},
+         {210, 190},
+         kAlt | kCtrl,
+         2,
          [](Editor& e) {
              EXPECT_EQ(e.node("a").x(), 90);
              EXPECT_EQ(e.node("a").width(), 120);
              EXPECT_EQ(e.node("a").height(), 100);
          }},
-        {"the nw handle keeps the se corner", QPointF(150, 140), {100, 100}, {80, 90}, kCtrl, 2,
+        {"the nw handle keeps the se corner",
+         QPointF(150, 140),
+         {100, 100},
+         {80, 90},
+         kCtrl,
+         2,
          [](Editor& e) {
              EXPECT_EQ(e.node("a").x(), 80);
              EXPECT_EQ(e.node("a").y(), 90);
              EXPECT_EQ(e.node("a").width(), 120);
          }},
-        {"the grip rotates in 15-degree steps with Shift", QPointF(150, 140), {150, 80}, {212, 140}, kShift, 2,
+        {"the grip rotates in 15-degree steps with Shift",
+         QPointF(150, 140),
+         {150, 80},
+         {212, 140},
+         kShift,
+         2,
          [](Editor& e) { EXPECT_EQ(e.node("a").rotation(), 90); }},
-        {"a group member selects its group", {}, {620, 420}, {620, 420}, kNone, 1,
+        {"a group member selects its group",
+         {},
+         {620, 420},
+         {620, 420},
+         kNone,
+         1,
          [](Editor& e) {
              EXPECT_EQ(e.selected(), (Ids{"ga", "gb"}));
              EXPECT_EQ(e.ix->selection().group, "g");
          }},
-        {"dragging a member moves the group", {}, {620, 420}, {620, 520}, kNone, 2,
+        {"dragging a member moves the group",
+         {},
+         {620, 420},
+         {620, 520},
+         kNone,
+         2,
          [](Editor& e) {
              EXPECT_EQ(e.node("g").y(), 500);
              EXPECT_EQ(e.node("gb").y(), 500);
          }},
-        {"Ctrl drags the exact member", {}, {620, 420}, {620, 520}, kCtrl, 2,
+        {"Ctrl drags the exact member",
+         {},
+         {620, 420},
+         {620, 520},
+         kCtrl,
+         2,
          [](Editor& e) {
              EXPECT_EQ(e.node("ga").y(), 500);
              EXPECT_EQ(e.node("gb").y(), 400);
          }},
-        {"a second click on a selected group picks the member", QPointF(620, 420), {700, 420}, {700, 420}, kNone, 1,
+        {"a second click on a selected group picks the member",
+         QPointF(620, 420),
+         {700, 420},
+         {700, 420},
+         kNone,
+         1,
          [](Editor& e) { EXPECT_EQ(e.selected(), Ids{"gb"}); }},
-        {"Ctrl selects the exact node", {}, {620, 420}, {620, 420}, kCtrl, 1,
+        {"Ctrl selects the exact node",
+         {},
+         {620, 420},
+         {620, 420},
+         kCtrl,
+         1,
          [](Editor& e) { EXPECT_EQ(e.selected(), Ids{"ga"}); }},
-        {"an empty click clears", QPointF(150, 140), {300, 300}, {300, 300}, kNone, 1,
+        {"an empty click clears",
+         QPointF(150, 140),
+         {300, 300},
+         {300, 300},
+         kNone,
+         1,
          [](Editor& e) { EXPECT_EQ(e.selected(), Ids{}); }},
     };
     for (const GestureCase& c : cases) {
@@ -211,7 +316,8 @@ TEST(CanvasInteraction, AFinishedDragIsOneUndoableEntry) {
     e.release({210, 170}, kCtrl);
     EXPECT_EQ(e.entries(), 2u);
     EXPECT_EQ(e.node("a").x(), 160);
-    e.store.editPage(e.pageId, [](doc::history::PageEditor& ed) { return Result<bool>(ed.undo()); });
+    e.store.editPage(e.pageId,
+                     [](doc::history::PageEditor& ed) { return Result<bool>(ed.undo()); });
     e.ix->showDocument(e.pageId, e.doc());
     EXPECT_EQ(e.node("a").x(), 100);
     EXPECT_EQ(e.ix->document(), e.doc());
@@ -219,8 +325,13 @@ TEST(CanvasInteraction, AFinishedDragIsOneUndoableEntry) {
 
 TEST(CanvasInteraction, AnInFlowChildReturnsToItsFlowPositionOnRelease) {
     doc::Json n = doc::Json::array({
-        {{"id", "stack"}, {"kind", "group"}, {"frame", true}, {"x", 100}, {"y", 100},
-         {"width", 200}, {"height", 300},
+        {{"id", "stack"},
+         {"kind", "group"},
+         {"frame", true},
+         {"x", 100},
+         {"y", 100},
+         {"width", 200},
+         {"height", 300},
          {"autoLayout", {{"direction", "vertical"}, {"gap", 10}, {"padding", 0}}}},
         [] {
             doc::Json c = rectNode("one", 100, 100, 200, 50, "#123456");
@@ -246,10 +357,19 @@ TEST(CanvasInteraction, AnInFlowChildReturnsToItsFlowPositionOnRelease) {
 
 TEST(CanvasInteraction, ALinesEndpointDragsAlone) {
     doc::Json n = nodes();
-    n.push_back({{"id", "l"}, {"kind", "path"}, {"line", true}, {"x", 300}, {"y", 300},
-                 {"width", 200}, {"height", 100}, {"baseWidth", 200}, {"baseHeight", 100},
-                 {"points", doc::Json::array({doc::Json::array({0, 0}), doc::Json::array({200, 100})})},
-                 {"stroke", "#000000"}, {"strokeWidth", 0}});
+    n.push_back(
+        {{"id", "l"},
+         {"kind", "path"},
+         {"line", true},
+         {"x", 300},
+         {"y", 300},
+         {"width", 200},
+         {"height", 100},
+         {"baseWidth", 200},
+         {"baseHeight", 100},
+         {"points", doc::Json::array({doc::Json::array({0, 0}), doc::Json::array({200, 100})})},
+         {"stroke", "#000000"},
+         {"strokeWidth", 0}});
     Editor e(n);
     e.click({400, 350});
     ASSERT_EQ(e.selected(), Ids{"l"});
@@ -268,7 +388,8 @@ TEST(CanvasInteraction, UndoDuringADragEndsIt) {
     e.press({150, 140}, kCtrl);
     e.moveTo({220, 220}, kCtrl);
     ASSERT_TRUE(e.ix->gestureActive());
-    e.store.editPage(e.pageId, [](doc::history::PageEditor& ed) { return Result<bool>(ed.undo()); });
+    e.store.editPage(e.pageId,
+                     [](doc::history::PageEditor& ed) { return Result<bool>(ed.undo()); });
     e.ix->showDocument(e.pageId, e.doc());
     EXPECT_FALSE(e.ix->gestureActive());
     e.release({220, 220}, kCtrl);
@@ -300,15 +421,15 @@ TEST(CanvasInteraction, ASnapHoldsUntilThePointerLeavesByNinePixels) {
 TEST(CanvasInteraction, WheelAndZoomKeysMoveTheStoresCamera) {
     Editor e(nodes());
     {
-        QWheelEvent w({300, 200}, e.view.mapToGlobal(QPointF(300, 200)), QPoint(0, 0), QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent w({300, 200}, e.view.mapToGlobal(QPointF(300, 200)), QPoint(0, 0),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&e.view, &w);
     }
     EXPECT_NEAR(e.store.active()->editorCamera.panY, -100, 1e-9);
     EXPECT_TRUE(e.ix->isMoving());
     {
-        QWheelEvent w({300, 200}, e.view.mapToGlobal(QPointF(300, 200)), QPoint(0, 0), QPoint(0, 120),
-                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QWheelEvent w({300, 200}, e.view.mapToGlobal(QPointF(300, 200)), QPoint(0, 0),
+                      QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
         doc::Point before = e.ix->toDocPoint({300, 200});
         QApplication::sendEvent(&e.view, &w);
         doc::Point after = e.ix->toDocPoint({300, 200});
@@ -518,13 +639,16 @@ TEST(CanvasInteraction, MarksAreCrispAtTheDevicePixelRatio) {
     e.click({150, 140});
     ASSERT_TRUE(settle(e.canvas));
     const double r = e.view.devicePixelRatioF();
-    if (qEnvironmentVariableIsSet("ZUV_REQUIRE_HIDPI")) ASSERT_EQ(r, 2);
+    if (qEnvironmentVariableIsSet("ZUV_REQUIRE_HIDPI")) {
+        ASSERT_EQ(r, 2);
+    }
     QImage shot = e.view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const QColor selection(0xb2, 0xff, 0xd6), fill(0x33, 0x66, 0xcc), white(Qt::white);
     const int lw = std::max(1, int(std::lround(r)));
     // The nw handle at (100, 100): 8 stage pixels square.
     const int side = int(std::lround(8 * r));
-    const int x0 = int(std::lround(100 * r - side / 2.0)), y0 = int(std::lround(100 * r - side / 2.0));
+    const int x0 = int(std::lround(100 * r - side / 2.0)),
+              y0 = int(std::lround(100 * r - side / 2.0));
     for (int y = y0; y < y0 + side; ++y)
         for (int x = x0; x < x0 + side; ++x) {
             bool border = x < x0 + lw || x >= x0 + side - lw || y < y0 + lw || y >= y0 + side - lw;

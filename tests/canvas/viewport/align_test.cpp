@@ -41,7 +41,8 @@ TEST(Align, DistributeNeedsThreeAndTidyWithAGapTwo) {
     EXPECT_TRUE(tidyUpSelection(two, Axis::Horizontal).empty());
     EXPECT_EQ(tidyUpSelection(two, Axis::Horizontal, 5.0), (Patches{{"b", 15, 0}}));
     EXPECT_EQ(tidyUpSelection(two, Axis::Horizontal, 1e9), (Patches{{"b", 10009, 0}}));
-    const std::vector<Box> three = {{"a", 0, 0, 10, 10}, {"c", 200, 0, 10, 10}, {"b", 30, 0, 50, 10}};
+    const std::vector<Box> three = {
+        {"a", 0, 0, 10, 10}, {"c", 200, 0, 10, 10}, {"b", 30, 0, 50, 10}};
     EXPECT_EQ(distributeSelection(three, Axis::Horizontal), (Patches{{"b", 80, 0}}));
     // Free space 210 - 70 = 140 in two gaps of 70.
     EXPECT_EQ(tidyUpSelection(three, Axis::Horizontal), (Patches{{"b", 80, 0}}));

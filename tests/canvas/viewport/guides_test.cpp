@@ -21,9 +21,10 @@ TEST(Guides, ReadingDropsBadEntriesAndNamesTheRest) {
         {{"id", "guide-5"}, {"type", "v"}, {"pos", -20}},
     });
     std::vector<Guide> g = readGuides(stored);
-    const std::vector<Guide> want = {
-        {"guide-5", true, -20}, {"guide-1", true, 300}, {"guide-3", true, 300},
-        {"guide-2", false, 40}};
+    const std::vector<Guide> want = {{"guide-5", true, -20},
+                                     {"guide-1", true, 300},
+                                     {"guide-3", true, 300},
+                                     {"guide-2", false, 40}};
     EXPECT_EQ(g, want);
     EXPECT_TRUE(readGuides(Json("guides")).empty());
     EXPECT_TRUE(readGuides(Json::object()).empty());
@@ -62,7 +63,7 @@ TEST(Guides, RulerStepsFollowTheZoom) {
     struct Case {
         double zoom, major, minor;
     };
-    const Case cases[] = {{1, 50, 10},     {2, 25, 5},        {8, 10, 1},
+    const Case cases[] = {{1, 50, 10},     {2, 25, 5},         {8, 10, 1},
                           {0.1, 500, 100}, {0.01, 5000, 1000}, {1e-5, 1e7, 1e6}};
     for (const Case& c : cases) {
         RulerSteps s = rulerSteps(c.zoom);

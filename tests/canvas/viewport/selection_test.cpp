@@ -38,11 +38,9 @@ TEST(Selection, ClicksSelectUnits) {
     };
     const Case cases[] = {
         {"a", {"a", "b", "x"}, "g"}, // inside a group: the outermost group's leaves
-        {"x", {"a", "b", "x"}, "g"},
-        {"c", {"c"}, std::nullopt}, // a frame bounds the climb
-        {"f", {"f"}, std::nullopt}, // frames select themselves
-        {"d", {"d"}, std::nullopt},
-        {"missing", {}, std::nullopt},
+        {"x", {"a", "b", "x"}, "g"}, {"c", {"c"}, std::nullopt}, // a frame bounds the climb
+        {"f", {"f"}, std::nullopt},                              // frames select themselves
+        {"d", {"d"}, std::nullopt},  {"missing", {}, std::nullopt},
     };
     for (const Case& c : cases) {
         SelectionState s = select({}, t, c.clicked);
@@ -67,7 +65,7 @@ TEST(Selection, IsolationSelectsChildrenUntilLeft) {
     EXPECT_FALSE(out.isolation);
     EXPECT_EQ(out.group, "g");
     SelectionState outside = select(s, t, "d");
-    EXPECT_FALSE(outside.isolation); // selecting outside leaves the group
+    EXPECT_FALSE(outside.isolation);                     // selecting outside leaves the group
     EXPECT_EQ(enterGroup({}, t, "f"), SelectionState{}); // frames are not entered
 }
 

@@ -32,16 +32,15 @@ TEST(Snapping, ANeighboursEdgeHoldsUntilThePointerLeavesByNinePixels) {
     const SnapTargets t = around({{500, 500, 100, 100}});
     SnapOptions o = objectsOnly();
     struct Case {
-        double x;     // the moved box's left; the neighbour's right edge is at 600
-        bool active;  // the previous frame snapped
+        double x;    // the moved box's left; the neighbour's right edge is at 600
+        bool active; // the previous frame snapped
         bool snapped;
     };
     const Case cases[] = {
         {603, false, true},  // 3 pixels away: snaps
         {606, false, false}, // beyond 5
         {607, true, true},   // once snapped it holds up to 9
-        {609, true, true},
-        {610, true, false},
+        {609, true, true},   {610, true, false},
     };
     for (const Case& c : cases) {
         o.activeSnap = c.active;
@@ -163,7 +162,8 @@ TEST(Snapping, DisabledOrBrokenInputSnapsNothing) {
     SnapOptions off;
     off.enabled = false;
     EXPECT_FALSE(snapMove({603, 0, 10, 10}, around({{500, 0, 100, 100}}), off, 1).snapped());
-    EXPECT_FALSE(snapMove({NAN, 0, 10, 10}, around({{500, 0, 100, 100}}), SnapOptions{}, 1).snapped());
+    EXPECT_FALSE(
+        snapMove({NAN, 0, 10, 10}, around({{500, 0, 100, 100}}), SnapOptions{}, 1).snapped());
 }
 
 TEST(Snapping, NeighbourhoodAndLabels) {

@@ -80,7 +80,7 @@ TEST(Transform, HandlesOfSmallNodesGiveWayToMoving) {
     EXPECT_EQ(hitSingleHandles(big, {100, -20}, 1, true).kind, GestureKind::Rotate); // grip
     EXPECT_EQ(hitSingleHandles(big, {100, -20}, 1, false).kind, GestureKind::None);
     EXPECT_EQ(hitSingleHandles(big, {220, 120}, 1, true).kind, GestureKind::Rotate); // corner zone
-    EXPECT_EQ(hitSingleHandles(big, {240, 140}, 1, true).kind, GestureKind::None);  // too far
+    EXPECT_EQ(hitSingleHandles(big, {240, 140}, 1, true).kind, GestureKind::None);   // too far
     EXPECT_EQ(hitSingleHandles(big, {100, 50}, 1, true).kind, GestureKind::None);
     // Several nodes: handles on the common box, the rotation zone above its middle.
     EXPECT_EQ(hitMultiHandles({0, 0, 200, 100}, {0, 0}, 1).handle, Handle::NW);
@@ -117,10 +117,10 @@ TEST(Transform, CornerRadiusFollowsTheDiagonal) {
 }
 
 TEST(Transform, MovingAGroupMovesItsDescendantsAndSparesLockedOnes) {
-    auto d = page(doc::Json::array({group("g", 0, 0, 100, 100), rect("a", 0, 0, 10, 10, {{"parentId", "g"}}),
-                                    rect("l", 20, 0, 10, 10, {{"parentId", "g"}, {"locked", true}}),
-                                    rect("p", 50, 50, 10, 10, {{"lockPosition", true}}),
-                                    rect("o", 200, 0, 10, 10)}));
+    auto d = page(doc::Json::array(
+        {group("g", 0, 0, 100, 100), rect("a", 0, 0, 10, 10, {{"parentId", "g"}}),
+         rect("l", 20, 0, 10, 10, {{"parentId", "g"}, {"locked", true}}),
+         rect("p", 50, 50, 10, 10, {{"lockPosition", true}}), rect("o", 200, 0, 10, 10)}));
     PageTree t(d);
     doc::PageDocument m = moveNodesBy(t, {"g", "p"}, 5, 7);
     EXPECT_EQ(m.find("g")->x(), 5);
@@ -134,10 +134,10 @@ TEST(Transform, MovingAGroupMovesItsDescendantsAndSparesLockedOnes) {
 
 TEST(Transform, APlannedMoveEqualsThePlainMove) {
     // Enough nodes for the parallel build, with a group, a locked child and a pinned node.
-    doc::Json nodes = doc::Json::array({group("g", 0, 0, 10, 10),
-                                        rect("gl", 0, 0, 5, 5, {{"parentId", "g"}, {"locked", true}}),
-                                        rect("gc", 5, 5, 5, 5, {{"parentId", "g"}}),
-                                        rect("pin", 0, 0, 5, 5, {{"lockPosition", true}})});
+    doc::Json nodes = doc::Json::array(
+        {group("g", 0, 0, 10, 10), rect("gl", 0, 0, 5, 5, {{"parentId", "g"}, {"locked", true}}),
+         rect("gc", 5, 5, 5, 5, {{"parentId", "g"}}),
+         rect("pin", 0, 0, 5, 5, {{"lockPosition", true}})});
     std::vector<std::string> ids = {"g", "pin"};
     for (int i = 0; i < 700; ++i) {
         nodes.push_back(rect("r" + std::to_string(i), i, i * 2, 3, 3));
@@ -159,10 +159,23 @@ TEST(Transform, APlannedMoveEqualsThePlainMove) {
 TEST(Transform, ResizingNodesByKind) {
     auto d = page(doc::Json::array({
         rect("r", 0, 0, 100, 50),
-        {{"id", "t"}, {"kind", "text"}, {"x", 0}, {"y", 100}, {"width", 80}, {"height", 20},
-         {"text", "Hi"}, {"fontSize", 16}},
-        {{"id", "w"}, {"kind", "text"}, {"x", 0}, {"y", 200}, {"width", 80}, {"height", 20},
-         {"text", "Hi"}, {"fontSize", 16}, {"boxWidth", 80}},
+        {{"id", "t"},
+         {"kind", "text"},
+         {"x", 0},
+         {"y", 100},
+         {"width", 80},
+         {"height", 20},
+         {"text", "Hi"},
+         {"fontSize", 16}},
+        {{"id", "w"},
+         {"kind", "text"},
+         {"x", 0},
+         {"y", 200},
+         {"width", 80},
+         {"height", 20},
+         {"text", "Hi"},
+         {"fontSize", 16},
+         {"boxWidth", 80}},
         group("f", 300, 0, 200, 100, {{"frame", true}}),
         rect("c", 450, 10, 40, 40,
              {{"parentId", "f"}, {"constraints", {{"horizontal", "right"}, {"vertical", "top"}}}}),
@@ -205,10 +218,19 @@ TEST(Transform, CornerRadiiChangeOneCorner) {
 }
 
 TEST(Transform, LineEndpointsMoveAlone) {
-    doc::Json line = {{"id", "l"}, {"kind", "path"}, {"line", true}, {"x", 100}, {"y", 300},
-                      {"width", 200}, {"height", 100}, {"baseWidth", 100}, {"baseHeight", 50},
-                      {"points", doc::Json::array({doc::Json::array({0, 0}), doc::Json::array({100, 50})})},
-                      {"stroke", "#000000"}, {"strokeWidth", 2}};
+    doc::Json line = {
+        {"id", "l"},
+        {"kind", "path"},
+        {"line", true},
+        {"x", 100},
+        {"y", 300},
+        {"width", 200},
+        {"height", 100},
+        {"baseWidth", 100},
+        {"baseHeight", 50},
+        {"points", doc::Json::array({doc::Json::array({0, 0}), doc::Json::array({100, 50})})},
+        {"stroke", "#000000"},
+        {"strokeWidth", 2}};
     auto d = page(doc::Json::array({line, rect("r", 0, 0, 10, 10)}));
     PageTree t(d);
     auto ends = lineEndpoints(*d.find("l"));

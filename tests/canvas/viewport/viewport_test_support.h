@@ -11,7 +11,10 @@ namespace zuv::canvas::viewport::testing {
 
 inline doc::PageDocument page(doc::Json nodes, double w = 1000, double h = 800,
                               doc::Json extra = doc::Json::object()) {
-    doc::Json d = {{"version", 2}, {"width", w}, {"height", h}, {"backgroundColor", "#ffffff"},
+    doc::Json d = {{"version", 2},
+                   {"width", w},
+                   {"height", h},
+                   {"backgroundColor", "#ffffff"},
                    {"nodes", std::move(nodes)}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         d[it.key()] = it.value();
@@ -22,8 +25,8 @@ inline doc::PageDocument page(doc::Json nodes, double w = 1000, double h = 800,
 
 inline doc::Json rect(const std::string& id, double x, double y, double w, double h,
                       doc::Json extra = doc::Json::object()) {
-    doc::Json n = {{"id", id},   {"kind", "rect"}, {"x", x},           {"y", y},
-                   {"width", w}, {"height", h},    {"fill", "#336699"}, {"strokeWidth", 0}};
+    doc::Json n = {{"id", id},    {"kind", "rect"},    {"x", x},          {"y", y}, {"width", w},
+                   {"height", h}, {"fill", "#336699"}, {"strokeWidth", 0}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         n[it.key()] = it.value();
     return n;
