@@ -37,6 +37,48 @@ EditorScreen::EditorScreen(ds::ProjectStore& store, canvas::PageCanvas& canvas, 
     refresh({});
 }
 
+EditorScreen::~EditorScreen() {
+    for (auto& remove : settingListeners_)
+        remove();
+}
+
+void EditorScreen::setSettings(SettingsStore* settings) {
+    for (auto& remove : settingListeners_)
+        remove();
+    settingListeners_.clear();
+    disconnect(interaction_, &canvas::CanvasInteraction::settingToggled, this, nullptr);
+    settings_ = settings;
+    if (!settings_) return;
+    for (const char* key : {"zuv.editor.showRulers", "zuv.editor.showGuides",
+                            "zuv.editor.snapToGrid", "zuv.editor.gridSize"}) {
+        std::string k = key;
+        applySetting(k, settings_->getSetting(k));
+        settingListeners_.push_back(settings_->onSettingChange(
+            k, [this, k](const nlohmann::json& value) { applySetting(k, value); }));
+    }
+    connect(interaction_, &canvas::CanvasInteraction::settingToggled, this,
+            [this](const QString& key, bool value) {
+                if (settings_) settings_->setEditorPreference(key.toStdString(), value);
+            });
+}
+
+// Absent or unreadable values keep the defaults: rulers hidden, guides shown, grid snapping
+// off, grid size 32.
+void EditorScreen::applySetting(const std::string& key, const nlohmann::json& value) {
+    if (key == "zuv.editor.gridSize") {
+        double size = value.is_number() ? value.get<double>() : 32;
+        interaction_->snapOptions().gridSize = std::isfinite(size) && size > 0 ? size : 32;
+        return;
+    }
+    bool on = value.is_boolean() ? value.get<bool>() : key == "zuv.editor.showGuides";
+    if (key == "zuv.editor.showRulers")
+        interaction_->setRulersShown(on);
+    else if (key == "zuv.editor.showGuides")
+        interaction_->setGuidesShown(on);
+    else if (key == "zuv.editor.snapToGrid")
+        interaction_->snapOptions().snapToGrid = on;
+}
+
 void EditorScreen::setPageSwitcherVisible(bool visible) {
     switcherVisible_ = visible;
     switcher_->setVisible(visible);

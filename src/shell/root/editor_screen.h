@@ -5,6 +5,7 @@
 // is shared when the user switches tabs.
 
 #include "page_switcher.h"
+#include "shell/settings/settings_store.h"
 #include "shell/store/store_notifier.h"
 
 #include "canvas/page/canvas_interaction.h"
@@ -33,6 +34,13 @@ class EditorScreen : public QWidget {
     // The page shown, empty when none.
     const std::string& shownPage() const { return shownPage_; }
     void setPageSwitcherVisible(bool visible);
+    // The canvas follows the editor's local settings ("zuv.editor.showRulers",
+    // "zuv.editor.showGuides", "zuv.editor.snapToGrid", "zuv.editor.gridSize") and stores the
+    // ones the user toggles on the canvas. Null: the defaults, nothing stored. The store
+    // must outlive the screen.
+    void setSettings(SettingsStore* settings);
+
+    ~EditorScreen() override;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -41,6 +49,7 @@ class EditorScreen : public QWidget {
     void placeSwitcher();
     void fitPage(const doc::PageDocument& page);
     bool cameraUntouched(const doc::Camera& cam) const;
+    void applySetting(const std::string& key, const nlohmann::json& value);
 
     doc::store::ProjectStore& store_;
     canvas::PageCanvas& canvas_;
@@ -52,6 +61,8 @@ class EditorScreen : public QWidget {
     uint64_t version_ = 0;
     bool switcherVisible_ = true;
     std::optional<doc::Camera> fitted_; // the camera the last fit set
+    SettingsStore* settings_ = nullptr;
+    std::vector<std::function<void()>> settingListeners_; // removers
 };
 
 // The camera that shows a page of `pageWidth` x `pageHeight` whole and centred in a stage of
