@@ -5,6 +5,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-30}
+# System libraries loaded by Qt (fontconfig's caches) keep memory until exit; only ours counts.
+export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 ./scripts/configure-sanitized.sh
 cmake --build build-fuzz
 for target in build-fuzz/fuzz/fuzz_*; do
