@@ -71,6 +71,27 @@ void outline(QPainter& p, const Mapper& m, const Frame& f, const QColor& c, bool
     p.drawPolygon(poly);
 }
 
+// Many outlines at once (a large selection): the unrotated ones in one call.
+void outlines(QPainter& p, const Mapper& m, const std::vector<Frame>& frames) {
+    std::vector<QRectF> straight;
+    straight.reserve(frames.size());
+    for (const Frame& f : frames) {
+        if (std::fmod(f.rotation, 360) != 0) {
+            outline(p, m, f, kSelectionColour);
+            continue;
+        }
+        straight.emplace_back(QPointF(m.crisp(m.devX(f.box.x)), m.crisp(m.devY(f.box.y))),
+                              QPointF(m.crisp(m.devX(f.box.x + f.box.width)),
+                                      m.crisp(m.devY(f.box.y + f.box.height))));
+    }
+    if (straight.empty()) return;
+    // On pixel centres (crisp), so antialiasing blends nothing.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(pen(kSelectionColour, m));
+    p.setBrush(Qt::NoBrush);
+    p.drawRects(straight.data(), int(straight.size()));
+}
+
 void handle(QPainter& p, const Mapper& m, QPointF c) {
     double s = std::round(8 * m.dpr);
     QRectF r(std::round(c.x() - s / 2), std::round(c.y() - s / 2), s, s);
@@ -252,8 +273,7 @@ void paintSelectionOverlay(QImage& stage, const RenderOptions& frame, const Sele
         else
             line(p, m, {0, m.devY(g.pos)}, {double(m.width), m.devY(g.pos)}, kGuideColour);
     }
-    for (const Frame& f : o.outlines)
-        outline(p, m, f, kSelectionColour);
+    outlines(p, m, o.outlines);
     if (o.common) {
         Frame f{*o.common, 0};
         outline(p, m, f, kSelectionColour, true);

@@ -664,6 +664,15 @@ TEST(CanvasInteraction, MarksAreCrispAtTheDevicePixelRatio) {
     EXPECT_EQ(QColor(shot.pixel(first + lw, y)), fill);
     QDir().mkpath(ZUV_SCREENSHOT_DIR);
     shot.save(QString(ZUV_SCREENSHOT_DIR) + QString("/canvas-crisp-dpr%1.png").arg(r));
+    // Several selected: each node's outline is as crisp, at b's left edge too.
+    e.click({450, 140}, kShift);
+    ASSERT_TRUE(settle(e.canvas));
+    QImage many = e.view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const int bx = lw % 2 ? int(std::lround(400 * r)) : int(std::lround(400 * r)) - lw / 2;
+    for (int x = bx; x < bx + lw; ++x)
+        EXPECT_EQ(QColor(many.pixel(x, y)), selection) << x;
+    EXPECT_EQ(QColor(many.pixel(bx - 1, y)), white);
+    EXPECT_EQ(QColor(many.pixel(bx + lw, y)), QColor(0xcc, 0x66, 0x33));
 }
 
 } // namespace
