@@ -110,7 +110,7 @@ bool CanvasInteraction::pressHandles(doc::Point d, Qt::KeyboardModifiers) {
     std::vector<const doc::Node*> roots = vp::transformRoots(sel_, t);
     if (roots.empty()) return false;
     const double zoom = view().zoom;
-    if (roots.size() > 1 || (sel_.group && roots.size() == 1 && !roots[0]->isGroup())) {
+    if (roots.size() > 1) {
         std::optional<doc::Rect> box = vp::unionBounds(roots);
         if (!box) return false;
         vp::HandleHit hit = vp::hitMultiHandles(*box, d, zoom);
