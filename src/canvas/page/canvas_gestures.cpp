@@ -259,8 +259,16 @@ void CanvasInteraction::mouseMove(QMouseEvent* e) {
     if (!std::isfinite(s.x()) || !std::isfinite(s.y())) return;
     pointer_ = s;
     if (!gestureActive()) {
-        updateHover(s, e->modifiers());
-        updateCursor(s, e->modifiers());
+        // Hover follows the pointer at most once per frame, like the gestures.
+        pendingStage_ = s;
+        pendingMods_ = e->modifiers();
+        hoverPending_ = true;
+        if (lastApplied_.isValid() && lastApplied_.elapsed() < kFrameMs) {
+            if (!pointerTimer_.isActive())
+                pointerTimer_.start(int(kFrameMs - lastApplied_.elapsed()));
+            return;
+        }
+        flushPointer();
         return;
     }
     if (!(e->buttons() & Qt::MouseButton(g_.button))) return; // a lost release
@@ -281,6 +289,14 @@ void CanvasInteraction::dragTo(QPointF s, Qt::KeyboardModifiers mods) {
 
 void CanvasInteraction::flushPointer() {
     pointerTimer_.stop();
+    if (hoverPending_) {
+        hoverPending_ = false;
+        if (!gestureActive()) {
+            lastApplied_.start();
+            updateHover(pendingStage_, pendingMods_);
+            updateCursor(pendingStage_, pendingMods_);
+        }
+    }
     if (!hasPending_ || !gestureActive()) {
         hasPending_ = false;
         return;

@@ -98,7 +98,8 @@ class CanvasInteraction : public QObject {
     bool gestureActive() const { return g_.kind != viewport::GestureKind::None; }
     // Ends a running gesture as Escape does.
     void cancelGesture();
-    // Runs a pointer move that waits for the next frame now (tests, benchmarks).
+    // Runs a pointer move (of a gesture, or a hover) that waits for the next frame now
+    // (tests, benchmarks).
     void flushPointer();
     const SelectionOverlay& overlay() const { return overlay_; }
 
@@ -191,6 +192,7 @@ class CanvasInteraction : public QObject {
     QPointF pendingStage_;
     Qt::KeyboardModifiers pendingMods_;
     bool hasPending_ = false;
+    bool hoverPending_ = false;
     bool nudging_ = false;
 };
 
