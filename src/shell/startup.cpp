@@ -6,6 +6,8 @@
 #include "settings/settings_store.h"
 #include "library/project_library.h"
 #include "native_dialogs_qt.h"
+
+#include "canvas/text/layout_measurer.h"
 #include "root/root_screen.h"
 #include "start_screen.h"
 
@@ -56,6 +58,8 @@ EditorShell::EditorShell(MainWindow& window, LocalStorage& storage, StartupOptio
                 if (name == "zuv:theme-changed") theme_->follow(detail.value("theme").toString());
             });
     store_ = std::make_unique<doc::store::ProjectStore>();
+    // Auto layout and text boxes measured as the painter lays text out.
+    store_->setTextMeasurer(std::make_shared<canvas::CanvasTextMeasurer>());
     LibraryOptions library;
     library.storage = &storage_;
     library.settings = settings_.get();

@@ -3,6 +3,8 @@
 
 #include "project_store.h"
 
+#include "document/layout/layout_commands.h"
+
 #include "document/ids.h"
 #include "document/serialise.h"
 
@@ -80,7 +82,22 @@ StorePage ProjectStore::makePage(std::string id, std::string label, std::string 
     page.canvasType = canvasType.empty() ? std::string("design") : std::move(canvasType);
     page.editor = std::make_unique<history::PageEditor>(
         std::make_shared<const PageDocument>(std::move(document)), clock_);
+    installLayoutPass(page);
     return page;
+}
+
+void ProjectStore::installLayoutPass(StorePage& page) {
+    auto pass = std::make_shared<layout::TextLayoutPass>(measurer_);
+    pass->startPage(*page.editor->doc()); // stored text boxes stay until their text changes
+    layout::installTextAndLayoutPass(*page.editor, std::move(pass));
+}
+
+void ProjectStore::setTextMeasurer(std::shared_ptr<const layout::TextMeasurer> measurer) {
+    measurer_ = std::move(measurer);
+    for (auto& doc : documents_)
+        for (StorePage& p : doc->pages) installLayoutPass(p);
+    if (startup_)
+        for (StorePage& p : startup_->pages) installLayoutPass(p);
 }
 
 std::string ProjectStore::pageId(bool decimalCounter) {

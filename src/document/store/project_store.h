@@ -23,6 +23,8 @@
 
 #include "store_types.h"
 
+#include "document/layout/text_layout_pass.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +41,11 @@ class ProjectStore {
     ~ProjectStore();
     ProjectStore(const ProjectStore&) = delete;
     ProjectStore& operator=(const ProjectStore&) = delete;
+
+    // Text is measured with `measurer` by the text-and-layout pass every page editor runs on
+    // each accepted document (layout/text_layout_pass.h); null: the estimate from character
+    // widths. Applies to the pages open now and to every page made later.
+    void setTextMeasurer(std::shared_ptr<const layout::TextMeasurer> measurer);
 
     // --- Documents --------------------------------------------------------------------
     // The listed documents in opening order. The start-up state (one empty "Design 1"
@@ -173,7 +180,10 @@ class ProjectStore {
     void focusExclusive(OpenDocument& doc, const std::string& id);
     void takeRememberedCamera(OpenDocument& doc, const std::string& id);
 
+    void installLayoutPass(StorePage& page);
+
     history::Clock clock_;
+    std::shared_ptr<const layout::TextMeasurer> measurer_;
     std::vector<std::unique_ptr<OpenDocument>> documents_;
     std::unique_ptr<OpenDocument> startup_; // shown until the first load or new project
     std::string activeId_;

@@ -102,6 +102,7 @@ RootScreen::RootScreen(RootServices services, QWidget* parent)
         welcome_ = new QWidget(body_);
     welcome_->setObjectName("welcomeScreen");
     editor_ = new EditorScreen(store_, *canvas_, s_.confirm, body_);
+    editor_->setSettings(s_.settings);
     body_->addWidget(welcome_);
     body_->addWidget(editor_);
     split_ = new QSplitter(Qt::Horizontal, this);

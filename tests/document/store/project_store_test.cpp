@@ -369,3 +369,33 @@ TEST_F(ProjectStoreTest, UnsubscribedListenersHearNothing) {
 
 } // namespace
 } // namespace zuv::doc::store
+
+namespace zuv::doc::store {
+namespace {
+
+// Every page editor of the store runs the text-and-layout pass: an auto-layout group's
+// children take their places on the edit that adds them, and one undo takes it back.
+TEST_F(ProjectStoreTest, PageEditsAreLaidOut) {
+    ASSERT_TRUE(store.newZuvProject({"Layout"}).ok());
+    const std::string page = doc().editingNodeId;
+    Json row = {{"direction", "horizontal"}, {"gap", 10}, {"widthMode", "hug"}, {"heightMode", "hug"}};
+    auto edited = store.editPage(page, [&](history::PageEditor& ed) {
+        PageDocument next = *ed.doc();
+        next.nodes.push_back(Node::make({{"id", "g"}, {"kind", "group"}, {"x", 100}, {"y", 100},
+                                         {"width", 1}, {"height", 1}, {"autoLayout", row}}));
+        for (const char* id : {"a", "b"})
+            next.nodes.push_back(Node::make({{"id", id}, {"kind", "rect"}, {"x", 0}, {"y", 0}, {"width", 20},
+                                             {"height", 10}, {"parentId", "g"}}));
+        return ed.setDoc(std::move(next));
+    });
+    ASSERT_TRUE(edited.ok()) << edited.error();
+    const PageDocument& laid = *store.editor(page)->doc();
+    EXPECT_EQ(laid.find("g")->width(), 50);
+    EXPECT_EQ(laid.find("a")->x(), 100);
+    EXPECT_EQ(laid.find("b")->x(), 130);
+    store.editPage(page, [](history::PageEditor& ed) { return Result<bool>(ed.undo()); });
+    EXPECT_FALSE(store.editor(page)->doc()->find("g"));
+}
+
+} // namespace
+} // namespace zuv::doc::store
