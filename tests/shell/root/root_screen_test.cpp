@@ -125,6 +125,16 @@ class RootScreenTest : public ::testing::Test {
         screen_->show();
         return *screen_;
     }
+    // A PNG wider than any image the editor opens (8 192 px a side), small in bytes.
+    static std::string hugePngDataUrl() {
+        QImage img(8193, 1, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+        return "data:image/png;base64," + bytes.toBase64().toStdString();
+    }
     static std::string pngDataUrl(QColor colour) {
         QImage img(32, 32, QImage::Format_ARGB32);
         img.fill(colour);
@@ -416,10 +426,10 @@ TEST_F(RootScreenTest, MobileLayoutAboutBoxAndAlerts) {
     EXPECT_TRUE(broken.documentsFailed());
     EXPECT_TRUE(broken.findChild<QLabel*>("aboutFailed"));
 
-    // The bitmap cache's "image-too-large" reaches the banner, which goes after 6 s.
-    r.pageCanvas().bitmaps(); // the canvas's cache reports through the root screen
-    r.showAlert(t("app.imageTooLarge"));
-    EXPECT_TRUE(r.alertBanner()->isVisible());
+    // The bitmap cache's "image-too-large" reaches the banner, which goes after 6 s: a PNG
+    // wider than the limit is refused.
+    r.pageCanvas().bitmaps().get(hugePngDataUrl());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.alertBanner()->isVisible(); }, 5000));
     EXPECT_EQ(r.alertBanner()->text(), "Image is too large to open safely");
     auto* timer = r.findChild<QTimer*>();
     ASSERT_TRUE(timer);
