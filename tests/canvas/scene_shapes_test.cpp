@@ -3,6 +3,10 @@
 
 #include "scene_test_support.h"
 
+#include "canvas/render/asset_images.h"
+
+#include <QBuffer>
+
 using namespace zuv;
 using namespace zuv::canvas;
 using namespace zuv::canvas::testing;
@@ -96,6 +100,40 @@ TEST(SceneShapes, StrokeSidesLeaveOutTheSidesTurnedOff) {
     EXPECT_TRUE(pixelNear(r.image, 10, 15, 0xff000000u, 1)); // left
     EXPECT_TRUE(pixelNear(r.image, 29, 15, 0xffffffffu, 1)); // right: off
     EXPECT_TRUE(pixelNear(r.image, 20, 24, 0xffffffffu, 1)); // bottom: off
+}
+
+} // namespace
+
+namespace {
+
+// A stroke's paint is any paint: a gradient stroke runs its colours along the box, an
+// image stroke shows the image's pixels (the paint is prepared once in the node's record).
+TEST(SceneShapes, StrokesTakeGradientAndImagePaints) {
+    doc::Json g = rectNode("g", 0, 0, 40, 30, "transparent");
+    g["stroke"] = "linear-gradient(90deg, #ff0000 0%, #0000ff 100%)";
+    g["strokeWidth"] = 6;
+    g["strokeAlign"] = "inside";
+    Rendered r = render(pageOf(doc::Json::array({g})));
+    uint32_t left = pixelAt(r.image, 1, 15), right = pixelAt(r.image, 38, 15);
+    EXPECT_GT(qRed(left), 200);
+    EXPECT_LT(qBlue(left), 60);
+    EXPECT_GT(qBlue(right), 200);
+    EXPECT_LT(qRed(right), 60);
+    EXPECT_TRUE(pixelNear(r.image, 20, 15, 0xffffffffu, 1)); // inside the stroke: the page
+
+    QImage tile(4, 4, QImage::Format_ARGB32);
+    tile.fill(QColor(0, 200, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    doc::Json im = rectNode("i", 0, 0, 40, 30, "transparent");
+    im["stroke"] = "url(data:image/png;base64," + bytes.toBase64().toStdString() + ")";
+    im["strokeWidth"] = 6;
+    im["strokeAlign"] = "inside";
+    AssetImages images(nullptr); // data URLs
+    Rendered ri = render(pageOf(doc::Json::array({im})), 1, &images);
+    EXPECT_TRUE(pixelNear(ri.image, 1, 15, 0xff00c800u, 2));
 }
 
 } // namespace
