@@ -137,3 +137,24 @@ TEST(SceneShapes, StrokesTakeGradientAndImagePaints) {
 }
 
 } // namespace
+
+namespace {
+
+// A node's adjustments apply to what its fills drew, image fills included.
+TEST(SceneShapes, AdjustmentsChangeTheImageAFillDrew) {
+    QImage tile(4, 4, QImage::Format_ARGB32);
+    tile.fill(QColor(100, 100, 100));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    doc::Json n = rectNode("i", 0, 0, 40, 30, "url(data:image/png;base64," + bytes.toBase64().toStdString() + ")");
+    AssetImages images(nullptr);
+    Rendered plain = render(pageOf(doc::Json::array({n})), 1, &images);
+    EXPECT_TRUE(pixelNear(plain.image, 20, 15, 0xff646464u, 2));
+    n["adjustments"] = {{"invert", {{"enabled", true}}}};
+    Rendered inverted = render(pageOf(doc::Json::array({n})), 1, &images);
+    EXPECT_TRUE(pixelNear(inverted.image, 20, 15, 0xff9b9b9bu, 2));
+}
+
+} // namespace
