@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <random>
 #include <thread>
 
 using namespace zuv;
@@ -121,6 +122,39 @@ TEST(BandedPaint, FramesFromTwoThreadsAtOnceStayWhole) {
     for (int i = 8; i < 16; ++i) got[size_t(i)] = paintWith(page, 2, 8);
     other.join();
     for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(differing(got[i], expected), 0) << "frame " << i;
+}
+
+} // namespace
+
+namespace {
+
+// Antialiased edges, strokes and shadows that cross band edges: bands painting only their
+// own rows give the bytes of one painter.
+TEST(BandedPaint, ShapesAcrossBandEdgesMatchOnePainter) {
+    ensureGuiApp();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> pos(-20, 300), size(3, 90), angle(0, 90), alpha(0.2, 1);
+    doc::Json nodes = doc::Json::array();
+    for (int i = 0; i < 300; ++i) {
+        doc::Json n = rectNode("n" + std::to_string(i), pos(rng), pos(rng), size(rng), size(rng),
+                               i % 2 ? "#3366cc" : "#cc6633");
+        n["kind"] = i % 3 == 0 ? "ellipse" : "rect";
+        n["rotation"] = angle(rng);
+        n["opacity"] = alpha(rng);
+        if (i % 5 == 0) {
+            n["stroke"] = "#111111";
+            n["strokeWidth"] = 1.5;
+        }
+        if (i % 17 == 0)
+            n["effects"] = doc::Json::array({{{"type", "drop-shadow"}, {"offsetX", 3}, {"offsetY", 5},
+                                              {"blur", 6}, {"spread", 0}, {"color", "#00000080"}}});
+        nodes.push_back(n);
+    }
+    doc::PageDocument page = pageOf(nodes, 300, 280);
+    for (double dpr : {1.0, 1.5}) {
+        SCOPED_TRACE(dpr);
+        EXPECT_EQ(differing(paintWith(page, dpr, 7), paintWith(page, dpr, 0)), 0);
+    }
 }
 
 } // namespace

@@ -137,10 +137,14 @@ void runBands(int count, int threads, const std::function<void(int)>& band) {
 
 namespace {
 
-// Device rows a band must paint beyond its edges: a little for antialiasing and the samples
-// of warped pictures, and the reach of any background blur in the document.
+// Device rows a band must paint beyond its edges: a little for the samples of warped
+// pictures, and the reach of any background blur in the document, which reads the pixels
+// painted before it. Without either a band paints its own rows alone: coverage is exact per
+// pixel and effect layers are cut at the band as at the stage, which the banded showcase
+// test holds byte for byte.
 int bandOverlap(const DocumentRecords& d, const RenderOptions& o) {
     const double behind = d.maxBackgroundBlur;
+    if (behind <= 0 && !d.anyWarp) return 0;
     const double zoom = clampFinite(o.viewport.zoom, 1e-4, 1e4, 1);
     const double scale = zoom * clampFinite(o.dpr, 0.1, 16, 1);
     return 16 + int(std::ceil(std::min(1.5 * behind * scale + 2, 1e6)));
