@@ -18,8 +18,8 @@
 // PageSnapshot documents are immutable and may be handed to worker threads.
 //
 // Errors are the codes of store_types.h plus those of createDocument and of the page editor.
-// Operations the spec defines as silent for unknown ids (focus, delete, rename, ...) return
-// false or nothing instead of an error.
+// Page and document operations given an unknown id (focus, delete, rename, ...) change
+// nothing and return false or nothing instead of an error.
 
 #include "store_types.h"
 
