@@ -43,6 +43,7 @@ class HistoryPanel : public QWidget {
 
     // The focused page's editor; null shows an empty history. Must outlive its use here.
     void setEditor(const doc::history::PageEditor* editor);
+    const doc::history::PageEditor* editor() const { return editor_; }
     struct Actions {
         std::function<bool()> undo, redo, canUndo, canRedo; // the project's routing
         std::function<void(int index)> jump;               // to a history entry

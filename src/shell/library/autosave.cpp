@@ -41,6 +41,20 @@ int64_t nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// Waits for the write in flight and finishes it, then for the one its finish may have
+// chained, until none is left or `timeout` has passed. False on the timeout.
+template <class Current, class Finish>
+bool waitForWrites(std::chrono::milliseconds timeout, Current current, Finish finish) {
+    const auto deadline = Steady::now() + timeout;
+    while (auto job = current()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
+        if (left.count() <= 0 || !job->waitDone(left)) return false;
+        finish(job);
+    }
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -167,14 +181,8 @@ void EditorDraftSaver::finish(const std::shared_ptr<Job>& job) {
 
 bool EditorDraftSaver::wait(std::chrono::milliseconds timeout) {
     // The next flush a finished one asks for waits for its timer, so this ends.
-    const auto deadline = Steady::now() + timeout;
-    while (auto job = inFlight_) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
-        if (left.count() <= 0 || !job->waitDone(left)) return false;
-        finish(job);
-    }
-    return true;
+    return waitForWrites(timeout, [this] { return inFlight_; },
+                         [this](const std::shared_ptr<Job>& job) { finish(job); });
 }
 
 void EditorDraftSaver::dispose() {
@@ -322,14 +330,8 @@ void UnsavedDraftSaver::finish(const std::shared_ptr<Job>& job) {
 
 bool UnsavedDraftSaver::wait(std::chrono::milliseconds timeout) {
     // A finished write may chain the next one (changes made meanwhile); wait for all.
-    const auto deadline = Steady::now() + timeout;
-    while (auto job = inFlight_) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
-        if (left.count() <= 0 || !job->waitDone(left)) return false;
-        finish(job);
-    }
-    return true;
+    return waitForWrites(timeout, [this] { return inFlight_; },
+                         [this](const std::shared_ptr<Job>& job) { finish(job); });
 }
 
 void UnsavedDraftSaver::dispose() {

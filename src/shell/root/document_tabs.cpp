@@ -38,7 +38,6 @@ DocumentTabs::DocumentTabs(const ds::ProjectStore& store, TabActions actions, QW
     bar_->setElideMode(Qt::ElideRight);
     bar_->setDocumentMode(true);
     bar_->setDrawBase(false);
-    bar_->setStyleSheet(QString("QTabBar::tab { max-width: %1px; }").arg(kTabMaxWidth));
     bar_->installEventFilter(this);
     // The bar's own hint is 0 px high while it has no tab; it must not collapse then.
     bar_->setFixedHeight(kTitleBarHeight - 8);
@@ -107,12 +106,16 @@ void DocumentTabs::refresh(bool welcomeOpen, bool autosaveDrafts) {
         switcher_->setText(labelOf(d) + dot);
         switcher_->setToolTip(d.isDirty && !autosaveDrafts ? t("canvasTabs.unsaved") : t("common.saved"));
     }
-    // The active tab looks selected only while the editor shows.
-    bar_->setProperty("welcome", welcomeOpen);
-    bar_->setStyleSheet(QString("QTabBar::tab { max-width: %1px; }%2")
-                            .arg(kTabMaxWidth)
-                            .arg(welcomeOpen ? " QTabBar::tab:selected { font-weight: normal; }"
-                                             : " QTabBar::tab:selected { font-weight: bold; }"));
+    // The active tab looks selected only while the editor shows (a new style sheet only when
+    // that changes: setting one restyles the bar).
+    if (!styled_ || styledWelcome_ != welcomeOpen) {
+        styled_ = true;
+        styledWelcome_ = welcomeOpen;
+        bar_->setStyleSheet(QString("QTabBar::tab { max-width: %1px; }%2")
+                                .arg(kTabMaxWidth)
+                                .arg(welcomeOpen ? " QTabBar::tab:selected { font-weight: normal; }"
+                                                 : " QTabBar::tab:selected { font-weight: bold; }"));
+    }
     add_->setVisible(!docs.empty() && !mobile_);
     syncing_ = false;
 }

@@ -51,6 +51,7 @@ class DocumentTabs : public QWidget {
     QToolButton* add_ = nullptr;
     QToolButton* switcher_ = nullptr;
     bool syncing_ = false;
+    bool styled_ = false, styledWelcome_ = false;
     bool mobile_ = false;
 };
 

@@ -192,8 +192,16 @@ void RootScreen::refresh(const StoreChangeSet& changes) {
     FrameParts parts = frameParts(state);
     body_->setCurrentWidget(welcomeOpen ? welcome_ : static_cast<QWidget*>(editor_));
     editor_->refresh(changes);
-    history_->setEditor(welcomeOpen ? nullptr : shownEditor());
     editor_->setPageSwitcherVisible(parts.pageSwitcher);
+    // Camera moves come every frame while the user pans; only the canvas follows them.
+    namespace ds = doc::store;
+    const std::uint32_t frame = ds::kDocumentsChanged | ds::kPagesChanged | ds::kFocusChanged |
+                                ds::kFileChanged | ds::kDirtyChanged | ds::kViewStateChanged;
+    const bool all = changes.flags == 0; // a resize or the first draw
+    const doc::history::PageEditor* shown = welcomeOpen ? nullptr : shownEditor();
+    if (all || changes.has(ds::kPageContentChanged) || history_->editor() != shown)
+        history_->setEditor(shown);
+    if (!all && !(changes.flags & frame)) return;
     titleBar_->refresh(welcomeOpen, autosaveDrafts(), parts.mobile, true);
     const std::optional<std::string>& loading = store_.documentLoading();
     setLoading(loading ? QString::fromStdString(*loading) : QString());
