@@ -218,10 +218,6 @@ void RootScreen::resizeEvent(QResizeEvent* event) {
     refresh({});
 }
 
-void RootScreen::keyPressEvent(QKeyEvent* event) {
-    QWidget::keyPressEvent(event);
-}
-
 void RootScreen::placeOverlays() {
     loading_->setGeometry(rect());
     int w = std::min(width() - 40, 520);

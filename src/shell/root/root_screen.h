@@ -134,7 +134,6 @@ class RootScreen : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void refresh(const StoreChangeSet& changes);
