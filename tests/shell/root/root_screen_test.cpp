@@ -38,15 +38,17 @@ TEST(RootLayout, FramePartsFollowTheWindow) {
     struct Case {
         const char* what;
         FrameState state;
-        bool mobile, split, switcher;
+        bool mobile, split, switcher, assistant;
     };
     const Case cases[] = {
-        {"wide editor", {1280, false, false, true, false, false}, false, false, true},
-        {"welcome", {1280, true, false, true, false, false}, false, false, false},
-        {"mobile without an assistant", {700, false, false, true, false, false}, true, false, true},
-        {"mobile with an assistant splits", {700, false, false, false, false, false}, true, true, false},
-        {"768 px is mobile", {768, false, false, true, false, false}, true, false, true},
-        {"drawer open", {1280, false, true, true, false, false}, false, false, false},
+        {"wide editor", {1280, false, false, true, false, false}, false, false, true, false},
+        {"welcome", {1280, true, false, true, false, false}, false, false, false, false},
+        {"mobile without an assistant", {700, false, false, true, false, false}, true, false, true, false},
+        {"mobile with an assistant: bot split", {700, false, false, false, false, false}, true, true, false, true},
+        {"mobile tools open: tools split", {700, false, false, false, true, false}, true, true, false, false},
+        {"768 px is mobile", {768, false, false, true, false, false}, true, false, true, false},
+        {"drawer open", {1280, false, true, true, false, false}, false, false, false, false},
+        {"wide, panel open", {1280, false, false, false, false, true}, false, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -54,8 +56,7 @@ TEST(RootLayout, FramePartsFollowTheWindow) {
         EXPECT_EQ(p.mobile, c.mobile);
         EXPECT_EQ(p.split, c.split);
         EXPECT_EQ(p.pageSwitcher, c.switcher);
-        EXPECT_FALSE(c.state.assistantHidden == false && p.split && c.state.mobileToolsOpen == false &&
-                     !p.assistantVisible); // bot split shows the assistant
+        EXPECT_EQ(p.assistantVisible, c.assistant);
     }
 }
 
