@@ -9,6 +9,7 @@
 
 #include "canvas/text/layout_measurer.h"
 #include "root/root_screen.h"
+#include "root/script_driver.h"
 #include "start_screen.h"
 
 #include <QMenuBar>
@@ -137,7 +138,11 @@ void EditorShell::drawRootScreen() {
     try {
         boundary_ = new ErrorBoundary(factory_, &window_);
         window_.setCentralWidget(boundary_);
-        if (root::RootScreen* screen = rootScreen()) screen->runStartActions();
+        if (root::RootScreen* screen = rootScreen()) {
+            screen->runStartActions();
+            if (auto* driver = root::ScriptDriver::fromEnvironment(*screen, library_.get()))
+                driver->start();
+        }
         emit rootScreenShown();
     } catch (const std::exception& e) {
         qCritical().noquote() << "[bootstrap] Root render exception:" << e.what();

@@ -115,6 +115,7 @@ class RootScreen : public QWidget {
     void installMenus(QMenuBar* bar);
 
     // Parts, for tests and screenshots.
+    doc::store::ProjectStore& store() { return store_; }
     TitleBar* titleBar() const { return titleBar_; }
     EditorScreen* editor() const { return editor_; }
     QWidget* welcome() const { return welcome_; }
