@@ -25,12 +25,13 @@ constexpr const char* kBoxSvg =
 
 class Editor {
   public:
-    Editor(const TempDir& dir, const std::string& script, const std::string& project) {
+    Editor(const TempDir& dir, const std::string& script, const std::string& project,
+           const std::string& profile = "profile") {
         const std::string scriptPath = dir.file("script-" + std::to_string(++runs_) + ".json",
                                                 script);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("ZUV_PROFILE_DIR", QString::fromStdString(dir.path("profile")));
+        env.insert("ZUV_PROFILE_DIR", QString::fromStdString(dir.path(profile)));
         env.insert("ZUV_AUTOMATION", "1");
         env.insert("ZUV_AUTOMATION_SCRIPT", QString::fromStdString(scriptPath));
         process_.setProcessEnvironment(env);
@@ -169,6 +170,48 @@ TEST(EditorKill, ASaveKilledPartWayLeavesTheOldFileOrTheNewOneWhole) {
         sawNew += x == 101.0 + sawNew;
     }
     RecordProperty("killsAfterTheRename", sawNew);
+}
+
+// Two editors (each with its own profile) save the same file at the same moment: the file
+// is one of them whole, never a mix. (A later save of either would find the file replaced
+// and ask before writing over it, so each saves once.)
+TEST(EditorKill, TwoEditorsSavingOneFileNeverMixTheirBytes) {
+    TempDir dir;
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600">)";
+    svg += R"(<rect id="box" x="100" y="100" width="200" height="120" fill="#3080ff"/>)";
+    for (int i = 0; i < 20000; ++i)
+        svg += "<rect x=\"" + std::to_string(400 + i % 100) + "\" y=\"300\" width=\"2\" "
+               "height=\"2\" fill=\"#0f0\"/>";
+    svg += "</svg>";
+    const std::string project = dir.path("shared.zuv");
+    ASSERT_EQ(run({"convert", dir.file("shared.svg", svg), project}).status, 0);
+    for (int round = 0; round < 3; ++round) {
+        // One moves the box right, the other down; both save as soon as they can.
+        auto script = [](const char* key) {
+            return std::string(R"([{"waitFor":"page"},{"click":[200,160]},{"key":")") + key +
+                   R"("},{"save":true},{"sleep":1500},{"report":"page"},{"sleep":20000}])";
+        };
+        const double x0 = 100, y0 = 100;
+        {
+            Editor right(dir, script("Right"), project, "profile-a" + std::to_string(round));
+            Editor down(dir, script("Down"), project, "profile-b" + std::to_string(round));
+            ASSERT_TRUE(right.page()) << right.log();
+            ASSERT_TRUE(down.page()) << down.log();
+        }
+        auto opened = doc::file::openProjectFile(
+            "shared.zuv", std::make_shared<const std::string>(slurp(project)), nullptr);
+        ASSERT_TRUE(opened) << opened.error();
+        const auto& nodes = opened.value().project.pages.at(0).document.nodes;
+        ASSERT_EQ(nodes.size(), 20002u);
+        for (const auto& n : nodes)
+            if (n->json().value("name", "") == "box") {
+                const double x = n->x(), y = n->y();
+                EXPECT_TRUE((x == x0 + 1 && y == y0) || (x == x0 && y == y0 + 1))
+                    << x << ", " << y;
+                // Put the box back for the next round.
+                ASSERT_EQ(run({"convert", dir.path("shared.svg"), project}).status, 0);
+            }
+    }
 }
 
 TEST(EditorKill, AScriptStepThatCannotRunIsReportedNotIgnored) {
