@@ -71,7 +71,9 @@ void CanvasInteraction::mousePress(QMouseEvent* e) {
     }
     if (rulers_ && s.x() < vp::kRulerThickness && s.y() < vp::kRulerThickness) return;
     if (guidesShown_ && pressGuide(s)) return;
+    if (crop_ && pressCrop(d, mods)) return;
     if (pressHandles(d, mods)) return;
+    if (pressRegionLabel(s, mods)) return;
     pressNode(d, mods);
 }
 
@@ -105,7 +107,7 @@ bool CanvasInteraction::pressGuide(QPointF s) {
     return false;
 }
 
-bool CanvasInteraction::pressHandles(doc::Point d, Qt::KeyboardModifiers) {
+bool CanvasInteraction::pressHandles(doc::Point d, Qt::KeyboardModifiers mods) {
     const vp::PageTree& t = tree();
     std::vector<const doc::Node*> roots = vp::transformRoots(sel_, t);
     if (roots.empty()) return false;
@@ -136,6 +138,8 @@ bool CanvasInteraction::pressHandles(doc::Point d, Qt::KeyboardModifiers) {
             return true;
         }
     }
+    if (pressGradient(n, d, mods)) return true;
+    if (gradientEditing_ && n.id() == gradientId_) return false; // no handles while editing
     if (n.kind() == doc::NodeKind::Rect &&
         std::min(n.width(), n.height()) * zoom >= vp::kCornerDotMinSide) {
         double r = n.number("cornerRadius", 0);
@@ -154,6 +158,9 @@ bool CanvasInteraction::pressHandles(doc::Point d, Qt::KeyboardModifiers) {
     bool rotatable = !n.isFrame() && !n.isSection();
     vp::HandleHit hit = vp::hitSingleHandles(f, d, zoom, rotatable);
     if (hit.kind == GestureKind::None) return false;
+    if (hit.kind == GestureKind::Resize && (mods & Qt::ControlModifier) &&
+        pressCropHandle(n, hit.handle, d))
+        return true;
     if (hit.kind == GestureKind::Rotate && hit.handle != vp::Handle::None) {
         // A corner's rotation zone gives way to a node drawn above the pointer.
         if (doc::NodePtr above = hitTest(d)) {
@@ -241,13 +248,21 @@ void CanvasInteraction::pressNode(doc::Point d, Qt::KeyboardModifiers mods) {
 
 void CanvasInteraction::mouseDoubleClick(QMouseEvent* e) {
     if (gestureActive() || e->button() != Qt::LeftButton || !doc_) return;
+    if (std::string tag = regionLabelAt(e->position()); !tag.empty()) {
+        beginRegionLabelEdit(tag);
+        return;
+    }
+    if (crop_) return;
     doc::NodePtr hit = nodeAt(e->position());
     if (!hit) return;
     const vp::PageTree& t = tree();
     const doc::Node* n = t.find(hit->id());
     if (!n) return;
     const doc::Node* unit = t.clickUnit(*n, sel_.isolation.value_or(""));
-    if (!vp::isPlainGroup(*unit)) return;
+    if (!vp::isPlainGroup(*unit)) {
+        doubleClickEdit(*n, e->position());
+        return;
+    }
     vp::SelectionState s = vp::enterGroup(sel_, t, unit->id());
     setSelection(vp::select(s, t, n->id()));
 }
@@ -342,6 +357,15 @@ void CanvasInteraction::applyDrag() {
         break;
     case GestureKind::Endpoint:
         preview(vp::moveLineEndpoint(*g_.startTree, g_.ids.front(), g_.corner, d));
+        break;
+    case GestureKind::CropMove:
+    case GestureKind::CropResize:
+        dragCrop(d, mods);
+        break;
+    case GestureKind::GradientEndpoint:
+    case GestureKind::GradientStop:
+    case GestureKind::GradientLine:
+        dragGradient(d, mods);
         break;
     default:
         break;
@@ -511,6 +535,9 @@ bool CanvasInteraction::beginHistoryGesture() {
     g_.historyKey = std::string("canvas-") + vp::gestureKindName(g_.kind);
     doc::history::GestureContext context{"editor.pointer.transform", ""};
     if (g_.kind == GestureKind::Guide) context = {"", doc::history::historyEntryName("guides")};
+    if (g_.kind == GestureKind::CropMove || g_.kind == GestureKind::CropResize)
+        context = {"editor.crop.change", ""};
+    if (g_.gradient) context = {"", doc::history::historyEntryName("gradient")};
     bool begun = false;
     store_.editPage(pageId_, [&](doc::history::PageEditor& e) -> Result<bool> {
         auto r = e.beginGesture(g_.historyKey, context);
@@ -573,6 +600,7 @@ void CanvasInteraction::finishGesture(QPointF s, Qt::KeyboardModifiers mods) {
         }
         return;
     }
+    if (finishCropGesture(g)) return;
     if (g.kind == GestureKind::Guide && g.started && rulers_ && !g.guideId.empty()) {
         bool overRuler =
             g.guideVertical ? s.x() < vp::kRulerThickness : s.y() < vp::kRulerThickness;
@@ -651,6 +679,9 @@ void CanvasInteraction::cancelGesture() {
     g_ = {};
     pointerTimer_.stop();
     hasPending_ = false;
+    if (crop_ && !g.cropSession &&
+        (g.kind == GestureKind::CropMove || g.kind == GestureKind::CropResize))
+        crop_->frame = g.cropStart; // the frame goes back; the session stays
     if (g.kind == GestureKind::Pan) {
         setView(g.startView);
     } else if (g.historyOpen) {

@@ -53,6 +53,8 @@ CanvasInteraction::~CanvasInteraction() {
 void CanvasInteraction::showDocument(const std::string& pageId, doc::DocumentPtr doc) {
     if (pageId != pageId_) {
         if (gestureActive()) cancelGesture();
+        if (crop_) cancelCrop();
+        endGradientEdit();
         if (nudging_) endNudge();
         pageId_ = pageId;
         sel_ = {};
@@ -60,9 +62,10 @@ void CanvasInteraction::showDocument(const std::string& pageId, doc::DocumentPtr
     if (!doc || doc == doc_) return;
     // A document from outside while a gesture runs (undo, reload): the gesture ends as
     // Escape would, and what the editor then holds is shown.
-    if (gestureActive() || nudging_) {
+    if (gestureActive() || nudging_ || crop_) {
         if (nudging_) endNudge();
         if (gestureActive()) cancelGesture();
+        if (crop_) cancelCrop();
         const doc::store::OpenDocument* open = store_.active();
         const doc::store::StorePage* page = open ? open->page(pageId) : nullptr;
         if (page) doc = page->doc();
@@ -304,6 +307,7 @@ bool CanvasInteraction::eventFilter(QObject* watched, QEvent* event) {
         auto* k = static_cast<QKeyEvent*>(event);
         // Keys the canvas acts on are not taken by the window's shortcuts first.
         if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Space ||
+            (crop_ && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) ||
             (k->key() >= Qt::Key_Left && k->key() <= Qt::Key_Down)) {
             event->accept();
             return true;
@@ -375,9 +379,17 @@ bool CanvasInteraction::keyPress(QKeyEvent* e) {
         if (!gestureActive()) view_.setCursor(Qt::OpenHandCursor);
         return true;
     }
+    if (crop_ && (k == Qt::Key_Return || k == Qt::Key_Enter) && !gestureActive()) {
+        applyCrop();
+        return true;
+    }
     if (k == Qt::Key_Escape) {
         if (gestureActive())
             cancelGesture();
+        else if (crop_)
+            cancelCrop();
+        else if (gradientEditing_)
+            endGradientEdit();
         else if (sel_.isolation)
             setSelection(vp::exitGroup(sel_, tree()));
         else if (!sel_.ids.empty())

@@ -39,6 +39,7 @@ class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
 class QNativeGestureEvent;
+class QWidget;
 
 namespace zuv::canvas {
 
@@ -93,6 +94,35 @@ class CanvasInteraction : public QObject {
     bool gridShown() const { return gridShown_; }
     void setGridShown(bool on);
 
+    // --- Crop (canvas_crop.cpp) ---------------------------------------------------------
+    // Crops image `id` (it becomes the selection): the canvas shows the whole bitmap with the
+    // crop frame over it until applyCrop (Enter, or a press outside the frame) writes the
+    // crop as one history entry ("editor.crop.change"), or cancelCrop (Escape) restores the
+    // node. False with cropRefusal() set when the node cannot be cropped now.
+    bool beginCrop(const std::string& id);
+    bool applyCrop();
+    void cancelCrop();
+    bool cropping() const { return crop_.has_value(); }
+    const std::optional<viewport::CropSession>& cropSession() const { return crop_; }
+    const std::string& cropRefusal() const { return cropRefusal_; }
+
+    // --- Gradient editing (canvas_gradient.cpp) -----------------------------------------
+    // Shows the gradient controls of the one selected node that has a linear, radial or
+    // angular fill; drags on them edit it, one history entry per drag. Ends when the
+    // selection changes or with Escape.
+    bool beginGradientEdit();
+    void endGradientEdit();
+    bool gradientEditing() const { return gradientEditing_; }
+
+    // --- Regions (canvas_regions.cpp) ----------------------------------------------------
+    // The region whose label tag lies under a stage point, topmost first; empty when none.
+    std::string regionLabelAt(QPointF stage) const;
+    // Opens the inline editor over the region's label tag: Enter renames the region (one
+    // history entry), Escape or leaving the field keeps the label.
+    bool beginRegionLabelEdit(const std::string& id);
+    bool renameRegion(const std::string& id, const std::string& name);
+    bool editingRegionLabel() const;
+
     // --- Gesture -------------------------------------------------------------------
     const viewport::GestureRecord& gesture() const { return g_; }
     bool gestureActive() const { return g_.kind != viewport::GestureKind::None; }
@@ -107,6 +137,7 @@ class CanvasInteraction : public QObject {
     void selectionChanged();
     void viewChanged();
     void viewSettled();
+    void cropChanged();
     // A local setting the user toggled ("zuv.editor.showRulers", "zuv.editor.showGuides",
     // "zuv.editor.snapToGrid"): the shell stores it.
     void settingToggled(const QString& key, bool value);
@@ -138,6 +169,15 @@ class CanvasInteraction : public QObject {
     void dragRotate(doc::Point p, Qt::KeyboardModifiers mods);
     void dragCornerRadius(doc::Point p, Qt::KeyboardModifiers mods);
     void dragGuide(QPointF stage);
+    bool pressCrop(doc::Point p, Qt::KeyboardModifiers mods);
+    bool pressCropHandle(const doc::Node& n, viewport::Handle h, doc::Point p);
+    void dragCrop(doc::Point p, Qt::KeyboardModifiers mods);
+    bool finishCropGesture(const viewport::GestureRecord& g);
+    bool pressGradient(const doc::Node& n, doc::Point p, Qt::KeyboardModifiers mods);
+    void dragGradient(doc::Point p, Qt::KeyboardModifiers mods);
+    bool pressRegionLabel(QPointF stage, Qt::KeyboardModifiers mods);
+    bool doubleClickEdit(const doc::Node& hit, QPointF stage);
+    void rebuildEditMarks(SelectionOverlay& o);
     void finishGesture(QPointF stage, Qt::KeyboardModifiers mods);
     void clickWithoutDrag(Qt::KeyboardModifiers mods);
     bool beginHistoryGesture();
@@ -194,6 +234,13 @@ class CanvasInteraction : public QObject {
     bool hasPending_ = false;
     bool hoverPending_ = false;
     bool nudging_ = false;
+
+    std::optional<viewport::CropSession> crop_;
+    doc::DocumentPtr cropStartDoc_;
+    std::string cropRefusal_;
+    bool gradientEditing_ = false;
+    std::string gradientId_;
+    QPointer<QWidget> regionEditor_;
 };
 
 } // namespace zuv::canvas

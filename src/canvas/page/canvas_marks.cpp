@@ -111,6 +111,7 @@ void CanvasInteraction::rebuildOverlay() {
             if (b) o.measures = vp::measureBetween(a, *b);
         }
     }
+    rebuildEditMarks(o);
     overlay_ = std::move(o);
     ChromeState c;
     c.selectedCount = int(sel_.ids.size());

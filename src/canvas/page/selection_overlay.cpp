@@ -1,4 +1,5 @@
 #include "selection_overlay.h"
+#include "overlay_painting.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -13,43 +14,12 @@ namespace zuv::canvas {
 namespace {
 
 using viewport::Frame;
+using namespace overlay;
 
 const QColor kGuideColour(0xff, 0x4d, 0x8d);
 const QColor kMeasureColour(0xff, 0x6b, 0x6b);
-const QColor kLabelText(0x11, 0x11, 0x11);
 const QColor kRulerBackground(0x26, 0x26, 0x26, 235);
 const QColor kRulerInk(0xa3, 0xa3, 0xa3);
-
-// Document units to device pixels, and the widths of one stage pixel.
-struct Mapper {
-    double zoom, panX, panY, dpr;
-    double lw; // one stage pixel in whole device pixels
-    int width, height;
-    QPointF dev(doc::Point p) const {
-        return {(p.x * zoom + panX) * dpr, (p.y * zoom + panY) * dpr};
-    }
-    double devX(double x) const { return (x * zoom + panX) * dpr; }
-    double devY(double y) const { return (y * zoom + panY) * dpr; }
-    // A line coordinate on the pixel grid for a line lw wide.
-    double crisp(double v) const {
-        double base = std::round(v);
-        return int(lw) % 2 ? base + 0.5 : base;
-    }
-};
-
-Mapper mapperOf(const RenderOptions& o, const QImage& img) {
-    double dpr = o.dpr > 0 && std::isfinite(o.dpr) ? o.dpr : 1;
-    return {o.viewport.zoom, o.viewport.panX, o.viewport.panY, dpr, std::max(1.0, std::round(dpr)),
-            img.width(),     img.height()};
-}
-
-QPen pen(const QColor& c, const Mapper& m, bool dashed = false) {
-    QPen p(c, m.lw);
-    p.setCapStyle(Qt::FlatCap);
-    p.setJoinStyle(Qt::MiterJoin);
-    if (dashed) p.setDashPattern({5 * m.dpr / m.lw, 4 * m.dpr / m.lw});
-    return p;
-}
 
 void outline(QPainter& p, const Mapper& m, const Frame& f, const QColor& c, bool dashed = false) {
     p.setPen(pen(c, m, dashed));
@@ -113,29 +83,6 @@ void handles(QPainter& p, const Mapper& m, const Frame& f) {
         handle(p, m, m.dev(viewport::handlePoint(f, h)));
 }
 
-// A selection-coloured rounded box with dark text, 18 stage pixels high, kept 4 pixels
-// inside the stage.
-void label(QPainter& p, const Mapper& m, const QString& text, QPointF anchor, bool above,
-           const QColor& fill = kSelectionColour) {
-    QFont font;
-    font.setPixelSize(std::max(1, int(std::round(11 * m.dpr))));
-    font.setWeight(QFont::Medium);
-    QFontMetricsF fm(font);
-    double h = 18 * m.dpr, pad = 5 * m.dpr, w = fm.horizontalAdvance(text) + 2 * pad;
-    double x = anchor.x() - w / 2, y = above ? anchor.y() - h : anchor.y();
-    double edge = 4 * m.dpr;
-    x = std::clamp(x, edge, std::max(edge, m.width - w - edge));
-    y = std::clamp(y, edge, std::max(edge, m.height - h - edge));
-    QRectF r(std::round(x), std::round(y), std::round(w), std::round(h));
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(r, 4 * m.dpr, 4 * m.dpr);
-    p.setFont(font);
-    p.setPen(kLabelText);
-    p.drawText(r, Qt::AlignCenter, text);
-}
-
 void sizeLabel(QPainter& p, const Mapper& m, const Frame& f) {
     QString text =
         QStringLiteral("%1 × %2").arg(std::round(f.box.width)).arg(std::round(f.box.height));
@@ -150,15 +97,6 @@ void sizeLabel(QPainter& p, const Mapper& m, const Frame& f) {
     double gap = 6 * m.dpr, h = 18 * m.dpr;
     bool above = bottom + gap + h > m.height - 4 * m.dpr;
     label(p, m, text, {cx, above ? top - gap : bottom + gap}, above);
-}
-
-void line(QPainter& p, const Mapper& m, QPointF a, QPointF b, const QColor& c) {
-    p.setPen(pen(c, m));
-    bool straight = a.x() == b.x() || a.y() == b.y();
-    p.setRenderHint(QPainter::Antialiasing, !straight);
-    if (a.x() == b.x()) a.rx() = b.rx() = m.crisp(a.x());
-    if (a.y() == b.y()) a.ry() = b.ry() = m.crisp(a.y());
-    p.drawLine(a, b);
 }
 
 void snapMark(QPainter& p, const Mapper& m, const viewport::SnapMark& k) {
@@ -274,7 +212,10 @@ void paintSelectionOverlay(QImage& stage, const RenderOptions& frame, const Sele
             line(p, m, {0, m.devY(g.pos)}, {double(m.width), m.devY(g.pos)}, kGuideColour);
     }
     outlines(p, m, o.outlines);
-    if (o.common) {
+    paintRegionMarks(p, m, o);
+    if (o.crop) {
+        paintCropMarks(p, m, *o.crop);
+    } else if (o.common) {
         Frame f{*o.common, 0};
         outline(p, m, f, kSelectionColour, true);
         handles(p, m, f);
@@ -292,7 +233,7 @@ void paintSelectionOverlay(QImage& stage, const RenderOptions& frame, const Sele
         if (o.cornerRadius)
             for (int c = 0; c < 4; ++c)
                 dot(p, m, m.dev(viewport::cornerDot(f, c, *o.cornerRadius)), 4);
-        handles(p, m, f);
+        if (o.handles) handles(p, m, f);
         if (o.sizeLabel) sizeLabel(p, m, f);
     }
     if (o.hover) outline(p, m, *o.hover, kSelectionColour);
@@ -307,6 +248,7 @@ void paintSelectionOverlay(QImage& stage, const RenderOptions& frame, const Sele
     }
     for (const viewport::SnapMark& k : o.marks)
         snapMark(p, m, k);
+    if (o.gradient) paintGradientMarks(p, m, *o.gradient);
     for (const viewport::Measure& k : o.measures) {
         QPointF a = m.dev({k.x1, k.y1}), b = m.dev({k.x2, k.y2});
         line(p, m, a, b, kMeasureColour);

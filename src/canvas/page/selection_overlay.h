@@ -8,13 +8,17 @@
 
 #include "canvas/render/render_options.h"
 #include "canvas/viewport/align.h"
+#include "canvas/viewport/camera.h"
 #include "canvas/viewport/guides.h"
+#include "canvas/viewport/regions.h"
 #include "canvas/viewport/snapping.h"
 #include "canvas/viewport/transform.h"
 
 #include <QColor>
 #include <QImage>
+#include <QRectF>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -39,9 +43,34 @@ struct SelectionOverlay {
     std::vector<viewport::Measure> measures;
     bool rulers = false;
     bool sizeLabel = true;
+    bool handles = true; // the single box's resize handles
     // The layout grid's cell size in document units when it is shown.
     std::optional<double> grid;
+
+    // Cropping: the whole image dimmed outside the crop frame, the frame with its thirds,
+    // corner and edge grips (page corners nw, ne, se, sw). Replaces the selection box.
+    struct Crop {
+        std::array<doc::Point, 4> image, frame;
+    };
+    std::optional<Crop> crop;
+    // A gradient being edited ("gradient-edit"): the line from start to end, the two
+    // handles and a dot per stop in its colour; `active` is the stop being dragged.
+    struct Gradient {
+        doc::Point start, end;
+        std::vector<doc::Point> stops;
+        std::vector<QColor> colours;
+        bool angular = false; // the stops sit on the circle about start through end
+        int active = -1;
+    };
+    std::optional<Gradient> gradient;
+    // Regions with their label tags, in paint order.
+    std::vector<viewport::RegionMark> regions;
 };
+
+// Where a region's label tag stands, in stage pixels: above the region's top-left corner,
+// 18 pixels high, as wide as its name in the label font plus padding.
+QRectF regionLabelRect(const viewport::RegionMark& region, const viewport::View& view);
+
 
 // Paints `overlay` over `stage` (device pixels) with the frame's camera and ratio.
 void paintSelectionOverlay(QImage& stage, const RenderOptions& frame,

@@ -4,6 +4,8 @@
 // and selection at the press) that Escape or a failed update restores. Plain C++.
 
 #include "camera.h"
+#include "crop.h"
+#include "gradient_edit.h"
 #include "page_tree.h"
 #include "selection.h"
 #include "snapping.h"
@@ -54,6 +56,18 @@ struct GestureRecord {
     std::string guideId;
     bool guideVertical = true, guideNew = false;
     double guideStartPos = 0;
+
+    // Crop: the grip and the frame at the press; `cropSession` when a Ctrl-resize of an
+    // image crops it directly (outside a crop session).
+    CropGrip cropGrip = CropGrip::None;
+    doc::Rect cropStart;
+    std::optional<CropSession> cropSession;
+
+    // Gradient: the target at the press and the part grabbed.
+    std::optional<GradientTarget> gradient;
+    GradientPart gradientPart = GradientPart::None;
+    int gradientStop = -1;    // the grabbed stop's index at the press
+    int gradientMovedTo = -1; // where it is in the sorted stops now
 
     std::vector<SnapMark> marks;
     bool snapped = false;
