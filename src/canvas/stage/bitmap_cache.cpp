@@ -78,6 +78,8 @@ QImage BitmapCache::get(const doc::Node& node) {
 QImage BitmapCache::get(const std::string& key, double nodeWidth, double nodeHeight) {
     if (key.empty()) return {};
     std::unique_lock lock(mutex_);
+    if (!live_.empty())
+        if (auto it = live_.find(key); it != live_.end()) return it->second;
     if (QImage* hit = bitmaps_.get(key)) return *hit;
     if (nodeWidth > 0 && nodeHeight > 0) sizes_.try_emplace(key, nodeWidth, nodeHeight);
     if (failed_.count(key)) {
@@ -86,6 +88,26 @@ QImage BitmapCache::get(const std::string& key, double nodeWidth, double nodeHei
     }
     if (loading_.insert(key).second) startLoad(key);
     return {};
+}
+
+void BitmapCache::setLiveBitmap(const std::string& key, QImage image) {
+    std::lock_guard lock(mutex_);
+    live_[key] = std::move(image);
+}
+
+void BitmapCache::clearLiveBitmap(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    live_.erase(key);
+}
+
+void BitmapCache::put(const std::string& key, QImage image) {
+    if (key.empty() || image.isNull()) return;
+    std::lock_guard lock(mutex_);
+    failed_.erase(key);
+    placeholders_.erase(key);
+    size_t bytes = calculateBitmapBytes(image);
+    dropMips({key});
+    dropMips(bitmaps_.put(key, std::move(image), bytes));
 }
 
 QImage BitmapCache::bitmapOf(const doc::Node& node) const {

@@ -86,6 +86,13 @@ class BitmapCache : public ImageSource {
     QImage imageFor(std::string_view idOrUrl) const override;
 
     void setPinnedKeys(std::unordered_set<std::string> keys);
+    // Pixels answered for `key` instead of its stored bitmap while they are being painted
+    // (a paint stroke's live buffer): no load starts for it. Clear to go back.
+    void setLiveBitmap(const std::string& key, QImage image);
+    void clearLiveBitmap(const std::string& key);
+    // Decoded pixels under `key` as if they had just loaded (an edit's result, shown before
+    // its bytes reach the store); a failed state of the key is forgotten.
+    void put(const std::string& key, QImage image);
     // Loads a failed key again; false when it had not failed.
     bool retry(const std::string& key);
     bool isFailed(const std::string& key) const;
@@ -116,6 +123,7 @@ class BitmapCache : public ImageSource {
     std::unordered_set<std::string> loading_, failed_;
     std::unordered_map<std::string, std::pair<double, double>> sizes_; // node size per key
     std::unordered_map<std::string, QImage> placeholders_;
+    std::unordered_map<std::string, QImage> live_;
     int loadsStarted_ = 0;
 };
 

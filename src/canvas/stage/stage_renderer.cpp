@@ -228,6 +228,17 @@ void StageRenderer::invalidateImage(const std::string& key) {
     otherChange();
 }
 
+void StageRenderer::invalidatePixels(const doc::Rect& rect) {
+    if (!doc_ || !(rect.width > 0) || !(rect.height > 0)) return;
+    tiles_.invalidate(rect);
+    ++generation_; // a tile being painted may have read the pixels before the change
+    // The snapshot shares the artwork: let it go now, or the next write into the artwork
+    // copies the whole stage.
+    snapshot_ = QImage();
+    pixelDirty_.push_back(rect);
+    requestRender();
+}
+
 void StageRenderer::dropTiles() {
     tiles_.clear();
     ++generation_; // results of tiles being painted are stale too
@@ -291,6 +302,18 @@ void StageRenderer::paintFull(StageFrame& frame) {
     }
 }
 
+// The checkerboard's cells start at the stage origin: a repainted rectangle starts on a cell
+// boundary. False when the cells do not fall on whole device pixels.
+bool StageRenderer::inCheckerboardPhase(IntRect& rect) const {
+    if (!checkerboard_) return true;
+    double period = 16 * dpr_;
+    if (std::abs(period - std::round(period)) > 1e-9) return false;
+    int p = int(std::round(period));
+    int x0 = rect.x / p * p, y0 = rect.y / p * p;
+    rect = IntRect{x0, y0, rect.right() - x0, rect.bottom() - y0};
+    return true;
+}
+
 bool StageRenderer::paintPartial(StageFrame& frame) {
     if (otherChanged_ || dirty_.empty()) return false;
     if (last_.kind == FrameKind::None || last_.kind == FrameKind::Tiles) return false;
@@ -301,19 +324,34 @@ bool StageRenderer::paintPartial(StageFrame& frame) {
     QSize dev = deviceSize();
     if (artwork_.size() != dev) return false;
     std::optional<IntRect> rect = dirtyDeviceRect(dirty_, viewport_, dpr_, dev);
-    if (rect && checkerboard_) {
-        // The checkerboard's cells start at the stage origin: keep the rectangle in phase.
-        double period = 16 * dpr_;
-        if (std::abs(period - std::round(period)) > 1e-9) return false;
-        int p = int(std::round(period));
-        int x0 = rect->x / p * p, y0 = rect->y / p * p;
-        rect = IntRect{x0, y0, rect->right() - x0, rect->bottom() - y0};
-    }
+    if (rect && !inCheckerboardPhase(*rect)) return false;
     if (rect && !partialRepaintPaysOff(*rect, dev)) return false;
     frame.kind = FrameKind::Partial;
     frame.repainted = rect;
     if (rect) paintRect(*rect, artwork_);
     return true;
+}
+
+// Only pixels changed since the last frame: whatever the tool and chrome, the artwork
+// outside the rectangle is what the last frame painted.
+bool StageRenderer::paintPixels(StageFrame& frame) {
+    if (pixelDirty_.empty() || otherChanged_ || documentChanged_) return false;
+    if (last_.kind == FrameKind::None || last_.kind == FrameKind::Tiles) return false;
+    QSize dev = deviceSize();
+    if (artwork_.size() != dev) return false;
+    std::optional<IntRect> rect = dirtyDeviceRect(pixelDirty_, viewport_, dpr_, dev);
+    if (rect && !inCheckerboardPhase(*rect)) return false;
+    if (rect && !partialRepaintPaysOff(*rect, dev)) return false;
+    frame.kind = FrameKind::Partial;
+    frame.repainted = rect;
+    if (rect) paintRect(*rect, artwork_);
+    return true;
+}
+
+// A preview edit and changed pixels in one frame: the edit's rectangles and the pixels'.
+bool StageRenderer::paintPartialWithPixels(StageFrame& frame) {
+    if (!dirty_.empty()) dirty_.insert(dirty_.end(), pixelDirty_.begin(), pixelDirty_.end());
+    return paintPartial(frame);
 }
 
 void StageRenderer::paintLayer(QImage& into, std::vector<doc::NodePtr> nodes, bool background,
@@ -522,7 +560,7 @@ void StageRenderer::paintFrame(bool readback) {
         artwork_.fill(0);
     } else if (cameraMoving_) {
         paintTiles(frame);
-    } else if (!paintPartial(frame) && !paintSplit(frame)) {
+    } else if (!paintPixels(frame) && !paintPartialWithPixels(frame) && !paintSplit(frame)) {
         if (!documentChanged_ && !snapshot_.isNull() && snapshotKey_ == snapshotKey() &&
             snapshot_.size() == dev) {
             artwork_ = snapshot_;
@@ -541,6 +579,7 @@ void StageRenderer::paintFrame(bool readback) {
     otherChanged_ = false;
     documentChanged_ = false;
     dirty_.clear();
+    pixelDirty_.clear();
     last_ = frame;
     auto listeners = listeners_;
     for (auto& [id, entry] : listeners)

@@ -113,6 +113,11 @@ class StageRenderer {
     // under nodes that show it (`imageId`, `src`, `maskId` or an image fill's `imageId`).
     void invalidateImage(const std::string& key);
 
+    // Pixels of an image changed inside `rect` (page units) while the document stayed the
+    // same (a paint stroke's live buffer): the tiles and snapshot there drop, and the next
+    // frame repaints only that rectangle over the last one when nothing else changed.
+    void invalidatePixels(const doc::Rect& rect);
+
     // Schedules one frame unless one is pending.
     void requestRender();
     bool framePending() const { return pending_; }
@@ -152,6 +157,9 @@ class StageRenderer {
     RenderRecords records_;
     void paintFull(StageFrame& frame);
     bool paintPartial(StageFrame& frame);
+    bool paintPixels(StageFrame& frame);
+    bool paintPartialWithPixels(StageFrame& frame);
+    bool inCheckerboardPhase(IntRect& rect) const;
     bool paintSplit(StageFrame& frame);
     // Paints `nodes` of the current page (a page of plain rectangles) over device `rect`.
     void paintLayer(QImage& into, std::vector<doc::NodePtr> nodes, bool background,
@@ -190,6 +198,7 @@ class StageRenderer {
     bool otherChanged_ = true;
     bool documentChanged_ = true;
     std::vector<doc::Rect> dirty_;
+    std::vector<doc::Rect> pixelDirty_; // from invalidatePixels
     // The current document came from a preview edit; the one node it changed, if one.
     bool previewEdit_ = false;
     std::string changedId_;

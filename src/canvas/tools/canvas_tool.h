@@ -32,6 +32,10 @@ namespace zuv::doc::store {
 class ProjectStore;
 }
 
+namespace zuv::canvas {
+class BitmapCache;
+}
+
 namespace zuv::canvas::tools {
 
 // One pointer sample as a tool sees it.
@@ -85,6 +89,13 @@ class ToolHost {
     virtual void overlayChanged() = 0;
     // Switches the active tool ("select" after a finished shape).
     virtual void setTool(const std::string& toolId) = 0;
+
+    // The decoded bitmaps image nodes draw from; a paint stroke shows its live pixels
+    // through it. Null when the canvas has none (then nothing can be painted).
+    virtual BitmapCache* bitmaps() { return nullptr; }
+    // Pixels of an image changed inside `rect` (page units) while the document did not:
+    // repaint only there.
+    virtual void pixelsChanged(const doc::Rect& rect) { (void)rect; }
 };
 
 class CanvasTool {

@@ -1,0 +1,106 @@
+#pragma once
+// One brush stroke on a paint layer, from press to release: the editor's beginPaintStroke,
+// paintStrokeTo, finishPaintStroke (and cancel). The stroke holds its target layer and dab
+// state until it finishes.
+//
+// While it runs, dabs go into the layer's own pixel buffer (PaintPixels), the canvas shows
+// that buffer in place of the layer's bitmap (BitmapCache::setLiveBitmap) and only the
+// rectangle the dabs touched is repainted (ToolHost::pixelsChanged). The document changes
+// only when a new layer appears or grows. Finishing puts the pixels in the bitmap cache
+// under a fresh image id, points the layer at it in one "editor.paint.change" entry and
+// queues the PNG for the image store (paint_writes.h); undo goes back to the old id, whose
+// bitmap was never written to.
+//
+// Points are page units; pressure 0 … 1 (NaN or missing: 0.5). UI thread.
+
+#include "dab.h"
+#include "paint_pixels.h"
+#include "stroke_path.h"
+
+#include "canvas/tools/canvas_tool.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zuv::canvas::brush {
+
+inline constexpr const char* kPaintHistoryName = "editor.paint.change";
+inline constexpr const char* kAddLayerHistoryName = "editor.layer.add";
+// How far a layer grows past the dab that made it grow, so that it grows seldom.
+inline constexpr double kGrowMargin = 128;
+
+// The stroke's parameters, read once from the tool settings at the press.
+struct StrokeSettings {
+    double width = 12, hardness = 0.6, opacity = 1, flow = 1, smoothing = 0;
+    double roundness = 1, angle = 0;
+    BlendMode mode = BlendMode::SourceOver;
+    uint32_t colour = 0xffd4d4d4; // premultiplied, opaque
+    bool pressureSize = false, pressureOpacity = false;
+    bool erase = false;
+};
+// `tablet`: a pen device drives the stroke, so pressure sets the size.
+StrokeSettings strokeSettings(const tools::ToolSettings& settings, bool erase, bool tablet);
+// The dab diameter for a pressure: width x f(pressure) when pressure sets the size (f rises
+// linearly from 0 to 1), at least 1.
+double dabDiameter(const StrokeSettings& s, double pressure);
+
+class PaintStroke {
+  public:
+    PaintStroke();
+    ~PaintStroke();
+
+    // Picks the target (explicit node id, else the rules of paint_target.h; the eraser: the
+    // selected image, else the image under the first point) and opens the drawing. False,
+    // and nothing happens, without a usable target or when the host cannot draw.
+    bool begin(tools::ToolHost& host, const std::optional<std::string>& target,
+               const StrokeSettings& settings);
+    // The next pointer sample. The first makes the first dab (and a new layer, if one is due).
+    void to(tools::ToolHost& host, doc::Point point, double pressure);
+    // A straight piece from `from` to `point` (Shift-press from the last brush point).
+    void straight(tools::ToolHost& host, doc::Point from, doc::Point point, double pressure);
+    // Lays the last piece, commits "editor.paint.change" and queues the write. False when
+    // nothing was painted (the drawing is cancelled: no entry).
+    bool finish(tools::ToolHost& host);
+    // Drops the stroke: the layer shows what it showed before, no entry.
+    void cancel(tools::ToolHost& host);
+
+    bool active() const { return active_; }
+    // The last point the stroke used (smoothed); nothing before the first point.
+    std::optional<doc::Point> lastPoint() const;
+    // The painted layer's node id and the image id its pixels go under (after finish: the
+    // committed ones).
+    const std::string& layerId() const { return layerId_; }
+    const std::string& imageId() const { return newImageId_; }
+    const PaintPixels* pixels() const { return pixels_.get(); }
+    int dabCount() const { return dabs_; }
+
+  private:
+    struct Mapping; // page <-> layer pixels
+    bool openLayer(tools::ToolHost& host, const doc::Node& node);
+    bool createLayer(tools::ToolHost& host, const doc::Rect& firstDab);
+    void lay(tools::ToolHost& host, const std::vector<StrokeSample>& dabs);
+    bool growFor(tools::ToolHost& host, const doc::Rect& dab);
+    doc::Rect pageRectOf(const PixelRect& r) const;
+    doc::Rect dabPageBounds(const StrokeSample& s) const;
+    void showLive(tools::ToolHost& host);
+    void reset();
+
+    bool active_ = false;
+    StrokeSettings settings_;
+    std::optional<StrokePath> path_;
+    std::unique_ptr<Mapping> map_;
+    std::unique_ptr<PaintPixels> pixels_;
+    std::string layerId_, liveKey_, oldImageId_, newImageId_;
+    bool newLayer_ = false;   // made by this stroke (on its first dab)
+    bool pendingNew_ = false; // a new layer is due on the first dab inside the page
+    bool eraserPending_ = false; // the eraser finds its image at the first point
+    bool grew_ = false;
+    bool canGrow_ = false;
+    PixelRect painted_;  // layer pixels the dabs touched
+    PixelRect original_; // the layer's own pixels before it grew (existing layers)
+    int dabs_ = 0;
+    double cachedRadius_ = -1, cachedAlpha_ = 1, cachedOpacity_ = -1;
+};
+
+} // namespace zuv::canvas::brush
