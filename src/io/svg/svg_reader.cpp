@@ -556,6 +556,7 @@ SvgReadResult Reader::run() {
     indexIds();
     readStyleSheets();
     out_ = &nodes_;
+    nodes_.reserve(std::min(tree_.elements.size(), o_.maxNodes));
     const SvgElement& root = tree_.at(tree_.root);
     auto vb = root.attribute("viewbox") ? parseViewBox(*root.attribute("viewbox")) : std::nullopt;
     auto dim = [&](const char* key) -> std::optional<double> {
@@ -594,6 +595,7 @@ SvgReadResult Reader::run() {
     finishGroups(0);
 
     SvgReadResult result;
+    result.nodes.reserve(nodes_.size());
     doc::Bounds span;
     for (Json& record : nodes_) {
         doc::NodePtr n = doc::Node::make(std::move(record));

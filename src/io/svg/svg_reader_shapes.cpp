@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 
 namespace zuv::io::svg::detail {
 
@@ -18,18 +20,35 @@ constexpr double kMaxCoordinate = 1e9;
 
 bool usable(double v) { return std::isfinite(v) && std::abs(v) <= kMaxCoordinate; }
 
-// Pen anchors relative to (ox, oy), handles as offsets from their anchor.
+// Appends without the key lookup of operator[]: the callers know their keys are new.
+void append(Json::object_t& o, const char* key, Json value) {
+    static_cast<std::vector<Json::object_t::value_type>&>(o).emplace_back(key, std::move(value));
+}
+
+Json handle(const std::optional<Matrix::P>& h, const Anchor& a) {
+    if (!h) return nullptr;
+    Json::array_t xy;
+    xy.reserve(2);
+    xy.emplace_back(h->x - a.x);
+    xy.emplace_back(h->y - a.y);
+    return xy;
+}
+
+// Pen anchors relative to (ox, oy), handles as offsets from their anchor. Thousands of these
+// make one file, so each record is built in place.
 Json anchorsToJson(const std::vector<Anchor>& anchors, double ox, double oy) {
-    Json out = Json::array();
-    out.get_ref<Json::array_t&>().reserve(anchors.size());
+    Json::array_t out;
+    out.reserve(anchors.size());
     for (const Anchor& a : anchors) {
         Json j = Json::object();
-        j["x"] = a.x - ox;
-        j["y"] = a.y - oy;
-        j["in"] = a.in ? Json::array({a.in->x - a.x, a.in->y - a.y}) : Json(nullptr);
-        j["out"] = a.out ? Json::array({a.out->x - a.x, a.out->y - a.y}) : Json(nullptr);
-        if (a.close) j["close"] = true;
-        if (a.moveTo) j["moveTo"] = true;
+        auto& o = j.get_ref<Json::object_t&>();
+        o.reserve(4 + a.close + a.moveTo);
+        append(o, "x", a.x - ox);
+        append(o, "y", a.y - oy);
+        append(o, "in", handle(a.in, a));
+        append(o, "out", handle(a.out, a));
+        if (a.close) append(o, "close", true);
+        if (a.moveTo) append(o, "moveTo", true);
         out.push_back(std::move(j));
     }
     return out;
@@ -190,27 +209,63 @@ bool Reader::push(Json record, const Context& ctx) {
 }
 
 // A pen path node from page-space anchors; its box covers the anchors, their curves and the
-// stroke.
-Json penRecord(const std::vector<Anchor>& anchors, const Json& paint) {
+// stroke. The record is the pen node's template with the paint over it, built in one pass:
+// this runs once per path of a file.
+Json penRecord(const std::vector<Anchor>& anchors, Json paint) {
     static const Json kTemplate = [] {
         Json t = doc::createPenNode(Json::array(), "transparent", 0)->json();
         t.erase("fillRule");
         return t;
+    }();
+    static const auto& kKeys = static_cast<const std::vector<Json::object_t::value_type>&>(
+        kTemplate.get_ref<const Json::object_t&>());
+    static const std::map<std::string, size_t, std::less<>> kAt = [] {
+        std::map<std::string, size_t, std::less<>> at;
+        for (size_t i = 0; i < kKeys.size(); ++i)
+            at.emplace(kKeys[i].first, i);
+        return at;
     }();
     doc::Rect box = anchorsBounds(anchors);
     double sw = paint["strokeWidth"].get<double>();
     double half = sw > 0 && std::isfinite(sw) ? sw / 2 : 0;
     double w = std::max(box.width, 1.0) + 2 * half, h = std::max(box.height, 1.0) + 2 * half;
     double ox = box.x - half, oy = box.y - half;
-    Json r = kTemplate;
-    r["id"] = doc::newId();
-    r["x"] = ox, r["y"] = oy, r["width"] = w, r["height"] = h;
-    r["baseWidth"] = w, r["baseHeight"] = h;
-    r["points"] = anchorsToJson(anchors, ox, oy);
-    for (auto& [k, v] : paint.items())
-        r[k] = v;
+
+    // Scratch reused between calls: one allocation per thread, not two per path.
+    thread_local std::vector<Json> values;
+    thread_local std::vector<char> set;
+    values.resize(kKeys.size());
+    set.assign(kKeys.size(), 0);
+    auto put = [&](const std::string& key, Json v, Json::object_t* extra) {
+        auto it = kAt.find(key);
+        if (it != kAt.end()) {
+            values[it->second] = std::move(v);
+            set[it->second] = true;
+        } else if (extra) {
+            append(*extra, key.c_str(), std::move(v));
+        }
+    };
+    Json extras = Json::object();
+    auto& extra = extras.get_ref<Json::object_t&>();
+    put("id", doc::newId(), &extra);
+    put("x", ox, &extra), put("y", oy, &extra), put("width", w, &extra), put("height", h, &extra);
+    put("baseWidth", w, &extra), put("baseHeight", h, &extra);
+    put("points", anchorsToJson(anchors, ox, oy), &extra);
+    for (auto& [k, v] : paint.get_ref<Json::object_t&>())
+        put(k, std::move(v), &extra);
+
+    Json r = Json::object();
+    auto& o = r.get_ref<Json::object_t&>();
+    o.reserve(kKeys.size() + extra.size() + 1);
+    bool fillRule = false;
+    for (size_t i = 0; i < kKeys.size(); ++i)
+        append(o, kKeys[i].first.c_str(), set[i] ? std::move(values[i]) : kKeys[i].second);
+    for (auto& [k, v] : extra) {
+        fillRule = fillRule || k == "fillRule";
+        append(o, k.c_str(), std::move(v));
+    }
     // SVG fills by the non-zero rule unless told otherwise.
-    if (!r.contains("fillRule")) r["fillRule"] = "nonzero";
+    if (!fillRule) append(o, "fillRule", "nonzero");
     return r;
 }
 
@@ -243,7 +298,7 @@ void Reader::pathShape(std::vector<Anchor> anchors, const Context& ctx, bool clo
             fp["strokeWidth"] = 0;
             fp.erase("strokeOpacity");
             fp.erase("strokeDash");
-            Json r = penRecord(closed, fp);
+            Json r = penRecord(closed, std::move(fp));
             if (!name.empty()) r["name"] = name;
             push(std::move(r), ctx);
             paint["fill"] = "transparent";
@@ -252,7 +307,7 @@ void Reader::pathShape(std::vector<Anchor> anchors, const Context& ctx, bool clo
             anchors = std::move(closed);
         }
     }
-    Json r = penRecord(anchors, paint);
+    Json r = penRecord(anchors, std::move(paint));
     if (isLine) r["line"] = true;
     if (!name.empty()) r["name"] = name;
     push(std::move(r), ctx);

@@ -1,6 +1,7 @@
 #include "svg_values.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -128,12 +129,16 @@ std::optional<double> parseNumber(std::string_view t, std::string_view* rest) {
             i = j;
         }
     }
-    // strtod needs a terminated buffer; numbers are short, so copy at most 64 characters.
-    char buf[72];
-    size_t n = std::min<size_t>(i - start, 64);
-    std::copy_n(t.data() + start, n, buf);
-    buf[n] = 0;
-    double v = std::strtod(buf, nullptr);
+    // from_chars: no locale (strtod would read "1.5" as 1 where the decimal mark is a
+    // comma), no terminated copy. It takes no leading '+'.
+    const char* first = t.data() + start;
+    if (*first == '+') ++first;
+    double v = 0;
+    if (std::from_chars(first, t.data() + i, v).ec == std::errc::result_out_of_range) {
+        // As strtod: an underflow is zero, an overflow infinite (and refused below).
+        std::string_view text(first, size_t(t.data() + i - first));
+        v = text.find("e-") != text.npos || text.find("E-") != text.npos ? 0 : HUGE_VAL;
+    }
     if (rest) *rest = t.substr(i);
     if (!std::isfinite(v)) return std::nullopt;
     return v;
