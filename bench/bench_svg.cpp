@@ -68,6 +68,27 @@ void BM_ScanSvg(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(svg.size()));
 }
 
+// The floor the document model sets: the reader's 50 000 node records copied and made into
+// nodes, then freed, with no SVG work at all. Reading can be no faster than this.
+void BM_NodeRecordsFloor(benchmark::State& state) {
+    static const std::vector<doc::Json> records = [] {
+        std::vector<doc::Json> out;
+        auto r = io::svg::parseSvgStringToNodes(tenMegabyteSvg());
+        for (const doc::NodePtr& n : r->nodes)
+            out.push_back(n->json());
+        return out;
+    }();
+    for (auto _ : state) {
+        std::vector<doc::NodePtr> nodes;
+        nodes.reserve(records.size());
+        for (const doc::Json& j : records)
+            nodes.push_back(doc::Node::make(j));
+        benchmark::DoNotOptimize(nodes.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tenMegabyteSvg().size()));
+    state.counters["nodes"] = double(records.size());
+}
+
 void BM_QSvgRendererLoad(benchmark::State& state) {
     const std::string& svg = tenMegabyteSvg();
     QByteArray bytes(svg.data(), qsizetype(svg.size()));
@@ -131,6 +152,7 @@ void BM_WritePage(benchmark::State& state) {
 
 BENCHMARK(BM_ReadSvg)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ScanSvg)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_NodeRecordsFloor)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_QSvgRendererLoad)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_WritePage)->Unit(benchmark::kMillisecond)->MinTime(2);
 
