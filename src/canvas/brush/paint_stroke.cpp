@@ -86,6 +86,23 @@ double dabDiameter(const StrokeSettings& s, double pressure) {
     return std::max(1.0, s.pressureSize ? s.width * p : s.width);
 }
 
+std::optional<std::string> createEmptyPaintLayer(tools::ToolHost& host, const std::string& name) {
+    doc::DocumentPtr doc = host.document();
+    if (!doc || !host.bitmaps()) return std::nullopt;
+    std::string imageId = doc::newImageId("paint-");
+    std::optional<NewPaintLayer> made = addEmptyPaintLayer(*doc, imageId, name);
+    if (!made) return std::nullopt;
+    PixelSize size = paintPixelSize(made->node->box(), PaintPixels::kMaxSide);
+    QImage pixels(size.width, size.height, QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull()) return std::nullopt;
+    pixels.fill(0);
+    host.bitmaps()->put(imageId, pixels);
+    std::string id = made->node->id();
+    if (!host.commitDocument(std::move(made->doc), kAddLayerHistoryName, {id})) return std::nullopt;
+    paintWrites().write(imageId, pixels);
+    return id;
+}
+
 PaintStroke::PaintStroke() = default;
 PaintStroke::~PaintStroke() = default;
 

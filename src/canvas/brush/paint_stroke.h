@@ -45,6 +45,13 @@ StrokeSettings strokeSettings(const tools::ToolSettings& settings, bool erase, b
 // linearly from 0 to 1), at least 1.
 double dabDiameter(const StrokeSettings& s, double pressure);
 
+// createEmptyPaintLayer: a transparent page-sized layer named `name` (empty: "Layer") on top
+// of the page, selected, in one "editor.layer.add" entry; its pixels are in the bitmap cache
+// at once and queued for the image store. Answers the node id; nothing when the page has no
+// size or the host cannot take the change.
+std::optional<std::string> createEmptyPaintLayer(tools::ToolHost& host,
+                                                 const std::string& name = {});
+
 class PaintStroke {
   public:
     PaintStroke();
