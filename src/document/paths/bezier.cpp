@@ -41,9 +41,10 @@ Nearest nearestOnCubic(const Cubic& c, Point p) {
         double d = dist2(t);
         if (d < bestD) best = t, bestD = d;
     }
-    // Newton on f(t) = (B(t) - p) . B'(t), whose root is the nearest point.
+    // Newton on f(t) = (B(t) - p) . B'(t), whose root is the nearest point; a step that
+    // overshoots is halved (near an end with a handle on its anchor B' vanishes).
     double t = best;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 16; ++i) {
         Point b = c.at(t) - p;
         Point d1 = c.tangent(t);
         double u = 1 - t;
@@ -51,12 +52,13 @@ Nearest nearestOnCubic(const Cubic& c, Point p) {
         double f = b.x * d1.x + b.y * d1.y;
         double df = d1.x * d1.x + d1.y * d1.y + b.x * d2.x + b.y * d2.y;
         if (std::abs(df) < 1e-12) break;
-        double next = std::clamp(t - f / df, 0.0, 1.0);
-        if (dist2(next) > dist2(t)) break;
-        if (std::abs(next - t) < 1e-12) {
-            t = next;
-            break;
+        double step = f / df, here = dist2(t), next = t;
+        bool better = false;
+        for (int k = 0; k < 12 && !better; ++k, step /= 2) {
+            next = std::clamp(t - step, 0.0, 1.0);
+            better = dist2(next) <= here;
         }
+        if (!better || std::abs(next - t) < 1e-14) break;
         t = next;
     }
     if (dist2(t) > bestD) t = best;

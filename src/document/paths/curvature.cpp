@@ -43,12 +43,14 @@ bool FreeformSampler::add(Point p) {
 }
 
 PenAnchors FreeformSampler::finish(Point p, double tension) {
-    // The release point counts when it is clear of the last anchor; a step of 6 is kept
-    // as the spacing so that a stroke of length L has at most L / 6 + 1 anchors.
-    if (!anchors_.empty() && std::isfinite(p.x) && std::isfinite(p.y) &&
-        distance(anchors_.back().p, p) >= 0.5 &&
-        (anchors_.size() < 2 || distance(anchors_.back().p, p) >= kFreeformStep / 2))
-        anchors_.push_back(anchorAt(p));
+    // The stroke ends at the release point: a new anchor when it is clear of the last
+    // one, else the last one moves there, so that the spacing stays about 6 and a stroke
+    // of length L keeps at most L / 6 + 1 anchors.
+    if (!anchors_.empty() && std::isfinite(p.x) && std::isfinite(p.y)) {
+        double d = distance(anchors_.back().p, p);
+        if (anchors_.size() >= 2 && d < kFreeformStep / 2) anchors_.back().p = p;
+        else if (d >= 0.5) anchors_.push_back(anchorAt(p));
+    }
     PenAnchors out = std::move(anchors_);
     anchors_.clear();
     applyCurvatureHandles(out, tension);

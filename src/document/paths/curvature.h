@@ -20,8 +20,9 @@ void applyCurvatureHandles(PenAnchors& a, double tension,
                            const std::vector<bool>* corner = nullptr);
 
 // The freeform pen: an anchor at the first point, then one whenever the pointer is at
-// least kFreeformStep units from the last anchor. finish() adds the release point when it
-// lies beyond the last anchor and applies the curvature handles.
+// least kFreeformStep units from the last anchor. finish() ends the stroke at the release
+// point (a new anchor, or the last one moved there when it is nearer than half a step)
+// and applies the curvature handles.
 class FreeformSampler {
   public:
     static constexpr double kFreeformStep = 6;
