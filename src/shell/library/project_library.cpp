@@ -2,6 +2,8 @@
 
 #include "io/svg/svg_import.h"
 
+#include "canvas/brush/paint_writes.h"
+
 #include "document/file/build.h"
 #include "document/file/container.h"
 #include "document/file/file_types.h"
@@ -64,6 +66,8 @@ ProjectLibrary::ProjectLibrary(doc::store::ProjectStore& store, LibraryOptions o
     : QObject(parent), store_(store), options_(std::move(options)) {
     LocalStorage& storage = *options_.storage;
     imageLibrary_ = openImageLibrary(storage, options_.orphanSweepAge);
+    // Finished brush strokes are written to this profile's image store.
+    canvas::brush::paintWrites().setStore(imageLibrary_.images.get());
     crashDrafts_ = std::make_unique<CrashDraftStore>(storage);
     draftCopies_ = std::make_unique<DraftCopyStore>(storage);
     recents_ = std::make_unique<RecentFiles>(storage, draftCopies_.get());
@@ -79,6 +83,8 @@ ProjectLibrary::ProjectLibrary(doc::store::ProjectStore& store, LibraryOptions o
 
 ProjectLibrary::~ProjectLibrary() {
     worker_.reset(); // running flows finish; their deliveries die with this object
+    if (canvas::brush::paintWrites().store() == imageLibrary_.images.get())
+        canvas::brush::paintWrites().setStore(nullptr); // after the queued strokes are in
     autosave_->dispose();
     unsavedDrafts_->dispose();
 }
@@ -454,6 +460,8 @@ void ProjectLibrary::writeProject(const std::string& documentId, const std::stri
     worker_->post([=, this] {
         FlowResult r;
         std::string cover;
+        // Paint strokes still being written would be missing from the file.
+        canvas::brush::flushPaints();
         if (const doc::PageRecord* page = [&]() -> const doc::PageRecord* {
                 for (const auto& p : proj->pages)
                     if (p.id == proj->editingNodeId) return &p;
