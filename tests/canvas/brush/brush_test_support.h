@@ -154,7 +154,7 @@ inline std::string addPaintLayer(FakeToolHost& host, const doc::Rect& box, uint3
 }
 
 // Runs the event loop until `done` or ten seconds passed.
-inline bool pumpUntil(const std::function<bool()>& done) {
+inline bool waitFor(const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
     while (!done()) {

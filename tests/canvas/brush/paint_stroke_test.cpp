@@ -319,7 +319,7 @@ TEST(PaintStroke, TheFinishedPixelsRoundTripThroughTheImageStore) {
     EXPECT_LE(worst, 1);
     // A canvas that opens the page later loads the same pixels from the store.
     FakeToolHost later(*host.document(), store.get());
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
         return !later.bitmaps()->get(*later.node(layer->id())).isNull();
     }));
     EXPECT_EQ(later.pixelsOf(layer->id()).convertToFormat(QImage::Format_ARGB32), stored);
