@@ -137,24 +137,14 @@ uint32_t FillPaint::solidPixel(double alpha) const {
 
 std::vector<StrokePaint> readStrokePaints(const doc::Node& node, bool closed) {
     std::vector<StrokePaint> out;
-    const doc::Json* list = node.get("strokes");
-    const bool hasList = list && list->is_array() && !list->empty();
-    // Most nodes have no stroke: skip reading a style that would be dropped below.
-    if (!hasList && (node.flag("strokeHidden") || dp::isNoPaint(node.string("stroke"))))
-        return out;
-    dp::StrokeStyle base = dp::readStrokeStyle(node.json(), closed);
     // Shapes other than paths stroke inside unless told otherwise.
-    if (closed && !node.has("strokeAlign") && node.kind() != doc::NodeKind::Path)
-        base.align = "inside";
-    struct RawStroke {
-        dp::StrokeStyle style;
-        std::string paint;
-        double opacity = 1;
-    };
+    std::vector<dp::StrokeLayer> layers =
+        dp::readStrokeLayers(node.json(), closed, node.kind() != doc::NodeKind::Path);
+    if (layers.empty()) return out;
     const ImageFit fit = nodeImageFit(node, "fill");
-    auto finish = [&](RawStroke s) {
+    for (dp::StrokeLayer& s : layers) {
         s.style.width = clampFinite(s.style.width, 0, kMaxStrokeWidthDoc, 0);
-        if (!(s.style.width > 0) || dp::isNoPaint(s.paint)) return;
+        if (!(s.style.width > 0) || dp::isNoPaint(s.paint)) continue;
         s.style.dashPattern = dp::buildDashPattern(node.get("strokeDash"), s.style.width);
         double period = 0;
         for (double d : s.style.dashPattern)
@@ -167,25 +157,7 @@ std::vector<StrokePaint> readStrokePaints(const doc::Node& node, bool closed) {
         p.opacity = s.opacity;
         p.align = alignOf(s.style.align);
         out.push_back(std::move(p));
-    };
-    if (hasList) {
-        for (const doc::Json& e : *list) {
-            if (!e.is_object()) continue;
-            const doc::Json* vis = doc::field(e, "visible");
-            if (vis && vis->is_boolean() && !vis->get<bool>()) continue;
-            RawStroke s{base, "", 1};
-            if (const std::string* p = doc::stringField(e, "stroke")) s.paint = *p;
-            if (auto w = doc::finiteNumber(e, "strokeWidth")) s.style.width = *w;
-            s.opacity = clampFinite(doc::finiteNumber(e, "strokeOpacity").value_or(1), 0, 1, 1);
-            if (const std::string* a = doc::stringField(e, "strokeAlign"); a && closed)
-                s.style.align = *a;
-            finish(std::move(s));
-        }
-        return out;
     }
-    if (node.flag("strokeHidden")) return out;
-    RawStroke s{base, node.string("stroke"), clampFinite(node.number("strokeOpacity", 1), 0, 1, 1)};
-    finish(std::move(s));
     return out;
 }
 

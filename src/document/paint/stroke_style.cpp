@@ -1,5 +1,7 @@
 #include "stroke_style.h"
 
+#include "colour.h"
+
 #include "css_text.h"
 
 #include <algorithm>
@@ -77,6 +79,37 @@ double strokeWidthScale(std::string_view profile, double t) {
     if (profile == "taperOut") return taperCurve(1 - t);
     if (profile == "taperBoth") return taperCurve(std::sin(3.14159265358979323846 * t));
     return 1;
+}
+
+std::vector<StrokeLayer> readStrokeLayers(const Json& node, bool closedShape, bool defaultInside) {
+    std::vector<StrokeLayer> out;
+    const Json* list = field(node, "strokes");
+    const bool hasList = list && list->is_array() && !list->empty();
+    const std::string* own = stringField(node, "stroke");
+    // Most nodes have no stroke: skip reading a style that would be dropped anyway.
+    if (!hasList && (isTrue(node, "strokeHidden") || !own || isNoPaint(*own))) return out;
+    StrokeStyle base = readStrokeStyle(node, closedShape);
+    if (closedShape && defaultInside && !field(node, "strokeAlign")) base.align = "inside";
+    auto opacityOf = [](const Json& object) {
+        double o = finiteNumber(object, "strokeOpacity").value_or(1);
+        return o < 0 ? 0.0 : o > 1 ? 1.0 : o;
+    };
+    if (!hasList) {
+        out.push_back({base, *own, opacityOf(node)});
+        return out;
+    }
+    for (const Json& e : *list) {
+        if (!e.is_object()) continue;
+        const Json* vis = field(e, "visible");
+        if (vis && vis->is_boolean() && !vis->get<bool>()) continue;
+        StrokeLayer s{base, "", opacityOf(e)};
+        if (const std::string* p = stringField(e, "stroke")) s.paint = *p;
+        if (auto w = finiteNumber(e, "strokeWidth")) s.style.width = *w;
+        if (const std::string* a = stringField(e, "strokeAlign"); a && closedShape)
+            s.style.align = *a;
+        out.push_back(std::move(s));
+    }
+    return out;
 }
 
 } // namespace zuv::doc::paint

@@ -25,6 +25,21 @@ struct StrokeStyle {
 // strokes on the centre line.
 StrokeStyle readStrokeStyle(const Json& node, bool closedShape);
 
+// One stroke a node draws: the style, the paint text and its opacity (0 … 1).
+struct StrokeLayer {
+    StrokeStyle style;
+    std::string paint;
+    double opacity = 1;
+};
+
+// The strokes of a node, bottom first: the visible entries of a non-empty `strokes` list
+// (each may set `stroke`, `strokeWidth`, `strokeOpacity`, and on closed shapes
+// `strokeAlign`, over the node's own style), else the node's `stroke` unless `strokeHidden`.
+// `closedShape` as for readStrokeStyle; `defaultInside` makes a node without `strokeAlign`
+// stroke inside (closed shapes other than paths). Layers without paint or width are kept:
+// callers drop them by their own limits. Width and dash are not clamped here.
+std::vector<StrokeLayer> readStrokeLayers(const Json& node, bool closedShape, bool defaultInside);
+
 // The dash pattern of a `strokeDash` value at width w (w <= 0 or non-finite counts as 1):
 // "dashed" [3w, 2w], "dotted" [0, 2w], a list keeps its finite non-negative numbers and
 // repeats an odd count once; solid, unknown values, an empty result and an all-zero list

@@ -1,6 +1,7 @@
 #pragma once
 // The writer's state, shared by its source files. Internal.
 
+#include "document/paint/stroke_style.h"
 #include "svg_writer.h"
 
 #include "canvas/render/path.h"
@@ -57,7 +58,11 @@ class Writer {
     void writeText(const doc::Node& n);
     Result<bool> writeImage(const doc::Node& n);
     std::string transformOf(const doc::Node& n) const;
-    std::string strokeAttributes(const doc::Node& n, double widthScale) const;
+    // The node's strokes that draw something, bottom first.
+    std::vector<doc::paint::StrokeLayer> strokesOf(const doc::Node& n) const;
+    std::string strokeAttributes(const doc::Node& n, const doc::paint::StrokeLayer& s,
+                                 double widthScale);
+    void writeStroke(const doc::Node& n, const doc::paint::StrokeLayer& s);
     void writeGeometry(const doc::Node& n, const std::string& attrs);
     std::string addDef(const std::string& key, const std::string& prefix,
                        const std::function<std::string(const std::string& id)>& make);

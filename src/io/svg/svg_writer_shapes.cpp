@@ -11,6 +11,7 @@
 #include "canvas/text/text_style.h"
 #include "document/geometry.h"
 #include "document/paint/fill_layers.h"
+#include "document/paint/colour.h"
 #include "document/paint/stroke_style.h"
 #include "document/queries.h"
 
@@ -48,26 +49,79 @@ std::string Writer::transformOf(const doc::Node& n) const {
            num(-cy) + ")\"";
 }
 
-std::string Writer::strokeAttributes(const doc::Node& n, double widthScale) const {
-    if (n.flag("strokeHidden")) return " stroke=\"none\"";
-    std::string colour = n.string("stroke");
-    dp::StrokeStyle s = dp::readStrokeStyle(n.json(), isClosedShape(n));
-    if (colour.empty() || colour == "transparent" || colour == "none" || !(s.width > 0))
-        return " stroke=\"none\"";
+std::vector<dp::StrokeLayer> Writer::strokesOf(const doc::Node& n) const {
+    // As the painter does: shapes other than paths stroke inside unless told otherwise.
+    std::vector<dp::StrokeLayer> layers = dp::readStrokeLayers(
+        n.json(), isClosedShape(n), n.kind() != doc::NodeKind::Path);
+    std::erase_if(layers, [](const dp::StrokeLayer& s) {
+        return !(s.style.width > 0) || !std::isfinite(s.style.width) || dp::isNoPaint(s.paint) ||
+               s.paint == "none";
+    });
+    for (dp::StrokeLayer& s : layers)
+        s.style.dashPattern = dp::buildDashPattern(n.get("strokeDash"), s.style.width);
+    return layers;
+}
+
+std::string Writer::strokeAttributes(const doc::Node&, const dp::StrokeLayer& s,
+                                     double widthScale) {
     double alpha = 1;
-    std::string paint = const_cast<Writer*>(this)->paintRef(colour, alpha);
-    std::string a = " stroke=\"" + paint + "\" stroke-width=\"" + num(s.width * widthScale) + "\"";
-    a += " stroke-linecap=\"" + s.cap + "\" stroke-linejoin=\"" + s.join + "\"";
-    if (s.join == "miter") a += " stroke-miterlimit=\"" + num(s.miterLimit) + "\"";
-    if (!s.dashPattern.empty()) {
+    std::string paint = paintRef(s.paint, alpha);
+    std::string a = " stroke=\"" + paint + "\" stroke-width=\"" + num(s.style.width * widthScale) +
+                    "\"";
+    a += " stroke-linecap=\"" + s.style.cap + "\" stroke-linejoin=\"" + s.style.join + "\"";
+    if (s.style.join == "miter") a += " stroke-miterlimit=\"" + num(s.style.miterLimit) + "\"";
+    if (!s.style.dashPattern.empty()) {
         std::string list;
-        for (double d : s.dashPattern)
+        for (double d : s.style.dashPattern)
             list += (list.empty() ? "" : " ") + num(d);
         a += " stroke-dasharray=\"" + list + "\"";
     }
-    double opacity = alpha * n.number("strokeOpacity", 1);
+    double opacity = alpha * s.opacity;
     if (opacity < 1) a += " stroke-opacity=\"" + num(opacity) + "\"";
     return a;
+}
+
+// One stroke drawn on its own (the node has several fills or strokes, or this one is not
+// centred or not uniform).
+void Writer::writeStroke(const doc::Node& n, const dp::StrokeLayer& s) {
+    if (s.style.widthProfile != "uniform") {
+        // A stroke that narrows along its length is written as its filled outline.
+        canvas::NodeOutline o = canvas::nodeOutline(n);
+        canvas::Path area = canvas::strokeArea(o.path, canvas::strokeGeometryOf(s.style), 1);
+        double alpha = 1;
+        std::string paint = paintRef(s.paint, alpha);
+        alpha *= s.opacity;
+        body_ += "<path d=\"" + pathData(area, canvas::nodeToPage(n)) + "\" fill=\"" + paint +
+                 "\"" + (alpha < 1 ? " fill-opacity=\"" + num(alpha) + "\"" : "") + "/>";
+        return;
+    }
+    if (s.style.align == "center" || !isClosedShape(n)) {
+        writeGeometry(n, " fill=\"none\"" + strokeAttributes(n, s, 1));
+        return;
+    }
+    // A centred stroke of twice the width, masked to the inside or the outside.
+    std::string id = "stroke-mask-" + std::to_string(++counters_["strokeMask"]);
+    std::string shape;
+    std::swap(shape, body_);
+    writeGeometry(n, s.style.align == "inside" ? " fill=\"#ffffff\"" : " fill=\"#000000\"");
+    std::swap(shape, body_);
+    doc::Rect b = doc::transformedBounds(n);
+    double grow = s.style.width * 2 + 2;
+    std::string def;
+    if (s.style.align == "inside") {
+        def = "<mask id=\"" + id + "\" mask-type=\"alpha\">" + shape + "</mask>";
+    } else {
+        def = "<mask id=\"" + id + "\" maskUnits=\"userSpaceOnUse\" x=\"" + num(b.x - grow) +
+              "\" y=\"" + num(b.y - grow) + "\" width=\"" + num(b.width + 2 * grow) +
+              "\" height=\"" + num(b.height + 2 * grow) + "\"><rect x=\"" + num(b.x - grow) +
+              "\" y=\"" + num(b.y - grow) + "\" width=\"" + num(b.width + 2 * grow) +
+              "\" height=\"" + num(b.height + 2 * grow) + "\" fill=\"#ffffff\"/>" + shape +
+              "</mask>";
+    }
+    defs_.push_back(def);
+    body_ += "<g mask=\"url(#" + id + ")\">";
+    writeGeometry(n, " fill=\"none\"" + strokeAttributes(n, s, 2));
+    body_ += "</g>";
 }
 
 void Writer::writeRect(const doc::Node& n, const std::string& attrs) {
@@ -121,15 +175,10 @@ Result<bool> Writer::writeShape(const doc::Node& n) {
     if (!n.flag("fillHidden") && isClosedShape(n))
         for (const dp::FillLayer& f : fills)
             if (f.visible && dp::classifyFill(f.fill) != dp::FillKind::None) visible.push_back(&f);
-    dp::StrokeStyle style = dp::readStrokeStyle(n.json(), isClosedShape(n));
-    // As the painter does: shapes other than paths stroke inside unless told otherwise.
-    if (isClosedShape(n) && !n.has("strokeAlign") && n.kind() != doc::NodeKind::Path)
-        style.align = "inside";
-    bool outsideOrInside = style.align != "center" && isClosedShape(n);
-    bool tapered = style.widthProfile != "uniform";
-    std::string stroke = strokeAttributes(n, outsideOrInside ? 2 : 1);
-    bool stroked = stroke != " stroke=\"none\"";
-    bool several = visible.size() > 1 || (outsideOrInside && stroked) || tapered;
+    const std::vector<dp::StrokeLayer> strokes = strokesOf(n);
+    const bool plainStroke = strokes.size() == 1 && strokes[0].style.widthProfile == "uniform" &&
+                             (strokes[0].style.align == "center" || !isClosedShape(n));
+    bool several = visible.size() > 1 || strokes.size() > 1 || (!strokes.empty() && !plainStroke);
     const bool wrap = several && (opacity < 1 || (!blend.empty() && blend != "source-over"));
     if (wrap) {
         body_ += "<g" + common + blendStyle(blend) + ">";
@@ -145,6 +194,8 @@ Result<bool> Writer::writeShape(const doc::Node& n) {
     };
     if (!several) {
         std::string a = visible.empty() ? " fill=\"none\"" : fillAttrs(*visible.front());
+        std::string stroke =
+            strokes.empty() ? " stroke=\"none\"" : strokeAttributes(n, strokes.front(), 1);
         writeGeometry(n, a + stroke + common + blendStyle(blend));
     } else {
         for (const dp::FillLayer* f : visible) {
@@ -153,42 +204,8 @@ Result<bool> Writer::writeShape(const doc::Node& n) {
             writeGeometry(n, fillAttrs(*f) + " stroke=\"none\"");
             if (blended) body_ += "</g>";
         }
-        if (tapered && stroked) {
-            // A stroke that narrows along its length is written as its filled outline.
-            canvas::NodeOutline o = canvas::nodeOutline(n);
-            canvas::Path area = canvas::strokeArea(o.path, canvas::strokeGeometryOf(style), 1);
-            double alpha = 1;
-            std::string paint = paintRef(n.string("stroke"), alpha);
-            alpha *= n.number("strokeOpacity", 1);
-            body_ += "<path d=\"" + pathData(area, canvas::nodeToPage(n)) + "\" fill=\"" + paint +
-                     "\"" + (alpha < 1 ? " fill-opacity=\"" + num(alpha) + "\"" : "") + "/>";
-        } else if (stroked && outsideOrInside) {
-            // A centred stroke of twice the width, masked to the inside or the outside.
-            std::string id = "stroke-mask-" + std::to_string(++counters_["strokeMask"]);
-            std::string shape;
-            std::swap(shape, body_);
-            writeGeometry(n, style.align == "inside" ? " fill=\"#ffffff\"" : " fill=\"#000000\"");
-            std::swap(shape, body_);
-            doc::Rect b = doc::transformedBounds(n);
-            double grow = style.width * 2 + 2;
-            std::string def;
-            if (style.align == "inside") {
-                def = "<mask id=\"" + id + "\" mask-type=\"alpha\">" + shape + "</mask>";
-            } else {
-                def = "<mask id=\"" + id + "\" maskUnits=\"userSpaceOnUse\" x=\"" + num(b.x - grow) +
-                      "\" y=\"" + num(b.y - grow) + "\" width=\"" + num(b.width + 2 * grow) +
-                      "\" height=\"" + num(b.height + 2 * grow) + "\"><rect x=\"" +
-                      num(b.x - grow) + "\" y=\"" + num(b.y - grow) + "\" width=\"" +
-                      num(b.width + 2 * grow) + "\" height=\"" + num(b.height + 2 * grow) +
-                      "\" fill=\"#ffffff\"/>" + shape + "</mask>";
-            }
-            defs_.push_back(def);
-            body_ += "<g mask=\"url(#" + id + ")\">";
-            writeGeometry(n, " fill=\"none\"" + stroke);
-            body_ += "</g>";
-        } else if (stroked) {
-            writeGeometry(n, " fill=\"none\"" + stroke);
-        }
+        for (const dp::StrokeLayer& s : strokes)
+            writeStroke(n, s);
     }
     if (wrap) body_ += "</g>";
     return true;

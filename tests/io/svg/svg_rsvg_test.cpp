@@ -98,7 +98,15 @@ Json shapesPage() {
                  {"strokeAlign", "outside"}, {"shear", 12}},
                 {{"id", "r4"}, {"kind", "rect"}, {"x", 220}, {"y", 110}, {"width", 80}, {"height", 70},
                  {"fill", "#8040d9"}, {"fillOpacity", 0.5}, {"stroke", "#000000"}, {"strokeWidth", 2},
-                 {"strokeDash", "dashed"}, {"strokeCap", "butt"}}})}};
+                 {"strokeDash", "dashed"}, {"strokeCap", "butt"}},
+                // Two strokes from a list: a wide inside band under a thin centred line.
+                {{"id", "e2"}, {"kind", "ellipse"}, {"x", 30}, {"y", 150}, {"width", 70},
+                 {"height", 40}, {"fill", "#f0f0f0"},
+                 {"strokes", Json::array({{{"stroke", "#ff9900"}, {"strokeWidth", 8}},
+                                          {{"stroke", "#202020"}, {"strokeWidth", 2},
+                                           {"strokeAlign", "center"}},
+                                          {{"stroke", "#00ff00"}, {"strokeWidth", 5},
+                                           {"visible", false}}})}}})}};
 }
 
 TEST(SvgRsvg, AnotherRendererDrawsWhatWeDraw) {

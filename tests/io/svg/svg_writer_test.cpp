@@ -163,6 +163,29 @@ TEST(SvgWriter, OutsideStrokeIsADoubledStrokeUnderALuminanceMask) {
     EXPECT_NE(svg.find("<g mask=\"url(#stroke-mask-1)\">"), std::string::npos);
 }
 
+// A `strokes` list draws each visible entry in order over the fills; without one, the node's
+// own stroke is the only one.
+TEST(SvgWriter, StrokeListsWriteEveryVisibleStrokeInOrder) {
+    Json strokes = Json::array({{{"stroke", "#ff9900"}, {"strokeWidth", 6}},
+                                {{"stroke", "#00ff00"}, {"strokeWidth", 5}, {"visible", false}},
+                                {{"stroke", "#202020"}, {"strokeWidth", 2}, {"strokeAlign", "center"},
+                                 {"strokeOpacity", 0.5}}});
+    std::string svg = write(pageOf(Json::array({rect("a", 20, 20, 40, 40,
+        {{"stroke", "#0000ff"}, {"strokeWidth", 9}, {"strokes", strokes}})})));
+    size_t orange = svg.find("stroke=\"#FF9900\""), dark = svg.find("stroke=\"#202020\"");
+    ASSERT_NE(orange, std::string::npos) << svg;
+    ASSERT_NE(dark, std::string::npos) << svg;
+    EXPECT_LT(orange, dark) << "drawn bottom first";
+    EXPECT_EQ(svg.find("#00FF00"), std::string::npos) << "a hidden entry is left out";
+    EXPECT_EQ(svg.find("#0000FF"), std::string::npos) << "the list replaces the node's stroke";
+    // The first, inside by default on a rectangle, is a doubled stroke under a mask.
+    EXPECT_NE(svg.find("stroke-width=\"12\""), std::string::npos) << svg;
+    EXPECT_EQ(count(svg, "<mask id="), 1u);
+    EXPECT_NE(svg.find("stroke-width=\"2\""), std::string::npos);
+    EXPECT_NE(svg.find("stroke-opacity=\"0.5\""), std::string::npos);
+    EXPECT_EQ(count(svg, "fill=\"#FF0000\""), 1u) << "the fill is written once";
+}
+
 TEST(SvgWriter, GradientsAreSharedDefs) {
     const char* g = "linear-gradient(90deg, #ff0000 0%, #0000ff 100%)";
     std::string svg = write(pageOf(Json::array({rect("a", 0, 0, 10, 10, {{"fill", g}}),
