@@ -72,8 +72,8 @@ void CanvasInteraction::mousePress(QMouseEvent* e) {
     if (rulers_ && s.x() < vp::kRulerThickness && s.y() < vp::kRulerThickness) return;
     if (guidesShown_ && pressGuide(s)) return;
     if (crop_ && pressCrop(d, mods)) return;
+    if (pressRegionLabel(s, mods)) return; // tags lie over everything, handles included
     if (pressHandles(d, mods)) return;
-    if (pressRegionLabel(s, mods)) return;
     pressNode(d, mods);
 }
 

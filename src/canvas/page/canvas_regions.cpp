@@ -89,18 +89,19 @@ bool CanvasInteraction::beginRegionLabelEdit(const std::string& id) {
     field->setGeometry(QRect(int(tag.x()), int(tag.y()) - 2, std::max(120, int(tag.width()) + 40),
                              int(tag.height()) + 4));
     QPointer<RegionLabelField> guard(field);
-    field->onGiveUp = [guard] {
-        if (!guard) return;
+    auto close = [guard] {
         guard->onGiveUp = nullptr;
+        guard->setObjectName(QString()); // only the open editor goes by the name
         guard->hide();
         guard->deleteLater();
     };
-    connect(field, &QLineEdit::returnPressed, this, [this, guard, id] {
+    field->onGiveUp = [guard, close] {
+        if (guard) close();
+    };
+    connect(field, &QLineEdit::returnPressed, this, [this, guard, close, id] {
         if (!guard) return;
         std::string name = guard->text().toStdString();
-        guard->onGiveUp = nullptr;
-        guard->hide();
-        guard->deleteLater();
+        close();
         renameRegion(id, name);
         view_.setFocus(Qt::OtherFocusReason);
     });

@@ -79,6 +79,10 @@ void paintRegionMarks(QPainter& p, const Mapper& m, const SelectionOverlay& o) {
             QPainterPath unit;
             unit.addEllipse(QRectF(0, 0, 1, 1));
             shape = unitTo(box[0], box[1], box[3]).map(unit);
+        } else if (axisAligned(box)) {
+            // On pixel centres, as the selection outline, so the line stays one pixel.
+            shape.addRect(QRectF(QPointF(m.crisp(box[0].x()), m.crisp(box[0].y())),
+                                 QPointF(m.crisp(box[2].x()), m.crisp(box[2].y()))));
         } else {
             shape.addPolygon(box);
             shape.closeSubpath();
@@ -157,7 +161,12 @@ void paintCropMarks(QPainter& p, const Mapper& m, const SelectionOverlay::Crop& 
 }
 
 void paintGradientMarks(QPainter& p, const Mapper& m, const SelectionOverlay::Gradient& g) {
-    QPointF s = m.dev(g.start), e = m.dev(g.end);
+    // On pixel centres, so that a level line is one crisp row.
+    auto centred = [&](doc::Point d) {
+        QPointF q = m.dev(d);
+        return QPointF(std::floor(q.x()) + 0.5, std::floor(q.y()) + 0.5);
+    };
+    QPointF s = centred(g.start), e = centred(g.end);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setBrush(Qt::NoBrush);
     for (const auto& [colour, width] : {std::pair{kHalo, 3.0}, std::pair{QColor(Qt::white), 1.0}}) {
@@ -181,7 +190,7 @@ void paintGradientMarks(QPainter& p, const Mapper& m, const SelectionOverlay::Gr
     disc(e, 7, Qt::transparent, kSelectionColour);
     for (size_t i = 0; i < g.stops.size(); ++i) {
         QColor fill = i < g.colours.size() ? g.colours[i] : QColor(Qt::white);
-        disc(m.dev(g.stops[i]), int(i) == g.active ? 5 : 4, fill, Qt::white);
+        disc(centred(g.stops[i]), int(i) == g.active ? 5 : 4, fill, Qt::white);
     }
 }
 
