@@ -32,6 +32,7 @@ struct ToolSettings {
     std::string anchorType = "corner"; // "corner" | "smooth"
     std::string penMode = "path";      // "path" | "shape"
     double curveTension = 1;           // 0.2 … 3
+    std::string penSubTool = "move";   // path editing: "move" | "bend" | "cut" | "lasso"
 
     // Brush.
     int brushWidth = 12;         // 1 … 256

@@ -33,6 +33,8 @@ class PathEditSession {
 
     // The node as it stands after the edits (null when no anchor is left or invalid).
     NodePtr node() const;
+    // The stored node the session last took.
+    const NodePtr& baseNode() const { return node_; }
     // Takes the stored node again (after a commit, undo or an outside change); the
     // selection keeps the indices that still exist.
     void rebase(NodePtr node);
