@@ -1,6 +1,7 @@
 // The select tool's pointer gestures and commands of CanvasInteraction (see its header).
 
 #include "canvas_interaction.h"
+#include "canvas_tool_host.h"
 
 #include "canvas/text/layout_measurer.h"
 #include "canvas/viewport/guides.h"
@@ -52,6 +53,7 @@ double thresholdOf(GestureKind k) {
 
 void CanvasInteraction::mousePress(QMouseEvent* e) {
     view_.setFocus(Qt::MouseFocusReason);
+    if (tools_->mousePress(e, space_)) return;
     if (gestureActive() || nudging_) return;
     QPointF s = e->position();
     if (!std::isfinite(s.x()) || !std::isfinite(s.y()) || !doc_) return;
@@ -247,6 +249,7 @@ void CanvasInteraction::pressNode(doc::Point d, Qt::KeyboardModifiers mods) {
 }
 
 void CanvasInteraction::mouseDoubleClick(QMouseEvent* e) {
+    if (tools_->mouseDoubleClick(e)) return;
     if (gestureActive() || e->button() != Qt::LeftButton || !doc_) return;
     if (std::string tag = regionLabelAt(e->position()); !tag.empty()) {
         beginRegionLabelEdit(tag);
@@ -270,6 +273,7 @@ void CanvasInteraction::mouseDoubleClick(QMouseEvent* e) {
 // --- Drag ----------------------------------------------------------------------------
 
 void CanvasInteraction::mouseMove(QMouseEvent* e) {
+    if (tools_->mouseMove(e)) return;
     QPointF s = e->position();
     if (!std::isfinite(s.x()) || !std::isfinite(s.y())) return;
     pointer_ = s;
@@ -570,6 +574,7 @@ void CanvasInteraction::preview(doc::PageDocument next) {
 // --- Release ---------------------------------------------------------------------
 
 void CanvasInteraction::mouseRelease(QMouseEvent* e) {
+    if (tools_->mouseRelease(e)) return;
     if (!gestureActive() || int(e->button()) != g_.button) return;
     QPointF s = e->position();
     if (std::isfinite(s.x()) && std::isfinite(s.y()) &&

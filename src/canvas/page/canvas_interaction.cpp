@@ -1,4 +1,5 @@
 #include "canvas_interaction.h"
+#include "canvas_tool_host.h"
 
 #include "canvas/viewport/guides.h"
 
@@ -6,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QTabletEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -39,19 +41,44 @@ CanvasInteraction::CanvasInteraction(doc::store::ProjectStore& store, PageCanvas
     connect(&settleTimer_, &QTimer::timeout, this, [this] { settle(cameraSequence_); });
     pointerTimer_.setSingleShot(true);
     connect(&pointerTimer_, &QTimer::timeout, this, [this] { flushPointer(); });
+    tools_ = std::make_unique<CanvasToolHost>(*this);
+    tools_->onToolChanged([this](const std::string& id) {
+        emit activeToolChanged(QString::fromStdString(id));
+    });
     canvas_.stage().setChromePainter([this](QImage& stage, const RenderOptions& frame) {
         paintSelectionOverlay(stage, frame, overlay_);
+        tools_->paintOverlay(stage, frame);
     });
 }
 
 CanvasInteraction::~CanvasInteraction() {
     if (canvasAlive_) canvas_.stage().setChromePainter({});
+    tools_.reset(); // a tool's last draft ends while the canvas still stands
+}
+
+// --- Drawing tools -----------------------------------------------------------------------
+
+bool CanvasInteraction::setActiveTool(const std::string& id) {
+    return tools_->activate(id);
+}
+
+const std::string& CanvasInteraction::activeTool() const {
+    return tools_->activeId();
+}
+
+tools::CanvasTool* CanvasInteraction::tool() const {
+    return tools_->active();
+}
+
+tools::ToolSettings& CanvasInteraction::toolSettings() {
+    return tools_->settings();
 }
 
 // --- Document ----------------------------------------------------------------------
 
 void CanvasInteraction::showDocument(const std::string& pageId, doc::DocumentPtr doc) {
     if (pageId != pageId_) {
+        tools_->interrupted();
         if (gestureActive()) cancelGesture();
         if (crop_) cancelCrop();
         endGradientEdit();
@@ -60,6 +87,7 @@ void CanvasInteraction::showDocument(const std::string& pageId, doc::DocumentPtr
         sel_ = {};
     }
     if (!doc || doc == doc_) return;
+    tools_->documentReplaced();
     // A document from outside while a gesture runs (undo, reload): the gesture ends as
     // Escape would, and what the editor then holds is shown.
     if (gestureActive() || nudging_ || crop_) {
@@ -303,6 +331,11 @@ bool CanvasInteraction::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::NativeGesture:
         pinch(static_cast<QNativeGestureEvent*>(event));
         return true;
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        // Taken by a drawing tool, or left to become mouse events for the select rules.
+        return tools_->tablet(static_cast<QTabletEvent*>(event), space_);
     case QEvent::ShortcutOverride: {
         auto* k = static_cast<QKeyEvent*>(event);
         // Keys the canvas acts on are not taken by the window's shortcuts first.
@@ -337,6 +370,7 @@ bool CanvasInteraction::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CanvasInteraction::interrupted() {
+    tools_->interrupted();
     if (nudging_) endNudge();
     if (gestureActive()) cancelGesture();
     space_ = false;
@@ -379,6 +413,8 @@ bool CanvasInteraction::keyPress(QKeyEvent* e) {
         if (!gestureActive()) view_.setCursor(Qt::OpenHandCursor);
         return true;
     }
+    if (tools_->keyPress(e)) return true;
+    if (k == Qt::Key_Escape && !gestureActive() && tools_->escape()) return true;
     if (crop_ && (k == Qt::Key_Return || k == Qt::Key_Enter) && !gestureActive()) {
         applyCrop();
         return true;
@@ -493,6 +529,7 @@ bool CanvasInteraction::keyPress(QKeyEvent* e) {
 
 bool CanvasInteraction::keyRelease(QKeyEvent* e) {
     const int k = e->key();
+    if (k != Qt::Key_Space && k != Qt::Key_Alt && tools_->keyRelease(e)) return true;
     if (k == Qt::Key_Alt) {
         alt_ = false;
         if (!overlay_.measures.empty()) rebuildOverlay();
@@ -500,7 +537,12 @@ bool CanvasInteraction::keyRelease(QKeyEvent* e) {
     }
     if (k == Qt::Key_Space && !e->isAutoRepeat()) {
         space_ = false;
-        if (!gestureActive()) view_.unsetCursor();
+        if (!gestureActive()) {
+            if (auto c = tools_->cursor())
+                view_.setCursor(*c);
+            else
+                view_.unsetCursor();
+        }
         return true;
     }
     if (k >= Qt::Key_Left && k <= Qt::Key_Down && !e->isAutoRepeat()) {

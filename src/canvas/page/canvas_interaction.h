@@ -37,11 +37,19 @@
 
 class QKeyEvent;
 class QMouseEvent;
+class QTabletEvent;
 class QWheelEvent;
 class QNativeGestureEvent;
 class QWidget;
 
+namespace zuv::canvas::tools {
+class CanvasTool;
+struct ToolSettings;
+} // namespace zuv::canvas::tools
+
 namespace zuv::canvas {
+
+class CanvasToolHost;
 
 class CanvasInteraction : public QObject {
     Q_OBJECT
@@ -133,6 +141,15 @@ class CanvasInteraction : public QObject {
     void flushPointer();
     const SelectionOverlay& overlay() const { return overlay_; }
 
+    // --- Drawing tools (canvas_tool_host.h) ----------------------------------------------
+    // The active tool id ("select" for the rules above). setActiveTool switches to "select"
+    // or an id the tool registry knows; false for any other id.
+    bool setActiveTool(const std::string& id);
+    const std::string& activeTool() const;
+    tools::CanvasTool* tool() const;
+    tools::ToolSettings& toolSettings();
+    CanvasToolHost& toolHost() { return *tools_; }
+
   signals:
     void selectionChanged();
     void viewChanged();
@@ -141,11 +158,14 @@ class CanvasInteraction : public QObject {
     // A local setting the user toggled ("zuv.editor.showRulers", "zuv.editor.showGuides",
     // "zuv.editor.snapToGrid"): the shell stores it.
     void settingToggled(const QString& key, bool value);
+    // The active tool changed (setActiveTool, a tool returning to select, Escape).
+    void activeToolChanged(const QString& id);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    friend class CanvasToolHost;
     // Input.
     void mousePress(QMouseEvent* e);
     void mouseMove(QMouseEvent* e);
@@ -241,6 +261,7 @@ class CanvasInteraction : public QObject {
     bool gradientEditing_ = false;
     std::string gradientId_;
     QPointer<QWidget> regionEditor_;
+    std::unique_ptr<CanvasToolHost> tools_; // last: goes first, while the rest still stands
 };
 
 } // namespace zuv::canvas

@@ -1,6 +1,7 @@
 // The select tool's hover, cursor and marks of CanvasInteraction (see its header).
 
 #include "canvas_interaction.h"
+#include "canvas_tool_host.h"
 
 #include "canvas/viewport/guides.h"
 
@@ -114,6 +115,7 @@ void CanvasInteraction::rebuildOverlay() {
     rebuildEditMarks(o);
     overlay_ = std::move(o);
     ChromeState c;
+    c.selectToolActive = !tools_ || !tools_->active();
     c.selectedCount = int(sel_.ids.size());
     if (sel_.ids.size() == 1) c.selectedId = sel_.ids.front();
     c.marquee = overlay_.marquee.has_value();

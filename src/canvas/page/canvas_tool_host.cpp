@@ -1,0 +1,475 @@
+#include "canvas_tool_host.h"
+
+#include "canvas_interaction.h"
+
+#include "canvas/tools/tool_registry.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTabletEvent>
+
+#include <cmath>
+
+namespace zuv::canvas {
+
+namespace vp = viewport;
+
+namespace {
+
+constexpr const char* kDrawingKey = "canvas-tool-drawing";
+
+bool finitePoint(QPointF p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// Tablets report NaN or out-of-range pressure now and then: the middle stands in.
+double pressureOf(double p) {
+    if (!std::isfinite(p)) return 0.5;
+    return std::clamp(p, 0.0, 1.0);
+}
+
+} // namespace
+
+struct CanvasToolHost::Dispatch {
+    explicit Dispatch(CanvasToolHost& h) : host(h) { ++host.depth_; }
+    ~Dispatch() {
+        if (--host.depth_ == 0) host.applyPendingSwitch();
+    }
+    CanvasToolHost& host;
+};
+
+CanvasToolHost::CanvasToolHost(CanvasInteraction& canvas) : ix_(canvas) {}
+
+CanvasToolHost::~CanvasToolHost() {
+    if (tool_) {
+        ++depth_; // no switch from inside the last deactivate
+        tool_->deactivate(*this);
+    }
+    if (drawing_) cancelDrawing();
+}
+
+// --- ToolHost ----------------------------------------------------------------------------
+
+doc::store::ProjectStore& CanvasToolHost::store() {
+    return ix_.store_;
+}
+
+const std::string& CanvasToolHost::pageId() const {
+    return ix_.pageId_;
+}
+
+doc::DocumentPtr CanvasToolHost::document() const {
+    return ix_.doc_;
+}
+
+const vp::PageTree& CanvasToolHost::tree() const {
+    if (drawing_ && rollbackTree_) return *rollbackTree_;
+    return ix_.tree();
+}
+
+vp::View CanvasToolHost::view() const {
+    return ix_.view();
+}
+
+doc::Point CanvasToolHost::toDocPoint(QPointF stage) const {
+    return ix_.toDocPoint(stage);
+}
+
+QPointF CanvasToolHost::toScreenPoint(doc::Point document) const {
+    return ix_.toScreenPoint(document);
+}
+
+doc::NodePtr CanvasToolHost::hitTest(doc::Point document) const {
+    return ix_.hitTest(document);
+}
+
+const vp::SnapOptions& CanvasToolHost::snapOptions() const {
+    return ix_.snap_;
+}
+
+QWidget* CanvasToolHost::widget() {
+    return &ix_.view_;
+}
+
+const vp::SelectionState& CanvasToolHost::selection() const {
+    return ix_.sel_;
+}
+
+void CanvasToolHost::setSelection(const vp::SelectionState& selection) {
+    ix_.setSelection(selection);
+}
+
+bool CanvasToolHost::beginDrawing(const std::string& historyName) {
+    if (drawing_ || ix_.pageId_.empty() || !ix_.doc_ || ix_.gestureActive()) return false;
+    bool begun = false;
+    ix_.store_.editPage(ix_.pageId_, [&](doc::history::PageEditor& e) -> Result<bool> {
+        auto r = e.beginGesture(kDrawingKey, {historyName, ""});
+        begun = r.ok() && r.value();
+        return false;
+    });
+    if (!begun) return false;
+    drawing_ = true;
+    drawingKey_ = kDrawingKey;
+    rollbackDoc_ = ix_.doc_;
+    rollbackSelection_ = ix_.sel_;
+    rollbackTree_ = ix_.sharedTree();
+    return true;
+}
+
+bool CanvasToolHost::previewDrawing(doc::DocumentPtr next) {
+    if (!drawing_ || !next) return false;
+    bool ok = true;
+    ix_.store_.editPage(ix_.pageId_, [&](doc::history::PageEditor& e) {
+        auto r = e.setDoc(next, {.commit = false, .name = {}, .preview = true});
+        ok = r.ok();
+        return r;
+    });
+    if (!ok) {
+        cancelDrawing(); // a refused preview ends the drawing as Escape would
+        return false;
+    }
+    ix_.pushDocument(std::move(next), true);
+    return true;
+}
+
+bool CanvasToolHost::commitDrawing(std::vector<std::string> select) {
+    if (!drawing_) return false;
+    drawing_ = false;
+    rollbackTree_.reset();
+    bool ok = true;
+    ix_.store_.editPage(ix_.pageId_, [&](doc::history::PageEditor& e) {
+        e.setSelection(select, std::nullopt);
+        auto r = e.commitGesture(drawingKey_);
+        ok = r.ok();
+        return r;
+    });
+    const doc::store::OpenDocument* open = ix_.store_.active();
+    if (const doc::store::StorePage* page = open ? open->page(ix_.pageId_) : nullptr)
+        if (page->doc() != ix_.doc_) ix_.pushDocument(page->doc(), false);
+    if (!ok) {
+        ix_.sel_ = rollbackSelection_;
+        emit ix_.selectionChanged();
+    }
+    rollbackDoc_.reset();
+    ix_.syncEditorSelection();
+    return ok;
+}
+
+void CanvasToolHost::cancelDrawing() {
+    if (!drawing_) return;
+    drawing_ = false;
+    rollbackTree_.reset();
+    ix_.store_.editPage(ix_.pageId_, [&](doc::history::PageEditor& e) {
+        return Result<bool>(e.cancelGesture(drawingKey_));
+    });
+    doc::DocumentPtr back = std::move(rollbackDoc_);
+    if (back && back != ix_.doc_) ix_.pushDocument(back, false);
+    ix_.setSelection(rollbackSelection_);
+}
+
+bool CanvasToolHost::commitDocument(doc::PageDocument next, const std::string& historyName,
+                                    std::vector<std::string> select) {
+    if (ix_.pageId_.empty() || drawing_ || ix_.gestureActive()) return false;
+    auto ptr = std::make_shared<const doc::PageDocument>(std::move(next));
+    bool ok = false;
+    ix_.store_.editPage(ix_.pageId_, [&](doc::history::PageEditor& e) {
+        auto r = e.runAction(historyName, [&]() -> Result<bool> {
+            auto set = e.setDoc(ptr, {.commit = true, .name = {}, .preview = false});
+            if (!set.ok()) return set;
+            e.setSelection(select, std::nullopt);
+            return set;
+        });
+        ok = r.ok();
+        return r;
+    });
+    if (!ok) return false;
+    const doc::store::OpenDocument* open = ix_.store_.active();
+    if (const doc::store::StorePage* page = open ? open->page(ix_.pageId_) : nullptr)
+        if (page->doc() != ix_.doc_) ix_.pushDocument(page->doc(), false);
+    ix_.syncEditorSelection();
+    return true;
+}
+
+void CanvasToolHost::overlayChanged() {
+    ix_.canvas_.requestRender();
+}
+
+void CanvasToolHost::setTool(const std::string& toolId) {
+    if (depth_ > 0) {
+        pendingSwitch_ = toolId;
+        return;
+    }
+    activate(toolId);
+}
+
+BitmapCache* CanvasToolHost::bitmaps() {
+    return &ix_.canvas_.bitmaps();
+}
+
+void CanvasToolHost::pixelsChanged(const doc::Rect& rect) {
+    ix_.canvas_.stage().invalidatePixels(rect);
+    ix_.canvas_.requestRender();
+}
+
+// --- The active tool -------------------------------------------------------------------------
+
+bool CanvasToolHost::activate(const std::string& id) {
+    if (id == switch_.active) return true;
+    if (!tools::toolAvailable(id)) return false;
+    if (depth_ > 0) {
+        pendingSwitch_ = id;
+        return true;
+    }
+    switchNow(id);
+    return true;
+}
+
+bool CanvasToolHost::pressToolKey(const std::string& id) {
+    if (!tools::toolAvailable(id)) return false;
+    tools::ToolSwitch next = tools::pressToolKey(switch_, id);
+    if (next.active == switch_.active) {
+        switch_ = next;
+        return true;
+    }
+    if (!activate(next.active)) return false;
+    if (depth_ == 0) switch_.previous = next.previous; // as the key rule says, not as switched
+    return true;
+}
+
+void CanvasToolHost::applyPendingSwitch() {
+    if (!pendingSwitch_) return;
+    std::string id = std::move(*pendingSwitch_);
+    pendingSwitch_.reset();
+    if (id != switch_.active && tools::toolAvailable(id)) switchNow(id);
+}
+
+void CanvasToolHost::switchNow(const std::string& id) {
+    if (tool_) {
+        Dispatch d(*this);
+        tool_->deactivate(*this);
+    }
+    pendingSwitch_.reset(); // the switch under way wins over one asked for while leaving
+    if (drawing_) cancelDrawing(); // a tool that left its drawing open
+    pressed_ = false;
+    tool_ = id == "select" ? nullptr : tools::makeTool(id);
+    switch_ = tools::switchTool(switch_, id);
+    if (!ix_.pageId_.empty())
+        ix_.store_.editPage(ix_.pageId_, [&](doc::history::PageEditor& e) -> Result<bool> {
+            e.setTool(id);
+            return false;
+        });
+    if (tool_) {
+        Dispatch d(*this);
+        tool_->activate(*this);
+    }
+    applyCursor();
+    ix_.rebuildOverlay();
+    if (toolChanged_) toolChanged_(switch_.active);
+}
+
+void CanvasToolHost::applyCursor() {
+    if (tool_)
+        ix_.view_.setCursor(tool_->cursor());
+    else
+        ix_.view_.unsetCursor();
+}
+
+std::optional<QCursor> CanvasToolHost::cursor() const {
+    if (!tool_) return std::nullopt;
+    return tool_->cursor();
+}
+
+// --- Dispatch ------------------------------------------------------------------------------
+
+tools::ToolEvent CanvasToolHost::eventOf(QPointF stage, Qt::KeyboardModifiers mods,
+                                         Qt::MouseButton button, Qt::MouseButtons buttons,
+                                         double pressure, bool tablet) const {
+    tools::ToolEvent e;
+    e.stage = stage;
+    e.doc = ix_.toDocPoint(stage);
+    e.pressDoc = pressed_ ? pressDoc_ : e.doc;
+    e.mods = mods;
+    e.button = button;
+    e.buttons = buttons;
+    e.pressure = pressureOf(pressure);
+    e.tablet = tablet;
+    return e;
+}
+
+bool CanvasToolHost::mousePress(QMouseEvent* e, bool panHeld) {
+    if (!tool_) return false;
+    if (e->button() == Qt::MiddleButton || panHeld || ix_.gestureActive()) return false;
+    QPointF s = e->position();
+    if (!finitePoint(s) || !ix_.doc_) return true;
+    Dispatch d(*this);
+    tools::ToolEvent te = eventOf(s, e->modifiers(), e->button(), e->buttons(), 0.5, false);
+    if (pressed_) { // a press without the release before it (the release went elsewhere)
+        tools::ToolEvent up = te;
+        up.buttons = {};
+        up.button = pressButton_;
+        up.pressDoc = pressDoc_;
+        pressed_ = false;
+        tool_->release(*this, up);
+        if (!tool_) return true;
+    }
+    pressDoc_ = te.doc;
+    te.pressDoc = te.doc;
+    if (!tool_->press(*this, te)) return false;
+    pressed_ = true;
+    pressButton_ = e->button();
+    overlayChanged();
+    return true;
+}
+
+bool CanvasToolHost::mouseMove(QMouseEvent* e) {
+    if (!tool_ || ix_.gestureActive()) return false;
+    QPointF s = e->position();
+    if (!finitePoint(s)) return true;
+    ix_.pointer_ = s;
+    Dispatch d(*this);
+    Qt::MouseButtons held = pressed_ ? e->buttons() : Qt::MouseButtons{};
+    tool_->move(*this, eventOf(s, e->modifiers(), Qt::NoButton, held, 0.5, false));
+    return true;
+}
+
+bool CanvasToolHost::mouseRelease(QMouseEvent* e) {
+    if (!tool_ || ix_.gestureActive()) return false;
+    if (!pressed_ || e->button() != pressButton_) return true;
+    QPointF s = e->position();
+    if (!finitePoint(s)) s = ix_.toScreenPoint(pressDoc_); // released nowhere: where it began
+    Dispatch d(*this);
+    tools::ToolEvent te = eventOf(s, e->modifiers(), e->button(), e->buttons(), 0.5, false);
+    pressed_ = false;
+    tool_->release(*this, te);
+    overlayChanged();
+    return true;
+}
+
+bool CanvasToolHost::mouseDoubleClick(QMouseEvent* e) {
+    if (!tool_ || ix_.gestureActive()) return false;
+    QPointF s = e->position();
+    if (!finitePoint(s)) return true;
+    Dispatch d(*this);
+    tools::ToolEvent te = eventOf(s, e->modifiers(), e->button(), e->buttons(), 0.5, false);
+    if (tool_->doubleClick(*this, te)) return true;
+    // Not a double-click tool: the second press of it is a press of its own.
+    return mousePress(e, false);
+}
+
+bool CanvasToolHost::tablet(QTabletEvent* e, bool panHeld) {
+    if (!tool_ || ix_.gestureActive() || panHeld) return false;
+    QPointF s = e->position();
+    if (!finitePoint(s)) {
+        e->accept();
+        return true;
+    }
+    double pressure = e->pressure();
+    Dispatch d(*this);
+    switch (e->type()) {
+    case QEvent::TabletPress: {
+        if (e->button() == Qt::MiddleButton || !ix_.doc_) return false;
+        tools::ToolEvent te = eventOf(s, e->modifiers(), e->button(), e->buttons(), pressure, true);
+        if (pressed_) {
+            tools::ToolEvent up = te;
+            up.button = pressButton_;
+            up.buttons = {};
+            up.pressDoc = pressDoc_;
+            pressed_ = false;
+            tool_->release(*this, up);
+            if (!tool_) break;
+        }
+        pressDoc_ = te.doc;
+        te.pressDoc = te.doc;
+        if (!tool_->press(*this, te)) return false;
+        pressed_ = true;
+        pressButton_ = e->button();
+        break;
+    }
+    case QEvent::TabletMove: {
+        Qt::MouseButtons held = pressed_ ? e->buttons() : Qt::MouseButtons{};
+        ix_.pointer_ = s;
+        tool_->move(*this, eventOf(s, e->modifiers(), Qt::NoButton, held, pressure, true));
+        break;
+    }
+    case QEvent::TabletRelease: {
+        if (!pressed_) break;
+        pressed_ = false;
+        tool_->release(*this,
+                       eventOf(s, e->modifiers(), e->button(), e->buttons(), pressure, true));
+        break;
+    }
+    default:
+        return false;
+    }
+    overlayChanged();
+    e->accept(); // taken: no mouse events are made from it
+    return true;
+}
+
+bool CanvasToolHost::keyPress(QKeyEvent* e) {
+    if (!tool_) return false;
+    Dispatch d(*this);
+    return tool_->keyPress(*this, e);
+}
+
+bool CanvasToolHost::keyRelease(QKeyEvent* e) {
+    if (!tool_) return false;
+    Dispatch d(*this);
+    return tool_->keyRelease(*this, e);
+}
+
+bool CanvasToolHost::escape() {
+    if (!tool_) return false;
+    {
+        Dispatch d(*this);
+        pressed_ = false;
+        if (tool_->cancel(*this)) {
+            if (drawing_) cancelDrawing();
+            overlayChanged();
+            return true;
+        }
+    }
+    if (drawing_) cancelDrawing();
+    activate("select");
+    return true;
+}
+
+void CanvasToolHost::interrupted() {
+    if (!tool_) return;
+    Dispatch d(*this);
+    pressed_ = false;
+    tool_->cancel(*this);
+    if (drawing_) cancelDrawing();
+    overlayChanged();
+}
+
+void CanvasToolHost::documentReplaced() {
+    if (!drawing_ && !pressed_) return;
+    Dispatch d(*this);
+    pressed_ = false;
+    if (tool_) tool_->cancel(*this);
+    if (drawing_) {
+        // The editor's document came from outside: only the gesture goes, nothing is shown
+        // back from before the drawing.
+        drawing_ = false;
+        rollbackTree_.reset();
+        rollbackDoc_.reset();
+        ix_.store_.editPage(ix_.pageId_, [&](doc::history::PageEditor& ed) {
+            return Result<bool>(ed.cancelGesture(drawingKey_));
+        });
+    }
+}
+
+void CanvasToolHost::paintOverlay(QImage& stage, const RenderOptions& frame) const {
+    if (!tool_) return;
+    QPainter p(&stage);
+    if (!p.isActive()) return;
+    OverlayView v;
+    v.pan = QPointF(frame.viewport.panX, frame.viewport.panY);
+    v.zoom = frame.viewport.zoom;
+    v.dpr = frame.dpr > 0 && std::isfinite(frame.dpr) ? frame.dpr : 1;
+    tool_->paintOverlay(p, v);
+}
+
+} // namespace zuv::canvas
