@@ -11,6 +11,7 @@
 #include "tool_settings.h"
 
 #include "canvas/stage/chrome_overlays.h"
+#include "canvas/text/text_edit.h"
 #include "canvas/viewport/camera.h"
 #include "canvas/viewport/page_tree.h"
 #include "canvas/viewport/selection.h"
@@ -96,6 +97,14 @@ class ToolHost {
     // Pixels of an image changed inside `rect` (page units) while the document did not:
     // repaint only there.
     virtual void pixelsChanged(const doc::Rect& rect) { (void)rect; }
+    // Starts editing the text node `id` in place (the canvas's overlay editor); `placement` for
+    // a node placed just now by the running drawing, whose previews then carry the typed text.
+    // False when the canvas has no editor or `id` is no text node.
+    virtual bool beginTextEdit(const std::string& id, std::optional<TextEditPlacement> placement) {
+        (void)id;
+        (void)placement;
+        return false;
+    }
 };
 
 class CanvasTool {

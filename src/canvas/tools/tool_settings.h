@@ -49,6 +49,15 @@ struct ToolSettings {
     std::string brushPreset = "pencil";
     bool pressureSize = false, pressureOpacity = false;
 
+    // Text: what the next text placed with the text tool starts with.
+    std::string textFontFamily = "system-ui, -apple-system, 'Segoe UI', sans-serif";
+    std::string textFontWeight = "normal"; // "normal", "bold" or "100" … "900"
+    double textFontSize = 32;              // pixels, > 0
+    bool textItalic = false, textUnderline = false;
+    std::string textAlign = "left"; // "left" | "center" | "right"
+    double textLineHeight = 1.25;   // a multiple of the size (≤ 3) or pixels
+    double textLetterSpacing = 0;   // pixels
+
     // Fill and gradient.
     int fillTolerance = 32; // 0 … 255
     bool fillContiguous = true, fillSampleAllLayers = false;
