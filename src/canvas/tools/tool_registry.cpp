@@ -1,6 +1,10 @@
 #include "tool_registry.h"
 
 #include "brush_tool.h"
+#include "curvature_pen_tool.h"
+#include "free_pen_tool.h"
+#include "path_edit_tool.h"
+#include "pen_tool.h"
 
 #include <functional>
 #include <map>
@@ -16,6 +20,10 @@ const std::map<std::string, Factory, std::less<>>& factories() {
     static const std::map<std::string, Factory, std::less<>> table = {
         {kBrushToolId, [] { return std::make_unique<BrushTool>(false); }},
         {kEraserToolId, [] { return std::make_unique<BrushTool>(true); }},
+        {"pen", [] { return std::make_unique<PenTool>(); }},
+        {"curvature_pen", [] { return std::make_unique<CurvaturePenTool>(); }},
+        {"free_pen", [] { return std::make_unique<FreePenTool>(); }},
+        {"path_edit", [] { return std::make_unique<PathEditTool>(); }},
     };
     return table;
 }
