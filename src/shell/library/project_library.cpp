@@ -10,6 +10,8 @@
 #include "document/file/snapshot.h"
 #include "document/serialise.h"
 
+#include "shell/settings/settings_store.h"
+
 #include <QDateTime>
 
 #include <QMetaObject>
@@ -71,8 +73,15 @@ ProjectLibrary::ProjectLibrary(doc::store::ProjectStore& store, LibraryOptions o
     crashDrafts_ = std::make_unique<CrashDraftStore>(storage);
     draftCopies_ = std::make_unique<DraftCopyStore>(storage);
     recents_ = std::make_unique<RecentFiles>(storage, draftCopies_.get());
-    workspace_ =
-        std::make_unique<WorkspaceFolder>(storage, options_.settings, options_.documentsFolder);
+    WorkspaceSelection workspace = selectWorkspace(
+        storage, options_.settings, options_.documentsFolder, options_.desktopWorkspace);
+    workspace_ = std::move(workspace.driver);
+    if (!workspace.fallbackReason.empty())
+        fallback_ = WorkspaceFallback{workspace.fallbackReason, workspace.passedOver.string()};
+    if (SettingsStore* settings = options_.settings)
+        workspace_->subscribe([settings](const std::string& event, const WorkspaceConfig& c) {
+            settings->dispatchWindowEvent(QString::fromStdString(event), workspaceConfigJson(c));
+        });
     resources_ = std::make_unique<ResourceLibrary>(*workspace_);
     covers_ = std::make_unique<CoverQueue>();
     autosave_ = std::make_unique<EditorDraftSaver>(store_, *crashDrafts_, options_.autosaveDelayMs);
@@ -221,22 +230,22 @@ void ProjectLibrary::loadCover(const RecentFile& entry, CoverQueue::Done done,
 }
 
 void ProjectLibrary::loadCover(const WorkspaceEntry& entry, CoverQueue::Done done) {
-    const std::string key = "workspace:" + entry.path + ":" + std::to_string(entry.updatedAt) +
-                            ":" + std::to_string(entry.size);
+    // Keyed by driver too: the same id may name different files in two workspaces.
+    const std::string key = "workspace:" + workspace_->config().type + ":" + entry.path + ":" +
+                            std::to_string(entry.updatedAt) + ":" + std::to_string(entry.size);
     if (entry.size > kMaxCoverFileBytes) {
         covers_->request(
             key, [] { return Result<std::string>(Error{kCoverFileTooLarge}); }, std::move(done));
         return;
     }
-    const std::string path = entry.path, name = entry.name;
+    const std::string name = entry.name;
     covers_->request(
         key,
-        [path, name]() -> Result<std::string> {
-            std::ifstream in(path, std::ios::binary);
-            if (!in) return Error{kRecentFileMissing};
-            auto bytes = std::make_shared<const std::string>((std::istreambuf_iterator<char>(in)),
-                                                             std::istreambuf_iterator<char>());
-            return coverForProjectBytes(name, bytes, true);
+        [read = workspace_->detachedReader(entry.id), name]() -> Result<std::string> {
+            auto bytes = read();
+            if (!bytes) return Error{kRecentFileMissing};
+            return coverForProjectBytes(
+                name, std::make_shared<const std::string>(std::move(bytes).value()), true);
         },
         std::move(done));
 }

@@ -7,7 +7,8 @@
 //   crashDrafts()  crash-recovery page drafts, written by autosave()
 //   draftCopies()  whole-project copies of never-saved projects, written by unsavedDrafts()
 //   recents()      the recent-files list, covers() draws their pictures
-//   workspace()    the folder of projects on disk
+//   workspace()    the workspace of projects: the folder on disk, or the virtual one in the
+//                  profile when that folder cannot be used (workspaceFallback() says why)
 //   resources()    reusable layers in the workspace's "Resources" folder
 //
 // Flows (open, save, save as, snapshot export, new project, recovery) read and write files
@@ -31,6 +32,7 @@
 #include "shell/library/recent_files.h"
 #include "shell/library/resource_library.h"
 #include "shell/library/workspace_folder.h"
+#include "shell/library/workspace_select.h"
 
 #include <QObject>
 
@@ -89,6 +91,8 @@ struct LibraryOptions {
     std::function<std::optional<std::filesystem::path>()> documentsFolder;
     int autosaveDelayMs = EDITOR_AUTOSAVE_DELAY_MS;
     int draftDelayMs = UNSAVED_DRAFT_DELAY_MS;
+    // The host offers the desktop workspace (this program's host always does).
+    bool desktopWorkspace = true;
     std::chrono::seconds orphanSweepAge = std::chrono::minutes(10);
 };
 
@@ -106,7 +110,14 @@ class ProjectLibrary : public QObject {
     CrashDraftStore& crashDrafts() { return *crashDrafts_; }
     DraftCopyStore& draftCopies() { return *draftCopies_; }
     RecentFiles& recents() { return *recents_; }
-    WorkspaceFolder& workspace() { return *workspace_; }
+    WorkspaceDriver& workspace() { return *workspace_; }
+    // Set when the desktop folder could not be used and the virtual workspace stands in:
+    // the code (not_found, permission_denied, type_mismatch) and the folder passed over.
+    struct WorkspaceFallback {
+        std::string reason;
+        std::string folder;
+    };
+    const std::optional<WorkspaceFallback>& workspaceFallback() const { return fallback_; }
     ResourceLibrary& resources() { return *resources_; }
     CoverQueue& covers() { return *covers_; }
     EditorDraftSaver& autosave() { return *autosave_; }
@@ -174,7 +185,8 @@ class ProjectLibrary : public QObject {
     std::unique_ptr<CrashDraftStore> crashDrafts_;
     std::unique_ptr<DraftCopyStore> draftCopies_;
     std::unique_ptr<RecentFiles> recents_;
-    std::unique_ptr<WorkspaceFolder> workspace_;
+    std::unique_ptr<WorkspaceDriver> workspace_;
+    std::optional<WorkspaceFallback> fallback_;
     std::unique_ptr<ResourceLibrary> resources_;
     std::unique_ptr<CoverQueue> covers_;
     std::unique_ptr<EditorDraftSaver> autosave_;

@@ -7,7 +7,7 @@
 
 #include "document/document.h"
 #include "document/file/asset.h"
-#include "shell/library/workspace_folder.h"
+#include "shell/library/workspace_driver.h"
 
 #include <string>
 #include <vector>
@@ -34,7 +34,7 @@ std::string resourceBaseName(const std::string& name);
 
 class ResourceLibrary {
   public:
-    explicit ResourceLibrary(WorkspaceFolder& workspace) : workspace_(workspace) {}
+    explicit ResourceLibrary(WorkspaceDriver& workspace) : workspace_(workspace) {}
 
     Result<std::vector<WorkspaceEntry>> list();
     // Errors: kResourceTooLarge, kResourceFolderFailed, kResourceWriteFailed, encoder codes.
@@ -44,7 +44,7 @@ class ResourceLibrary {
     Result<Resource> read(const std::string& id);
 
   private:
-    WorkspaceFolder& workspace_;
+    WorkspaceDriver& workspace_;
 };
 
 } // namespace zuv::shell

@@ -4,7 +4,6 @@
 #include "shell/library/recent_files.h"
 #include "shell/settings/settings_store.h"
 
-#include <QDir>
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +12,8 @@
 #include <cerrno>
 #include <fstream>
 #include <regex>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -29,15 +30,7 @@ int64_t msOf(fs::file_time_type t) {
 }
 
 std::string lowerExt(const fs::path& p) {
-    std::string e = p.extension().string();
-    if (!e.empty()) e.erase(0, 1);
-    std::transform(e.begin(), e.end(), e.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return e;
-}
-
-bool listedExtension(const std::string& e) {
-    return e == "zuv" || e == "fig" || e == "psd" || e == "svg";
+    return workspaceExtensionOf(p.filename().string());
 }
 
 bool skippedFolder(const std::string& name) {
@@ -62,10 +55,8 @@ std::string codeOf(const std::error_code& ec) {
     }
 }
 
-// A plain file name: no separators, not "." or "..", not empty.
 bool isPlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
+    return isPlainWorkspaceFileName(name);
 }
 
 } // namespace
@@ -77,56 +68,82 @@ std::string workspaceCodeForOsError(const std::string& text) {
     return codeOf(std::error_code(std::stoi(m[1].str()), std::generic_category()));
 }
 
-bool WorkspaceFolder::isValidFolderName(const std::string& name) {
-    if (name.empty() || name[0] == '.' || name.rfind("__zuv_", 0) == 0) return false;
-    return name.find_first_of("/\\:*?\"<>|") == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
 WorkspaceFolder::WorkspaceFolder(LocalStorage& storage, SettingsStore* settings,
                                  std::function<std::optional<fs::path>()> documents)
-    : storage_(storage), settings_(settings), documents_(std::move(documents)) {
+    : WorkspaceFolder(FolderKind::Desktop, storage, settings, std::move(documents)) {}
+
+WorkspaceFolder::WorkspaceFolder(FolderKind kind, LocalStorage& storage, SettingsStore* settings,
+                                 std::function<std::optional<fs::path>()> documents)
+    : kind_(kind), storage_(storage), settings_(settings), documents_(std::move(documents)) {
     writer_ = [](const fs::path& p, std::string_view bytes) {
         auto written = host::safeWriteFile(p, bytes);
         return written ? std::string() : written.error();
     };
 }
 
+std::unique_ptr<WorkspaceFolder> WorkspaceFolder::chosen(LocalStorage& storage,
+                                                         SettingsStore* settings) {
+    return std::unique_ptr<WorkspaceFolder>(
+        new WorkspaceFolder(FolderKind::Chosen, storage, settings, {}));
+}
+
+const char* WorkspaceFolder::metaKey() const {
+    return kind_ == FolderKind::Desktop ? kWorkspaceMetaKey : kWorkspaceFsaMetaKey;
+}
+
 fs::path WorkspaceFolder::root() const {
     if (explicitRoot_) return *explicitRoot_;
+    if (kind_ == FolderKind::Chosen) {
+        auto stored = storage_.get(QLatin1String(kWorkspaceFsaDirectoryKey));
+        return stored ? fs::path(stored->toStdString()) : fs::path();
+    }
     if (settings_) {
         const Json v = settings_->getSetting(kWorkspacePathSetting);
         if (v.is_string() && !v.get<std::string>().empty()) return fs::path(v.get<std::string>());
     }
-    std::optional<fs::path> docs = documents_ ? documents_() : std::nullopt;
-    if (!documents_) {
+    std::optional<fs::path> docs;
+    if (documents_) {
+        docs = documents_();
+    } else {
         const QString d = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (!d.isEmpty()) docs = fs::path(d.toStdString());
     }
-    return (docs ? *docs : fs::path(QDir::homePath().toStdString()) / "Documents") / "ZUV" /
-           "Projects";
+    if (!docs || docs->empty()) return {}; // no Documents folder: nowhere to keep projects
+    return *docs / "ZUV" / "Projects";
+}
+
+bool WorkspaceFolder::isDefaultRoot() const {
+    if (explicitRoot_ || kind_ == FolderKind::Chosen) return false;
+    return !(settings_ && settings_->getSetting(kWorkspacePathSetting).is_string());
 }
 
 WorkspaceConfig WorkspaceFolder::config() const {
     WorkspaceConfig c;
-    c.path = root().string();
-    const bool custom =
-        explicitRoot_ || (settings_ && settings_->getSetting(kWorkspacePathSetting).is_string());
-    c.isDefault = !custom;
-    // The desktop driver always has a folder; it counts as chosen once it exists.
+    c.type = kind_ == FolderKind::Desktop ? kWorkspaceDesktop : kWorkspaceChosenFolder;
+    const fs::path r = root();
+    c.path = r.string();
+    c.isDefault = kind_ == FolderKind::Desktop ? isDefaultRoot() : r.empty();
+    // A folder counts as chosen once it exists.
     std::error_code ec;
-    c.isConfigured = fs::is_directory(root(), ec);
+    c.isConfigured = !r.empty() && fs::is_directory(r, ec);
     return c;
 }
 
 Result<WorkspaceConfig> WorkspaceFolder::setDirectory(const fs::path& folder) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    if (folder.empty()) return Error{kWorkspaceNotFound};
+    // A chosen folder was picked in a dialog and exists; only the desktop one is made.
+    if (kind_ == FolderKind::Desktop) fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) return Error{kWorkspaceNotFound};
     const fs::path absolute = fs::absolute(folder, ec);
-    if (settings_) {
+    if (kind_ == FolderKind::Chosen) {
+        if (!storage_.set(QLatin1String(kWorkspaceFsaDirectoryKey),
+                          QString::fromStdString(absolute.string())))
+            explicitRoot_ = absolute; // kept for the session at least
+        if (settings_) settings_->setSetting(kWorkspaceTypeSetting, kWorkspaceChosenFolder);
+    } else if (settings_) {
         settings_->setSetting(kWorkspacePathSetting, absolute.string());
-        settings_->setSetting(kWorkspaceTypeSetting, "electron");
+        settings_->setSetting(kWorkspaceTypeSetting, kWorkspaceDesktop);
     } else {
         explicitRoot_ = absolute;
     }
@@ -134,12 +151,32 @@ Result<WorkspaceConfig> WorkspaceFolder::setDirectory(const fs::path& folder) {
     return config();
 }
 
+std::string WorkspaceFolder::unusableReason() const {
+    const fs::path r = root();
+    if (r.empty()) return kWorkspaceNotFound;
+    std::error_code ec;
+    const bool writable = [](const fs::path& p) {
+        return ::access(p.c_str(), W_OK | X_OK) == 0;
+    }(r);
+    if (fs::is_directory(r, ec)) return writable ? "" : kWorkspacePermissionDenied;
+    if (fs::exists(r, ec)) return kWorkspaceTypeMismatch;
+    if (!isDefaultRoot()) return kWorkspaceNotFound;
+    // The default folder is made on first use: the nearest existing ancestor decides.
+    fs::path up = r.parent_path();
+    while (!up.empty() && !fs::exists(up, ec) && up != up.parent_path())
+        up = up.parent_path();
+    if (up.empty() || !fs::exists(up, ec)) return kWorkspaceNotFound;
+    if (!fs::is_directory(up, ec)) return kWorkspaceTypeMismatch;
+    return ::access(up.c_str(), W_OK | X_OK) == 0 ? "" : kWorkspacePermissionDenied;
+}
+
 Result<fs::path> WorkspaceFolder::usableRoot(bool create) const {
     const fs::path r = root();
+    if (r.empty()) return Error{kWorkspaceNotFound};
     std::error_code ec;
     if (fs::is_directory(r, ec)) return r;
     if (fs::exists(r, ec)) return Error{kWorkspaceTypeMismatch};
-    if (!create || !config().isDefault) return Error{kWorkspaceNotFound};
+    if (!create || !isDefaultRoot()) return Error{kWorkspaceNotFound};
     fs::create_directories(r, ec);
     if (ec) return Error{codeOf(ec)};
     return r;
@@ -147,7 +184,7 @@ Result<fs::path> WorkspaceFolder::usableRoot(bool create) const {
 
 std::map<std::string, WorkspaceFolder::Meta> WorkspaceFolder::readMeta() const {
     std::map<std::string, Meta> out;
-    auto text = storage_.get(QLatin1String(kWorkspaceMetaKey));
+    auto text = storage_.get(QLatin1String(metaKey()));
     if (!text) return out;
     Json j = Json::parse(text->toStdString(), nullptr, false);
     if (!j.is_object()) return out;
@@ -176,7 +213,7 @@ void WorkspaceFolder::writeMeta(const std::map<std::string, Meta>& meta) {
                  {"trashedAt", m.trashedAt},
                  {"category", m.category}};
     }
-    storage_.set(QLatin1String(kWorkspaceMetaKey), QString::fromStdString(j.dump()));
+    storage_.set(QLatin1String(metaKey()), QString::fromStdString(j.dump()));
 }
 
 std::optional<WorkspaceEntry>
@@ -214,7 +251,7 @@ Result<std::vector<WorkspaceEntry>> WorkspaceFolder::scanFiles(const WorkspaceFi
     std::vector<WorkspaceEntry> out;
     std::error_code ec;
     auto consider = [&](const fs::path& file) {
-        if (!listedExtension(lowerExt(file))) return;
+        if (!isListedWorkspaceExtension(lowerExt(file))) return;
         if (auto e = entryOf(file, root, meta)) out.push_back(std::move(*e));
     };
     auto scanDir = [&](const fs::path& dir, bool descend) -> std::error_code {
@@ -239,33 +276,7 @@ Result<std::vector<WorkspaceEntry>> WorkspaceFolder::scanFiles(const WorkspaceFi
     if (auto err = scanDir(root, true)) return Error{codeOf(err)};
     if (fs::is_directory(root / kTrashFolder, ec)) scanDir(root / kTrashFolder, false);
 
-    const std::string search = [&] {
-        std::string s = filter.search;
-        std::transform(s.begin(), s.end(), s.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
-        return s;
-    }();
-    std::erase_if(out, [&](const WorkspaceEntry& e) {
-        if (filter.trashOnly ? !e.trashed : (e.trashed && !filter.includeTrashed)) return true;
-        if (filter.starredOnly && !e.starred) return true;
-        if (!filter.category.empty() && e.category != filter.category) return true;
-        if (!filter.folder.empty() && e.folder != filter.folder) return true;
-        if (!search.empty()) {
-            std::string n = e.name;
-            std::transform(n.begin(), n.end(), n.begin(),
-                           [](unsigned char c) { return char(std::tolower(c)); });
-            if (n.find(search) == std::string::npos) return true;
-        }
-        return false;
-    });
-    auto less = [&](const WorkspaceEntry& a, const WorkspaceEntry& b) {
-        if (filter.sortBy == "name") return a.name < b.name;
-        if (filter.sortBy == "size") return a.size < b.size;
-        return a.updatedAt < b.updatedAt;
-    };
-    std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
-        return filter.descending ? less(b, a) : less(a, b);
-    });
+    filterAndSortWorkspaceEntries(out, filter);
     return out;
 }
 
@@ -324,13 +335,7 @@ Result<fs::path> WorkspaceFolder::fileOf(const std::string& id) const {
 }
 
 Result<std::string> WorkspaceFolder::readFileBytes(const std::string& id) const {
-    auto file = fileOf(id);
-    if (!file) return Error{file.error()};
-    std::ifstream in(file.value(), std::ios::binary);
-    if (!in) return Error{errno == EACCES ? kWorkspacePermissionDenied : kWorkspaceIoError};
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Error{kWorkspaceIoError};
-    return bytes;
+    return detachedReader(id)();
 }
 
 Result<WorkspaceEntry> WorkspaceFolder::writeFileBytes(const std::string& name,
@@ -385,6 +390,7 @@ Result<WorkspaceEntry> WorkspaceFolder::moveFile(const std::string& id, const fs
 Result<WorkspaceEntry> WorkspaceFolder::moveToFolder(const std::string& id,
                                                      const std::string& folder) {
     if (!folder.empty() && !isValidFolderName(folder)) return Error{kWorkspaceInvalidName};
+    if (isTrashId(id)) return Error{kWorkspaceInvalidOperation}; // restore it first
     const fs::path name = fs::path(id).filename();
     return moveFile(id, (folder.empty() ? root() : root() / folder) / name, {});
 }
@@ -392,52 +398,43 @@ Result<WorkspaceEntry> WorkspaceFolder::moveToFolder(const std::string& id,
 Result<WorkspaceEntry> WorkspaceFolder::renameFile(const std::string& id,
                                                    const std::string& newName) {
     if (!isPlainName(newName)) return Error{kWorkspaceInvalidName};
+    if (isTrashId(id)) return Error{kWorkspaceInvalidOperation};
     std::string n = newName;
     if (fs::path(n).extension().empty()) n += fs::path(id).extension().string();
     return moveFile(id, root() / fs::path(id).parent_path() / n, {});
 }
 
 Result<WorkspaceEntry> WorkspaceFolder::moveToTrash(const std::string& id) {
-    const fs::path rel(id);
-    if (!rel.empty() && *rel.begin() == kTrashFolder) return Error{kWorkspaceInvalidOperation};
-    // The folder travels in the trashed name so that a restore puts the file back.
-    std::string flat = rel.generic_string();
-    std::replace(flat.begin(), flat.end(), '/', '\x1f');
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    fs::path target = root() / kTrashFolder / flat;
-    std::error_code ec;
-    for (int n = 2; fs::exists(target, ec); ++n)
-        target = root() / kTrashFolder / (std::to_string(n) + "\x1e" + flat);
-    return moveFile(id, target, [now](Meta& m) {
+    if (isTrashId(id)) return Error{kWorkspaceInvalidOperation};
+    if (auto file = fileOf(id); !file) return Error{file.error()};
+    const fs::path r = root();
+    const int64_t now = workspaceNowMs();
+    const std::string trashId = trashIdFor(id, [&](const std::string& candidate) {
+        std::error_code ec;
+        return fs::exists(r / candidate, ec);
+    });
+    return moveFile(id, r / trashId, [now](Meta& m) {
         m.trashed = true;
         m.trashedAt = now;
     });
 }
 
 Result<WorkspaceEntry> WorkspaceFolder::restoreFromTrash(const std::string& id) {
-    const fs::path rel(id);
-    if (rel.empty() || *rel.begin() != kTrashFolder) return Error{kWorkspaceInvalidOperation};
-    std::string flat = rel.filename().string();
-    if (auto mark = flat.find('\x1e'); mark != std::string::npos) flat.erase(0, mark + 1);
-    std::replace(flat.begin(), flat.end(), '\x1f', '/');
-    fs::path target = root() / flat;
-    std::error_code ec;
-    for (int n = 2; fs::exists(target, ec); ++n)
-        target = root() / fs::path(flat).parent_path() /
-                 (fs::path(flat).stem().string() + " " + std::to_string(n) +
-                  fs::path(flat).extension().string());
-    return moveFile(id, target, [](Meta& m) {
+    if (!isTrashId(id)) return Error{kWorkspaceInvalidOperation};
+    const fs::path r = root();
+    const std::string back = freeIdLike(originalIdOfTrashed(id), [&](const std::string& c) {
+        std::error_code ec;
+        return fs::exists(r / c, ec);
+    });
+    return moveFile(id, r / back, [](Meta& m) {
         m.trashed = false;
         m.trashedAt = 0;
     });
 }
 
 Result<bool> WorkspaceFolder::deletePermanently(const std::string& id) {
-    const fs::path rel(id);
     // Only what is in the trash can be deleted: a slip of the UI never loses a project.
-    if (rel.empty() || *rel.begin() != kTrashFolder) return Error{kWorkspaceInvalidOperation};
+    if (!isTrashId(id)) return Error{kWorkspaceInvalidOperation};
     auto file = fileOf(id);
     if (!file) return Error{file.error()};
     std::error_code ec;
@@ -471,29 +468,16 @@ Result<bool> WorkspaceFolder::toggleStar(const std::string& id) {
     return starred;
 }
 
-std::string WorkspaceFolder::resolveWorkspaceDefaultSavePath(const std::string& fileName) const {
-    const WorkspaceConfig c = config();
-    if (!c.isConfigured) return fileName;
-    const char sep = c.path.find('\\') != std::string::npos ? '\\' : '/';
-    std::string p = c.path;
-    if (!p.empty() && p.back() != sep) p.push_back(sep);
-    return p + fileName;
-}
-
-int WorkspaceFolder::subscribe(Listener listener) {
-    const int id = nextListener_++;
-    listeners_[id] = std::move(listener);
-    return id;
-}
-
-void WorkspaceFolder::unsubscribe(int id) {
-    listeners_.erase(id);
-}
-
-void WorkspaceFolder::announce(const std::string& event) {
-    const auto copy = listeners_;
-    for (const auto& [id, l] : copy)
-        if (l) l(event);
+std::function<Result<std::string>()> WorkspaceFolder::detachedReader(const std::string& id) const {
+    auto file = fileOf(id);
+    if (!file) return [code = file.error()]() -> Result<std::string> { return Error{code}; };
+    return [path = file.value()]() -> Result<std::string> {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return Error{errno == EACCES ? kWorkspacePermissionDenied : kWorkspaceNotFound};
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) return Error{kWorkspaceIoError};
+        return bytes;
+    };
 }
 
 } // namespace zuv::shell
