@@ -38,9 +38,9 @@ doc::Json mixedNode(int i, std::mt19937& rng) {
     std::uniform_int_distribution<int> channel(0, 255), kind(0, 99);
     char colour[8];
     std::snprintf(colour, sizeof colour, "#%02x%02x%02x", channel(rng), channel(rng), channel(rng));
-    doc::Json n = {{"id", "n" + std::to_string(i)}, {"x", pos(rng)},       {"y", pos(rng)},
-                   {"width", size(rng)},            {"height", size(rng)}, {"fill", colour},
-                   {"strokeWidth", 0}};
+    doc::Json n = {
+        {"id", "n" + std::to_string(i)}, {"x", pos(rng)},  {"y", pos(rng)},   {"width", size(rng)},
+        {"height", size(rng)},           {"fill", colour}, {"strokeWidth", 0}};
     int k = kind(rng);
     n["kind"] = k < 60 ? "rect" : "ellipse";
     if (k >= 60) n["opacity"] = 0.7;
@@ -103,11 +103,18 @@ struct Bench {
         pageId = store.active()->pages.front().id;
         std::mt19937 rng(42);
         doc::Json nodes = doc::Json::array();
-        for (int i = 0; i < 10000; ++i) nodes.push_back(mixedNode(i, rng));
+        for (int i = 0; i < 10000; ++i)
+            nodes.push_back(mixedNode(i, rng));
         std::string imageId = doc::newImageId("paint-");
-        nodes.push_back({{"id", "layer"}, {"kind", "image"}, {"x", 0}, {"y", 0},
-                         {"width", kPage}, {"height", kPage}, {"imageId", imageId},
-                         {"paint", true}, {"name", "Layer"}});
+        nodes.push_back({{"id", "layer"},
+                         {"kind", "image"},
+                         {"x", 0},
+                         {"y", 0},
+                         {"width", kPage},
+                         {"height", kPage},
+                         {"imageId", imageId},
+                         {"paint", true},
+                         {"name", "Layer"}});
         doc::Json d = {{"version", 2},
                        {"width", kPage},
                        {"height", kPage},
@@ -115,7 +122,8 @@ struct Bench {
                        {"nodes", std::move(nodes)}};
         auto r = doc::deserialiseDocument(std::move(d));
         if (!r.ok()) std::abort();
-        QImage pixels(static_cast<int>(kPage), static_cast<int>(kPage), QImage::Format_ARGB32_Premultiplied);
+        QImage pixels(static_cast<int>(kPage), static_cast<int>(kPage),
+                      QImage::Format_ARGB32_Premultiplied);
         pixels.fill(0);
         canvas.bitmaps().put(imageId, pixels);
         auto opened = std::make_shared<const doc::PageDocument>(r.value());
@@ -145,14 +153,30 @@ struct Bench {
     }
 };
 
-doc::store::ProjectStore& BenchHost::store() { return b_.store; }
-const std::string& BenchHost::pageId() const { return b_.pageId; }
-doc::DocumentPtr BenchHost::document() const { return b_.ix->document(); }
-doc::Point BenchHost::toDocPoint(QPointF s) const { return b_.ix->toDocPoint(s); }
-QPointF BenchHost::toScreenPoint(doc::Point d) const { return b_.ix->toScreenPoint(d); }
-QWidget* BenchHost::widget() { return &b_.view; }
-BitmapCache* BenchHost::bitmaps() { return &b_.canvas.bitmaps(); }
-void BenchHost::pixelsChanged(const doc::Rect& rect) { b_.canvas.stage().invalidatePixels(rect); }
+doc::store::ProjectStore& BenchHost::store() {
+    return b_.store;
+}
+const std::string& BenchHost::pageId() const {
+    return b_.pageId;
+}
+doc::DocumentPtr BenchHost::document() const {
+    return b_.ix->document();
+}
+doc::Point BenchHost::toDocPoint(QPointF s) const {
+    return b_.ix->toDocPoint(s);
+}
+QPointF BenchHost::toScreenPoint(doc::Point d) const {
+    return b_.ix->toScreenPoint(d);
+}
+QWidget* BenchHost::widget() {
+    return &b_.view;
+}
+BitmapCache* BenchHost::bitmaps() {
+    return &b_.canvas.bitmaps();
+}
+void BenchHost::pixelsChanged(const doc::Rect& rect) {
+    b_.canvas.stage().invalidatePixels(rect);
+}
 
 std::unique_ptr<Bench> shared;
 

@@ -47,8 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool erase = in.scaled(1) > 0.5;
     auto pixels = PaintPixels::make({}, kSide, kSide);
     check(pixels != nullptr);
-    StrokePath path(smoothing, [width](double p) { return std::max(0.5, width * usablePressure(p)) / 2; });
-    double alpha = normalisedDabAlpha(opacity, hardness, width / 2 * roundness, dabSpacing(width / 2));
+    StrokePath path(smoothing,
+                    [width](double p) { return std::max(0.5, width * usablePressure(p)) / 2; });
+    double alpha =
+        normalisedDabAlpha(opacity, hardness, width / 2 * roundness, dabSpacing(width / 2));
     check(alpha >= 0 && alpha <= 1);
     int dabs = 0;
     while (in.more() && dabs < 20000) {

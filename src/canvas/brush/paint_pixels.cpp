@@ -79,7 +79,8 @@ void PaintPixels::compose(const PixelRect& r, BlendMode mode, uint32_t colour, b
             }
             continue;
         }
-        for (int i = 0; i < rect.width; ++i) cover[size_t(i)] = uint8_t((m[i] * 255u + 32767) / kMaskOne);
+        for (int i = 0; i < rect.width; ++i)
+            cover[size_t(i)] = uint8_t((m[i] * 255u + 32767) / kMaskOne);
         blendSolidSpan(mode, out, colour, cover.data(), rect.width, rect.x, y);
     }
 }
@@ -126,8 +127,7 @@ QImage PaintPixels::view() const {
 QImage PaintPixels::result(const PixelRect& r) const {
     PixelRect rect = intersect(r, {0, 0, width_, height_});
     // The whole buffer is shared, not copied: nothing writes it once the stroke is over.
-    if (rect.x == 0 && rect.y == 0 && rect.width == width_ && rect.height == height_)
-        return *live_;
+    if (rect.x == 0 && rect.y == 0 && rect.width == width_ && rect.height == height_) return *live_;
     if (rect.empty()) return {};
     return live_->copy(rect.x, rect.y, rect.width, rect.height);
 }

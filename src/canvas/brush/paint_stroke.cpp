@@ -19,7 +19,9 @@ namespace {
 // Page units -> layer pixels and back, for a layer whose pixels stretch over its box.
 struct Affine2 {
     double ox = 0, oy = 0, a = 1, b = 0, c = 0, d = 1;
-    doc::Point apply(doc::Point p) const { return {ox + a * p.x + b * p.y, oy + c * p.x + d * p.y}; }
+    doc::Point apply(doc::Point p) const {
+        return {ox + a * p.x + b * p.y, oy + c * p.x + d * p.y};
+    }
     Affine2 inverted() const {
         double det = a * d - b * c;
         if (!std::isfinite(det) || std::abs(det) < 1e-12) return {};
@@ -74,7 +76,8 @@ StrokeSettings strokeSettings(const tools::ToolSettings& t, bool erase, bool tab
     s.mode = blendModeFromName(t.brushBlendMode);
     QColor c(QString::fromStdString(t.foreground));
     if (!c.isValid()) c = QColor(0xd4, 0xd4, 0xd4);
-    s.colour = 0xff000000u | uint32_t(c.red()) << 16 | uint32_t(c.green()) << 8 | uint32_t(c.blue());
+    s.colour =
+        0xff000000u | uint32_t(c.red()) << 16 | uint32_t(c.green()) << 8 | uint32_t(c.blue());
     s.pressureSize = t.pressureSize || tablet;
     s.pressureOpacity = t.pressureOpacity;
     s.erase = erase;
@@ -140,7 +143,8 @@ bool PaintStroke::begin(tools::ToolHost& host, const std::optional<std::string>&
         // The selected image, else the one under the first point.
         const doc::Node* chosen = target ? doc->find(*target) : nullptr;
         for (const std::string& id : host.selection().ids)
-            if (const doc::Node* n = doc->find(id); !chosen && n && n->kind() == doc::NodeKind::Image)
+            if (const doc::Node* n = doc->find(id);
+                !chosen && n && n->kind() == doc::NodeKind::Image)
                 chosen = n;
         if (!chosen && target) return false;
         node = chosen;
@@ -148,8 +152,10 @@ bool PaintStroke::begin(tools::ToolHost& host, const std::optional<std::string>&
     } else {
         PaintTarget t = choosePaintTarget(*doc, host.selection().ids, target);
         if (t.kind == PaintTarget::Kind::None) return false;
-        if (t.kind == PaintTarget::Kind::NewLayer) pendingNew_ = true;
-        else node = doc->find(t.nodeId);
+        if (t.kind == PaintTarget::Kind::NewLayer)
+            pendingNew_ = true;
+        else
+            node = doc->find(t.nodeId);
     }
     if (node && (!canPaintOn(*doc, *node) || !plainImageMapping(*node))) return false;
     if (!host.beginDrawing(kPaintHistoryName)) return false;
@@ -185,8 +191,8 @@ bool PaintStroke::openLayer(tools::ToolHost& host, const doc::Node& node) {
     double sx = base.width() / node.width(), sy = base.height() / node.height();
     doc::Point o = doc::pageToLocal(node, {0, 0}), ex = doc::pageToLocal(node, {1, 0}),
                ey = doc::pageToLocal(node, {0, 1});
-    map_->toPixel = {o.x * sx, o.y * sy, (ex.x - o.x) * sx, (ey.x - o.x) * sx,
-                     (ex.y - o.y) * sy, (ey.y - o.y) * sy};
+    map_->toPixel = {o.x * sx,          o.y * sy,          (ex.x - o.x) * sx,
+                     (ey.x - o.x) * sx, (ex.y - o.y) * sy, (ey.y - o.y) * sy};
     map_->toPage = map_->toPixel.inverted();
     showLive(host);
     return true;
@@ -196,9 +202,9 @@ bool PaintStroke::openLayer(tools::ToolHost& host, const doc::Node& node) {
 // into; finish() trims it to the dabs.
 bool PaintStroke::createLayer(tools::ToolHost& host, const doc::Rect& firstDab) {
     doc::DocumentPtr doc = host.document();
-    doc::Rect box = clipToPage(*doc, {firstDab.x - kGrowMargin, firstDab.y - kGrowMargin,
-                                      firstDab.width + 2 * kGrowMargin,
-                                      firstDab.height + 2 * kGrowMargin});
+    doc::Rect box =
+        clipToPage(*doc, {firstDab.x - kGrowMargin, firstDab.y - kGrowMargin,
+                          firstDab.width + 2 * kGrowMargin, firstDab.height + 2 * kGrowMargin});
     box.width = std::min<double>(box.width, PaintPixels::kMaxSide);
     box.height = std::min<double>(box.height, PaintPixels::kMaxSide);
     if (!(box.width > 0) || !(box.height > 0)) return false;
@@ -234,9 +240,10 @@ doc::Rect PaintStroke::dabPageBounds(const StrokeSample& s) const {
 doc::Rect PaintStroke::pageRectOf(const PixelRect& r) const {
     if (!map_ || r.empty()) return {};
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (doc::Point c : {doc::Point{double(r.x), double(r.y)}, doc::Point{double(r.right()), double(r.y)},
-                         doc::Point{double(r.x), double(r.bottom())},
-                         doc::Point{double(r.right()), double(r.bottom())}}) {
+    for (doc::Point c :
+         {doc::Point{double(r.x), double(r.y)}, doc::Point{double(r.right()), double(r.y)},
+          doc::Point{double(r.x), double(r.bottom())},
+          doc::Point{double(r.right()), double(r.bottom())}}) {
         doc::Point p = map_->toPage.apply(c);
         x0 = std::min(x0, p.x);
         y0 = std::min(y0, p.y);
@@ -363,8 +370,10 @@ bool PaintStroke::finish(tools::ToolHost& host) {
     }
     // A layer made or grown by the stroke ends where its pixels do.
     PixelRect keep = {0, 0, pixels_->width(), pixels_->height()};
-    if (newLayer_) keep = painted_;
-    else if (grew_) keep = unite(original_, painted_);
+    if (newLayer_)
+        keep = painted_;
+    else if (grew_)
+        keep = unite(original_, painted_);
     QImage result = pixels_->result(keep);
     doc::Json patch = {{"imageId", newImageId_}};
     if (newLayer_ || grew_) {

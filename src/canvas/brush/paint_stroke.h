@@ -99,8 +99,8 @@ class PaintStroke {
     std::unique_ptr<Mapping> map_;
     std::unique_ptr<PaintPixels> pixels_;
     std::string layerId_, liveKey_, oldImageId_, newImageId_;
-    bool newLayer_ = false;   // made by this stroke (on its first dab)
-    bool pendingNew_ = false; // a new layer is due on the first dab inside the page
+    bool newLayer_ = false;      // made by this stroke (on its first dab)
+    bool pendingNew_ = false;    // a new layer is due on the first dab inside the page
     bool eraserPending_ = false; // the eraser finds its image at the first point
     bool grew_ = false;
     bool canGrow_ = false;

@@ -64,13 +64,15 @@ void PaintWrites::run() {
         } else if (!buffer.open(QIODevice::WriteOnly) || !job.pixels.save(&buffer, "PNG")) {
             code = kPaintEncodeFailed;
         } else {
-            doc::file::Asset asset{"image/png",
-                                   doc::file::ByteSlice(std::string(bytes.constData(),
-                                                                    size_t(bytes.size()))),
-                                   {}};
+            doc::file::Asset asset{
+                "image/png",
+                doc::file::ByteSlice(std::string(bytes.constData(), size_t(bytes.size()))),
+                {}};
             auto put = job.store->put(job.id, asset);
-            if (!put) code = put.error();
-            else if (put.value() == doc::file::PutResult::Conflict) code = "image-store-conflict";
+            if (!put)
+                code = put.error();
+            else if (put.value() == doc::file::PutResult::Conflict)
+                code = "image-store-conflict";
         }
         lock.lock();
         if (!code.empty()) failures_.push_back({job.id, code});

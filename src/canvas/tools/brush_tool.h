@@ -27,6 +27,8 @@ class BrushTool : public CanvasTool {
     void move(ToolHost& host, const ToolEvent& e) override;
     void release(ToolHost& host, const ToolEvent& e) override;
     bool cancel(ToolHost& host) override;
+    // The brush's outline at the pointer: its width, roundness and angle at the zoom.
+    void paintOverlay(QPainter& painter, const OverlayView& view) const override;
 
     const brush::PaintStroke& stroke() const { return stroke_; }
     // Where the last stroke ended: the start of a Shift-press straight stroke.
@@ -34,11 +36,15 @@ class BrushTool : public CanvasTool {
 
   private:
     void remember();
+    void follow(ToolHost& host, const ToolEvent& e);
 
     bool eraser_;
     brush::PaintStroke stroke_;
     std::optional<doc::Point> last_;
     bool pressed_ = false;
+    // The outline: where the pointer is and the brush it shows.
+    std::optional<doc::Point> pointer_;
+    double outlineWidth_ = 0, outlineRoundness_ = 1, outlineAngle_ = 0;
 };
 
 } // namespace zuv::canvas::tools

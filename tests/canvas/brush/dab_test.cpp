@@ -15,7 +15,9 @@ struct Mask {
     int w, h;
     std::vector<uint16_t> m;
     Mask(int width, int height) : w(width), h(height), m(size_t(width) * size_t(height)) {}
-    double at(int x, int y) const { return m[size_t(y) * size_t(w) + size_t(x)] / double(kMaskOne); }
+    double at(int x, int y) const {
+        return m[size_t(y) * size_t(w) + size_t(x)] / double(kMaskOne);
+    }
     PixelRect stamp(const DabShape& d) { return stampDab(m.data(), w, h, d, {0, 0, w, h}); }
 };
 
@@ -34,8 +36,9 @@ TEST(DabProfile, IsOneInTheCoreAndFallsOffWithASmoothstep) {
     struct Case {
         double t, hardness, expected;
     } cases[] = {
-        {0, 0.6, 1},    {0.6, 0.6, 1},     {0.8, 0.6, 0.5},   {1, 0.6, 0},  {1.5, 0.6, 0},
-        {0.7, 0.6, 1 - 0.25 * 0.25 * 2.5}, {0.5, 0, 0.5},      {0.99, 1, 1}, {kNaN, 0.6, 0},
+        {0, 0.6, 1},   {0.6, 0.6, 1}, {0.8, 0.6, 0.5},
+        {1, 0.6, 0},   {1.5, 0.6, 0}, {0.7, 0.6, 1 - 0.25 * 0.25 * 2.5},
+        {0.5, 0, 0.5}, {0.99, 1, 1},  {kNaN, 0.6, 0},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(dabProfile(c.t, c.hardness), c.expected, 1e-9) << c.t << " " << c.hardness;
@@ -44,9 +47,10 @@ TEST(DabProfile, IsOneInTheCoreAndFallsOffWithASmoothstep) {
 TEST(DabSpacing, FollowsTheRadiusPastSmallBrushes) {
     struct Case {
         double radius, expected;
-    } cases[] = {{0.5, 0.35}, {6, 0.35}, {6.66, 0.35}, {32, 0.35 * 4.8}, {128, 0.35 * 19.2},
-                 {kNaN, 0.35}};
-    for (const Case& c : cases) EXPECT_NEAR(dabSpacing(c.radius), c.expected, 1e-9) << c.radius;
+    } cases[] = {{0.5, 0.35},      {6, 0.35},          {6.66, 0.35},
+                 {32, 0.35 * 4.8}, {128, 0.35 * 19.2}, {kNaN, 0.35}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(dabSpacing(c.radius), c.expected, 1e-9) << c.radius;
 }
 
 TEST(DabStamp, ASingleDabHasTheProfileAtCentreCoreEdgeFalloffAndRim) {
@@ -54,12 +58,12 @@ TEST(DabStamp, ASingleDabHasTheProfileAtCentreCoreEdgeFalloffAndRim) {
     // Pixel centres sit at half coordinates: put the dab's centre on pixel (50, 50)'s.
     PixelRect hit = mask.stamp(roundDab(50.5, 50.5, 20, 0.6));
     ASSERT_FALSE(hit.empty());
-    EXPECT_NEAR(mask.at(50, 50), 1, 1e-4);        // centre
-    EXPECT_NEAR(mask.at(62, 50), 1, 1e-4);        // core edge: 0.6 x 20 = 12 px out
-    EXPECT_NEAR(mask.at(50, 66), 0.5, 0.01);      // t = 0.8: half way down the falloff
+    EXPECT_NEAR(mask.at(50, 50), 1, 1e-4);   // centre
+    EXPECT_NEAR(mask.at(62, 50), 1, 1e-4);   // core edge: 0.6 x 20 = 12 px out
+    EXPECT_NEAR(mask.at(50, 66), 0.5, 0.01); // t = 0.8: half way down the falloff
     EXPECT_NEAR(mask.at(69, 50), dabProfile(19.0 / 20, 0.6), 0.01);
-    EXPECT_EQ(mask.at(70, 50), 0);                // the rim
-    EXPECT_EQ(mask.at(65, 65), 0);                // 21.2 px out diagonally
+    EXPECT_EQ(mask.at(70, 50), 0); // the rim
+    EXPECT_EQ(mask.at(65, 65), 0); // 21.2 px out diagonally
     EXPECT_LE(hit.x, 30);
     EXPECT_GE(hit.right(), 71);
 }
@@ -74,10 +78,12 @@ TEST(DabStamp, AlphaScalesTheProfileAndOverlapsComposite) {
 
 TEST(DabStamp, TheCapHoldsWhateverTheOverlap) {
     Mask mask(41, 41);
-    for (int i = 0; i < 50; ++i) mask.stamp(roundDab(20.5, 20.5, 10, 0.6, 0.3, 0.5));
+    for (int i = 0; i < 50; ++i)
+        mask.stamp(roundDab(20.5, 20.5, 10, 0.6, 0.3, 0.5));
     EXPECT_NEAR(mask.at(20, 20), 0.5, 1e-4);
     for (int y = 0; y < 41; ++y)
-        for (int x = 0; x < 41; ++x) ASSERT_LE(mask.at(x, y), 0.5 + 1e-4);
+        for (int x = 0; x < 41; ++x)
+            ASSERT_LE(mask.at(x, y), 0.5 + 1e-4);
 }
 
 TEST(DabStamp, RoundnessSquashesAndAngleTurns) {
@@ -109,13 +115,14 @@ TEST(DabStamp, BadShapesTouchNothing) {
     Mask mask(20, 20);
     EXPECT_TRUE(mask.stamp(roundDab(kNaN, 5, 4, 0.5)).empty());
     EXPECT_TRUE(mask.stamp(roundDab(1e300, 5, 4, 0.5)).empty());
-    EXPECT_TRUE(mask.stamp(roundDab(-50, -50, 4, 0.5)).empty()); // off the layer
+    EXPECT_TRUE(mask.stamp(roundDab(-50, -50, 4, 0.5)).empty());  // off the layer
     EXPECT_TRUE(mask.stamp(roundDab(10, 10, 4, 0.5, 0)).empty()); // no alpha
     DabShape degenerate = roundDab(10, 10, 4, 0.5);
     degenerate.m00 = degenerate.m01 = degenerate.m10 = degenerate.m11 = 0;
     EXPECT_TRUE(mask.stamp(degenerate).empty());
     EXPECT_TRUE(stampDab(nullptr, 20, 20, roundDab(10, 10, 4, 0.5), {0, 0, 20, 20}).empty());
-    for (uint16_t v : mask.m) ASSERT_EQ(v, 0);
+    for (uint16_t v : mask.m)
+        ASSERT_EQ(v, 0);
 }
 
 // The alpha is chosen so the dabs of a straight stroke composite to the opacity along its
@@ -130,7 +137,8 @@ TEST(DabNormalisation, AStraightStrokeReachesItsOpacityOnTheCentreLine) {
         ASSERT_GT(a, 0);
         ASSERT_LE(a, 1);
         Mask mask(400, 80);
-        for (double x = 20; x < 380; x += spacing) mask.stamp(roundDab(x, 40.5, c.radius, c.hardness, a, 1));
+        for (double x = 20; x < 380; x += spacing)
+            mask.stamp(roundDab(x, 40.5, c.radius, c.hardness, a, 1));
         EXPECT_NEAR(mask.at(200, 40), c.opacity, 0.02)
             << c.opacity << " " << c.hardness << " " << c.radius;
     }

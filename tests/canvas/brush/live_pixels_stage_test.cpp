@@ -68,11 +68,13 @@ TEST_P(LivePixels, ADabRepaintsItsRectangleOnlyAndMatchesAFullPaint) {
         ASSERT_TRUE(stage.lastFrame().repainted);
         const IntRect& r = *stage.lastFrame().repainted;
         // One move's dabs (width 12) and a margin, in device pixels: far less than the stage.
-        double reach = (12 + 6 + 16 + 4) * c.viewport.zoom * c.dpr + (c.checkerboard ? 32 * c.dpr : 0);
+        double reach =
+            (12 + 6 + 16 + 4) * c.viewport.zoom * c.dpr + (c.checkerboard ? 32 * c.dpr : 0);
         ASSERT_LE(r.width, reach + 4) << c.name;
         ASSERT_LE(r.height, reach + 4) << c.name;
     }
-    QImage reference = referencePaint(*host.document(), c.viewport, c.dpr, 400, 300, host.bitmaps());
+    QImage reference =
+        referencePaint(*host.document(), c.viewport, c.dpr, 400, 300, host.bitmaps());
     if (c.checkerboard) {
         // The reference painter has no checkerboard: compare against a full stage frame.
         stage.invalidateArtwork();

@@ -32,7 +32,8 @@ bool stroke(FakeToolHost& host, const StrokeSettings& s, std::vector<doc::Point>
             double pressure = 0.5) {
     PaintStroke st;
     if (!st.begin(host, std::nullopt, s)) return false;
-    for (doc::Point p : points) st.to(host, p, pressure);
+    for (doc::Point p : points)
+        st.to(host, p, pressure);
     return st.finish(host);
 }
 
@@ -41,7 +42,8 @@ std::vector<doc::Point> line(doc::Point a, doc::Point b, double step = 7) {
     std::vector<doc::Point> out;
     double len = std::hypot(b.x - a.x, b.y - a.y);
     int n = std::max(1, int(len / step));
-    for (int i = 0; i <= n; ++i) out.push_back({a.x + (b.x - a.x) * i / n, a.y + (b.y - a.y) * i / n});
+    for (int i = 0; i <= n; ++i)
+        out.push_back({a.x + (b.x - a.x) * i / n, a.y + (b.y - a.y) * i / n});
     return out;
 }
 
@@ -75,12 +77,12 @@ TEST(PaintStroke, AClickOnAPageWithoutLayersMakesAPaintLayerWithTheDabProfile) {
     ASSERT_EQ(host.history.size(), 1u);
     EXPECT_EQ(host.history[0].name, "editor.paint.change");
     std::string id = layer->id();
-    EXPECT_EQ(layerAlpha(host, id, 200.5, 150.5), 255);                   // centre
-    EXPECT_EQ(layerAlpha(host, id, 212.5, 150.5), 255);                   // core edge, 0.6 r
-    EXPECT_NEAR(layerAlpha(host, id, 216.5, 150.5), 128, 2);              // t = 0.8
-    EXPECT_NEAR(layerAlpha(host, id, 200.5, 169.5),                       // t = 0.95
+    EXPECT_EQ(layerAlpha(host, id, 200.5, 150.5), 255);      // centre
+    EXPECT_EQ(layerAlpha(host, id, 212.5, 150.5), 255);      // core edge, 0.6 r
+    EXPECT_NEAR(layerAlpha(host, id, 216.5, 150.5), 128, 2); // t = 0.8
+    EXPECT_NEAR(layerAlpha(host, id, 200.5, 169.5),          // t = 0.95
                 255 * brush::dabProfile(0.95, 0.6), 2);
-    EXPECT_EQ(layerAlpha(host, id, 200.5, 171.5), 0);                     // past the rim
+    EXPECT_EQ(layerAlpha(host, id, 200.5, 171.5), 0); // past the rim
     // The colour is the foreground's, premultiplied.
     QRgb centre = host.pixelsOf(id).pixel(int(200.5 - layer->x()), int(150.5 - layer->y()));
     EXPECT_EQ(qRed(centre), 0x33);
@@ -112,9 +114,10 @@ TEST(PaintStroke, OpacityCapsTheBuildUpOfASelfOverlappingStroke) {
     QImage img = host.pixelsOf(id);
     int top = 0;
     for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) top = std::max(top, alphaAt(img, x, y));
-    EXPECT_LE(top, 128);   // 0.5 x 255, rounded
-    EXPECT_GE(top, 126);   // and it gets there
+        for (int x = 0; x < img.width(); ++x)
+            top = std::max(top, alphaAt(img, x, y));
+    EXPECT_LE(top, 128); // 0.5 x 255, rounded
+    EXPECT_GE(top, 126); // and it gets there
     EXPECT_NEAR(layerAlpha(host, id, 200.5, 150.5), 127.5, 2);
 }
 
@@ -135,53 +138,65 @@ struct TargetCase {
 
 TEST(PaintStroke, TargetChoice) {
     std::vector<TargetCase> cases = {
-        {"selected paint layer", [](FakeToolHost& h) {
+        {"selected paint layer",
+         [](FakeToolHost& h) {
              std::string low = addPaintLayer(h, {0, 0, 400, 300});
              addPaintLayer(h, {0, 0, 400, 300});
              h.select({low});
              return low;
          }},
-        {"topmost paint layer", [](FakeToolHost& h) {
+        {"topmost paint layer",
+         [](FakeToolHost& h) {
              addPaintLayer(h, {0, 0, 400, 300});
              return addPaintLayer(h, {0, 0, 400, 300});
          }},
-        {"selection not a paint layer", [](FakeToolHost& h) {
+        {"selection not a paint layer",
+         [](FakeToolHost& h) {
              std::string layer = addPaintLayer(h, {0, 0, 400, 300});
              doc::PageDocument next = *h.document();
-             next.nodes.push_back(doc::createRectNode({{"x", 10}, {"y", 10}, {"width", 50}, {"height", 50}}));
+             next.nodes.push_back(
+                 doc::createRectNode({{"x", 10}, {"y", 10}, {"width", 50}, {"height", 50}}));
              std::string rect = next.nodes.back()->id();
              h.show(std::make_shared<doc::PageDocument>(std::move(next)));
              h.select({rect});
              return layer;
          }},
-        {"no paint layer", [](FakeToolHost& h) {
+        {"no paint layer",
+         [](FakeToolHost& h) {
              doc::PageDocument next = *h.document();
-             next.nodes.push_back(doc::createRectNode({{"x", 10}, {"y", 10}, {"width", 50}, {"height", 50}}));
+             next.nodes.push_back(
+                 doc::createRectNode({{"x", 10}, {"y", 10}, {"width", 50}, {"height", 50}}));
              h.show(std::make_shared<doc::PageDocument>(std::move(next)));
              return std::string();
          }},
-        {"topmost locked", [](FakeToolHost& h) {
+        {"topmost locked",
+         [](FakeToolHost& h) {
              addPaintLayer(h, {0, 0, 400, 300});
              addPaintLayer(h, {0, 0, 400, 300}, 0, {{"locked", true}});
              return std::string("-");
          }},
-        {"selected locked", [](FakeToolHost& h) {
+        {"selected locked",
+         [](FakeToolHost& h) {
              std::string l = addPaintLayer(h, {0, 0, 400, 300}, 0, {{"locked", true}});
              addPaintLayer(h, {0, 0, 400, 300});
              h.select({l});
              return std::string("-");
          }},
-        {"pixels locked", [](FakeToolHost& h) {
+        {"pixels locked",
+         [](FakeToolHost& h) {
              addPaintLayer(h, {0, 0, 400, 300}, 0, {{"lockImagePixels", true}});
              return std::string("-");
          }},
-        {"hidden", [](FakeToolHost& h) {
+        {"hidden",
+         [](FakeToolHost& h) {
              addPaintLayer(h, {0, 0, 400, 300}, 0, {{"visible", false}});
              return std::string("-");
          }},
-        {"in a locked group", [](FakeToolHost& h) {
+        {"in a locked group",
+         [](FakeToolHost& h) {
              doc::PageDocument next = *h.document();
-             doc::NodePtr g = doc::createGroupNode({{"x", 0}, {"y", 0}, {"width", 400}, {"height", 300}});
+             doc::NodePtr g =
+                 doc::createGroupNode({{"x", 0}, {"y", 0}, {"width", 400}, {"height", 300}});
              g = g->with({{"locked", true}});
              next.nodes.push_back(g);
              h.show(std::make_shared<doc::PageDocument>(std::move(next)));
@@ -284,7 +299,8 @@ TEST(PaintStroke, CancelLeavesTheLayerAsItWas) {
     doc::DocumentPtr doc = host.document();
     PaintStroke st;
     ASSERT_TRUE(st.begin(host, std::nullopt, settingsOf(30)));
-    for (doc::Point p : line({50, 50}, {350, 250})) st.to(host, p, 0.5);
+    for (doc::Point p : line({50, 50}, {350, 250}))
+        st.to(host, p, 0.5);
     EXPECT_NE(host.pixelsOf(id), before); // the live pixels show
     st.cancel(host);
     EXPECT_EQ(host.document(), doc);
@@ -319,9 +335,7 @@ TEST(PaintStroke, TheFinishedPixelsRoundTripThroughTheImageStore) {
     EXPECT_LE(worst, 1);
     // A canvas that opens the page later loads the same pixels from the store.
     FakeToolHost later(*host.document(), store.get());
-    ASSERT_TRUE(waitFor([&] {
-        return !later.bitmaps()->get(*later.node(layer->id())).isNull();
-    }));
+    ASSERT_TRUE(waitFor([&] { return !later.bitmaps()->get(*later.node(layer->id())).isNull(); }));
     EXPECT_EQ(later.pixelsOf(layer->id()).convertToFormat(QImage::Format_ARGB32), stored);
 }
 
@@ -348,7 +362,7 @@ TEST(PaintStroke, NaNPressureFromAPenPaintsAtHalfTheWidth) {
     const doc::Node* layer = lastNode(host);
     EXPECT_NEAR(layer->width(), 21, 1.01); // diameter 40 x 0.5
     EXPECT_EQ(brush::dabDiameter(pen, kNaN), 20);
-    EXPECT_EQ(brush::dabDiameter(pen, 0), 1); // at least one pixel
+    EXPECT_EQ(brush::dabDiameter(pen, 0), 1);               // at least one pixel
     EXPECT_EQ(brush::dabDiameter(settingsOf(40), 0.1), 40); // a mouse: pressure leaves size
 }
 
@@ -359,7 +373,8 @@ TEST(PaintStroke, PressureSetsTheOpacityWhenAsked) {
     t.pressureOpacity = true;
     PaintStroke st;
     ASSERT_TRUE(st.begin(host, std::nullopt, brush::strokeSettings(t, false, false)));
-    for (doc::Point p : line({50, 150.5}, {350, 150.5})) st.to(host, p, 0.4);
+    for (doc::Point p : line({50, 150.5}, {350, 150.5}))
+        st.to(host, p, 0.4);
     ASSERT_TRUE(st.finish(host));
     EXPECT_NEAR(layerAlpha(host, lastNode(host)->id(), 200.5, 150.5), 0.4 * 255, 3);
 }
@@ -371,7 +386,8 @@ TEST(PaintStroke, TheEraserTakesAlphaOutOfTheImageUnderThePointer) {
     t.brushWidth = 30;
     PaintStroke st;
     ASSERT_TRUE(st.begin(host, std::nullopt, brush::strokeSettings(t, true, false)));
-    for (doc::Point p : line({50, 150.5}, {350, 150.5})) st.to(host, p, 0.5);
+    for (doc::Point p : line({50, 150.5}, {350, 150.5}))
+        st.to(host, p, 0.5);
     ASSERT_TRUE(st.finish(host));
     EXPECT_EQ(layerAlpha(host, id, 200.5, 150.5), 0);
     EXPECT_EQ(layerAlpha(host, id, 200.5, 20), 255);

@@ -11,7 +11,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::vector<StrokeSample> operator+(std::vector<StrokeSample> a, const std::vector<StrokeSample>& b) {
+std::vector<StrokeSample> operator+(std::vector<StrokeSample> a,
+                                    const std::vector<StrokeSample>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -36,7 +37,8 @@ TEST(StrokePath, DabsKeepTheirSpacingAcrossPiecesWithTheLeftoverCarried) {
         StrokePath path(0, [radius](double) { return radius; });
         auto dabs = path.begin({0, 0, 0.5});
         // Uneven steps that are not multiples of the spacing.
-        for (double x : {3.3, 7.1, 7.2, 19.9, 25.0, 40.7}) dabs = dabs + path.add({x, 0, 0.5});
+        for (double x : {3.3, 7.1, 7.2, 19.9, 25.0, 40.7})
+            dabs = dabs + path.add({x, 0, 0.5});
         dabs = dabs + path.finish();
         ASSERT_GT(dabs.size(), 10u);
         for (size_t i = 1; i < dabs.size(); ++i) {
@@ -89,7 +91,8 @@ TEST(StrokePath, PressureIsCarriedAndNaNReadsAsAHalf) {
     auto dabs = path.add({20, 0, 1.0});
     dabs = dabs + path.finish();
     ASSERT_FALSE(dabs.empty());
-    for (size_t i = 1; i < dabs.size(); ++i) ASSERT_GE(dabs[i].pressure, dabs[i - 1].pressure);
+    for (size_t i = 1; i < dabs.size(); ++i)
+        ASSERT_GE(dabs[i].pressure, dabs[i - 1].pressure);
     EXPECT_NEAR(dabs.back().pressure, 1.0, 0.1);
     EXPECT_EQ(usablePressure(-3), 0);
     EXPECT_EQ(usablePressure(7), 1);
@@ -113,7 +116,8 @@ TEST(StrokePath, AStraightPieceIsALine) {
     path.begin({0, 0, 0.5});
     auto line = path.lineTo({0, 30, 0.5});
     ASSERT_FALSE(line.empty());
-    for (const StrokeSample& d : line) ASSERT_NEAR(d.x, 0, 1e-9);
+    for (const StrokeSample& d : line)
+        ASSERT_NEAR(d.x, 0, 1e-9);
     EXPECT_EQ(path.last().y, 30); // no smoothing on a straight piece
 }
 

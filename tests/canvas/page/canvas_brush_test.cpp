@@ -74,7 +74,8 @@ TEST(CanvasBrush, ADragOnAnEmptyPageMakesAPaintLayerInOneEntryThatUndoes) {
     // The picture shows it: the page is white, the brush #D4D4D4.
     QImage frame = ed.canvas.frame();
     EXPECT_EQ(QColor(frame.pixel(200, 150)).red(), 0xd4);
-    ed.store.editPage(ed.pageId, [](doc::history::PageEditor& e) { return Result<bool>(e.undo()); });
+    ed.store.editPage(ed.pageId,
+                      [](doc::history::PageEditor& e) { return Result<bool>(e.undo()); });
     EXPECT_EQ(paintLayer(ed), nullptr);
 }
 
@@ -109,7 +110,8 @@ TEST(CanvasBrush, ShiftPressDrawsAStraightStrokeFromTheLastBrushPoint) {
     EXPECT_EQ(alphaAtPage(ed, ed.node(id), 300, 100), 0);
     ed.click({500, 100}, Qt::ShiftModifier);
     settle(ed.canvas);
-    for (double x : {200.0, 300.0, 400.0}) EXPECT_EQ(alphaAtPage(ed, ed.node(id), x, 100), 255) << x;
+    for (double x : {200.0, 300.0, 400.0})
+        EXPECT_EQ(alphaAtPage(ed, ed.node(id), x, 100), 255) << x;
     EXPECT_EQ(alphaAtPage(ed, ed.node(id), 300, 130), 0);
 }
 
@@ -149,10 +151,9 @@ TEST(CanvasBrush, ATabletWithNaNPressurePaintsAtHalfTheWidth) {
     Editor ed(doc::Json::array());
     ASSERT_TRUE(ed.ix->setActiveTool("brush"));
     ed.ix->toolSettings().brushWidth = 40;
-    QPointingDevice pen("test pen", 7, QInputDevice::DeviceType::Stylus,
-                        QPointingDevice::PointerType::Pen,
-                        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure,
-                        1, 3);
+    QPointingDevice pen(
+        "test pen", 7, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton b, Qt::MouseButtons held) {
         QTabletEvent e(type, &pen, at, ed.view.mapToGlobal(at), nan, 0, 0, 0, 0, 0, {}, b, held);
