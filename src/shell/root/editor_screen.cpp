@@ -34,6 +34,8 @@ EditorScreen::EditorScreen(ds::ProjectStore& store, canvas::PageCanvas& canvas, 
     switcher_ = new PageSwitcher(store_, std::move(confirm), this);
     switcher_->raise();
     connect(switcher_, &PageSwitcher::geometryChanged, this, [this] { placeSwitcher(); });
+    zoom_ = new ZoomControl(*interaction_, this);
+    zoom_->raise();
     refresh({});
 }
 
@@ -100,6 +102,20 @@ void EditorScreen::placeSwitcher() {
     QSize s = switcher_->sizeHint();
     switcher_->setGeometry(12, height() - s.height() - 12, s.width(), s.height());
     switcher_->raise();
+    if (zoom_) {
+        zoom_->adjustSize();
+        QSize z = zoom_->sizeHint();
+        zoom_->setGeometry(width() - z.width() - 12, height() - z.height() - 12, z.width(),
+                           z.height());
+        zoom_->raise();
+    }
+}
+
+void EditorScreen::setEditorSetting(const std::string& key, const nlohmann::json& value) {
+    if (settings_)
+        settings_->setEditorPreference(key, value);
+    else
+        applySetting(key, value);
 }
 
 void EditorScreen::fitPage(const doc::PageDocument& page) {
@@ -145,6 +161,7 @@ void EditorScreen::refresh(const StoreChangeSet& changes) {
     if (doc) {
         const doc::Camera& cam = doc->editorCamera;
         canvas_.setViewport({cam.panX, cam.panY, cam.zoom});
+        zoom_->refresh();
         // The canvas around and under the page's nodes.
         QColor surface(QString::fromStdString(doc->canvasBackgroundColor));
         if (surface.isValid() && view_->palette().color(QPalette::Window) != surface) {

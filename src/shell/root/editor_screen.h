@@ -5,6 +5,7 @@
 // is shared when the user switches tabs.
 
 #include "page_switcher.h"
+#include "zoom_control.h"
 #include "shell/settings/settings_store.h"
 #include "shell/store/store_notifier.h"
 
@@ -39,6 +40,11 @@ class EditorScreen : public QWidget {
     // ones the user toggles on the canvas. Null: the defaults, nothing stored. The store
     // must outlive the screen.
     void setSettings(SettingsStore* settings);
+    // Sets one of those settings as the user chose it (the View menu, the grid sizes): stored
+    // when there is a settings store, which then applies it; applied directly otherwise.
+    void setEditorSetting(const std::string& key, const nlohmann::json& value);
+    // The zoom buttons over the canvas's bottom-right corner.
+    ZoomControl* zoomControl() const { return zoom_; }
 
     ~EditorScreen() override;
 
@@ -56,6 +62,7 @@ class EditorScreen : public QWidget {
     canvas::PageCanvasView* view_ = nullptr;
     canvas::CanvasInteraction* interaction_ = nullptr;
     PageSwitcher* switcher_ = nullptr;
+    ZoomControl* zoom_ = nullptr;
     std::string shownDocument_, shownPage_;
     doc::DocumentPtr shownDoc_;
     uint64_t version_ = 0;

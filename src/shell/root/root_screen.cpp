@@ -8,6 +8,7 @@
 #include "shell/library/project_library.h"
 #include "start_screen.h"
 #include "svg/edit_svg_dialog.h"
+#include "view_menu.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -312,6 +313,7 @@ void RootScreen::installMenus(QMenuBar* bar) {
     QAction* history = add(view, ZUV_TEXT_KEY("menu.history"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H),
                            [this](bool on) { setHistoryPanelVisible(on); });
     history->setCheckable(true);
+    addCanvasViewItems(view, *editor_);
     QMenu* help = titled(bar->addMenu(QString()), ZUV_TEXT_KEY("menu.help"));
     QAction* about = add(help, ZUV_TEXT_KEY("release.about"), QKeySequence(), [this] { showAbout(); });
     about->setMenuRole(QAction::AboutRole);
