@@ -1,6 +1,7 @@
 #include "canvas_interaction.h"
 #include "canvas_tool_host.h"
 
+#include "canvas/tools/path_edit_tool.h"
 #include "canvas/viewport/guides.h"
 
 #include <QApplication>
@@ -415,6 +416,10 @@ bool CanvasInteraction::keyPress(QKeyEvent* e) {
     }
     if (tools_->keyPress(e)) return true;
     if (k == Qt::Key_Escape && !gestureActive() && tools_->escape()) return true;
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !ctrl && !gestureActive() && !crop_ &&
+        sel_.ids.size() == 1 && current(sel_.ids.front()) &&
+        tools::canEditPath(*current(sel_.ids.front()), tree()) && setActiveTool("path_edit"))
+        return true;
     if (crop_ && (k == Qt::Key_Return || k == Qt::Key_Enter) && !gestureActive()) {
         applyCrop();
         return true;

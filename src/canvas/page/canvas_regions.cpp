@@ -3,6 +3,8 @@
 
 #include "canvas_interaction.h"
 
+#include "canvas/tools/path_edit_tool.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -125,6 +127,10 @@ bool CanvasInteraction::doubleClickEdit(const doc::Node& hit, QPointF stage) {
     if (!tag.empty()) return beginRegionLabelEdit(tag);
     if (hit.isRegion()) return beginRegionLabelEdit(hit.id());
     if (hit.kind() == doc::NodeKind::Image) return beginCrop(hit.id());
+    if (tools::canEditPath(hit, tree())) {
+        setSelection(vp::selectExactly(sel_, tree(), {hit.id()}));
+        return setActiveTool("path_edit");
+    }
     if (vp::gradientTargetOf(hit) && !tree().locked(hit)) {
         setSelection(vp::selectExactly(sel_, tree(), {hit.id()}));
         return beginGradientEdit();

@@ -18,6 +18,10 @@ doc::paths::PenDragOptions dragOptions(const ToolEvent& e) {
 
 } // namespace
 
+bool canEditPath(const doc::Node& node, const viewport::PageTree& tree) {
+    return doc::paths::isPenPath(node) && !tree.locked(node) && !tree.hidden(node);
+}
+
 void PathEditTool::activate(ToolHost& host) {
     const std::string* id = host.selection().primary();
     if (id) beginEdit(host, *id);
@@ -27,7 +31,7 @@ bool PathEditTool::beginEdit(ToolHost& host, const std::string& id) {
     doc::DocumentPtr d = host.document();
     int i = d ? d->indexOf(id) : -1;
     doc::NodePtr n = i >= 0 ? d->nodes[size_t(i)] : nullptr;
-    session_ = PathEditSession(n && !n->flag("locked") ? n : nullptr);
+    session_ = PathEditSession(n && canEditPath(*n, host.tree()) ? n : nullptr);
     host.overlayChanged();
     return session_.valid();
 }

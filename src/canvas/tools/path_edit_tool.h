@@ -15,6 +15,10 @@
 
 namespace zuv::canvas::tools {
 
+// Whether Enter or a double-click edits `node` as a path: a pen path, not locked (nor by an
+// ancestor), not hidden.
+bool canEditPath(const doc::Node& node, const viewport::PageTree& tree);
+
 class PathEditTool : public CanvasTool {
   public:
     std::string id() const override { return "path_edit"; }
