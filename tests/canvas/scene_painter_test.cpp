@@ -200,6 +200,21 @@ TEST(ScenePainter, RadialGradientIsLightestAtItsCentre) {
     EXPECT_LT(edge, 30);
 }
 
+// "ellipse 25% 50%" on a 200 x 40 box: radii of 50 and 20 px, so the colour at a point
+// depends on its distance scaled per axis, not on one circle.
+TEST(ScenePainter, RadialGradientIsTheEllipseItsGeometryGives) {
+    doc::Json n = rectNode("g", 0, 0, 200, 40,
+                           "radial-gradient(ellipse 25% 50% at 50% 50%, #000000 0%, #ffffff 100%)");
+    auto page = pageOf(doc::Json::array({n}), 200, 40);
+    Rendered r = render(page);
+    auto level = [&](int x, int y) { return int(pixelAt(r.image, x, y) & 0xff); };
+    // Half way out along each axis.
+    EXPECT_NEAR(level(125, 20), 128, 12);
+    EXPECT_NEAR(level(100, 30), 128, 12);
+    // Past the rim on the long axis.
+    EXPECT_GT(level(155, 20), 245);
+}
+
 TEST(ScenePainter, DropShadowAndLayerBlur) {
     doc::Json n = rectNode("s", 10, 10, 10, 10, "#0000ff");
     n["effects"] = {{"shadow",

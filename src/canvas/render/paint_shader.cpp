@@ -104,7 +104,11 @@ GradientShader::GradientShader(const dp::GradientFill& g, double w, double h,
         }
         if (!(length_ > 1e-9)) length_ = 1e-9;
     } else if (type_ == dp::GradientType::Radial) {
-        length_ = std::max(1.0, std::max(w * geo.width / 100, h * geo.height / 100) / 2);
+        // The ellipse the geometry gives (its CSS text says "ellipse w% h%"), at least one
+        // pixel across each way.
+        length_ = 1;
+        halfW_ = std::max(1.0, w * geo.width / 100 / 2);
+        halfH_ = std::max(1.0, h * geo.height / 100 / 2);
     } else if (type_ == dp::GradientType::Diamond) {
         halfW_ = std::max(1e-9, w * geo.width / 100 / 2);
         halfH_ = std::max(1e-9, h * geo.height / 100 / 2);
@@ -116,7 +120,7 @@ double GradientShader::parameterAt(double u, double v) const {
     case dp::GradientType::Linear:
         return ((u - sx_) * dx_ + (v - sy_) * dy_) / length_;
     case dp::GradientType::Radial:
-        return std::hypot(u - cx_, v - cy_) / length_;
+        return std::hypot((u - cx_) / halfW_, (v - cy_) / halfH_);
     case dp::GradientType::Angular: {
         double a = std::atan2(u - cx_, -(v - cy_)) - angle_; // 0 up, clockwise
         double t = a / (2 * kPi);

@@ -43,9 +43,9 @@ class GradientShader : public Shader {
     double cx_ = 0, cy_ = 0;       // centre (local units)
     double dx_ = 0, dy_ = 1;       // linear: unit direction
     double sx_ = 0, sy_ = 0;       // linear: start point
-    double length_ = 1;            // linear: length; radial: radius
+    double length_ = 1;            // linear: length
     double angle_ = 0;             // radians (angular start, diamond rotation)
-    double halfW_ = 1, halfH_ = 1; // diamond half extents
+    double halfW_ = 1, halfH_ = 1; // radial radii, diamond half extents
 };
 
 // Bilinear samples of a premultiplied image; `tile` repeats it, else outside is clear.

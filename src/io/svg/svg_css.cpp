@@ -28,7 +28,7 @@ bool isIdentChar(char c) {
 }
 
 // A compound selector ("rect", ".a", "#b", "g.a.b", "*"); false for anything else.
-template <class Selector> bool parseSelector(std::string_view text, Selector& out) {
+template <class Compound> bool parseCompound(std::string_view text, Compound& out, int& specificity) {
     std::string s = trim(text);
     if (s.empty()) return false;
     size_t i = 0;
@@ -44,7 +44,7 @@ template <class Selector> bool parseSelector(std::string_view text, Selector& ou
     } else if (isIdentChar(s[0])) {
         out.tag = lowerAscii(ident());
         if (auto bar = out.tag.find('|'); bar != std::string::npos) out.tag.erase(0, bar + 1);
-        out.specificity += 1;
+        specificity += 1;
     }
     while (i < s.size()) {
         char c = s[i++];
@@ -52,15 +52,47 @@ template <class Selector> bool parseSelector(std::string_view text, Selector& ou
         if (name.empty()) return false;
         if (c == '.') {
             out.classes.push_back(name);
-            out.specificity += 100;
+            specificity += 100;
         } else if (c == '#') {
             out.id = name;
-            out.specificity += 10000;
+            specificity += 10000;
         } else {
             return false;
         }
     }
     return true;
+}
+
+// Compounds joined by white space (descendant) or '>' (child); false for anything else.
+template <class Selector> bool parseSelector(std::string_view text, Selector& out) {
+    std::string s = trim(text);
+    size_t i = 0;
+    char pending = 0;
+    while (i < s.size()) {
+        bool space = false;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+            ++i, space = true;
+        if (i >= s.size()) break;
+        if (s[i] == '>') {
+            if (out.parts.empty() || pending == '>') return false;
+            pending = '>';
+            ++i;
+            continue;
+        }
+        if (s[i] == '+' || s[i] == '~') return false;
+        if (!out.parts.empty()) out.combinators.push_back(pending ? pending : (space ? ' ' : 0));
+        if (!out.parts.empty() && out.combinators.back() == 0) return false;
+        pending = 0;
+        size_t start = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r' &&
+               s[i] != '>' && s[i] != '+' && s[i] != '~')
+            ++i;
+        out.parts.emplace_back();
+        if (!parseCompound(std::string_view(s).substr(start, i - start), out.parts.back(),
+                           out.specificity))
+            return false;
+    }
+    return !out.parts.empty() && pending == 0;
 }
 
 bool hasClass(const std::string& list, const std::string& cls) {
@@ -163,20 +195,43 @@ bool StyleSheet::add(std::string_view text) {
     return clean;
 }
 
+constexpr int kMatchBudget = 4096;
+
+bool StyleSheet::matches(const Compound& c, const SvgElement& e) const {
+    if (!c.tag.empty() && c.tag != "*" && c.tag != e.name) return false;
+    const std::string* id = e.attribute("id");
+    if (!c.id.empty() && (!id || *id != c.id)) return false;
+    const std::string* cls = e.attribute("class");
+    return std::all_of(c.classes.begin(), c.classes.end(), [&](const std::string& name) {
+        return cls && hasClass(*cls, name);
+    });
+}
+
+// Right to left from `part`, which must match `e`; a descendant combinator tries every
+// ancestor, so `a b > c` finds its `a` past other elements. Backtracking through deep trees
+// can multiply; `budget` bounds the steps of one match, and a match that runs out fails.
+bool StyleSheet::matchesFrom(const Selector& s, size_t part, const SvgElement& e,
+                             int& budget) const {
+    if (--budget < 0 || !matches(s.parts[part], e)) return false;
+    if (part == 0) return true;
+    if (!tree_) return false;
+    const char combinator = s.combinators[part - 1];
+    for (int up = e.parent; up >= 0 && size_t(up) < tree_->elements.size();
+         up = tree_->at(up).parent) {
+        if (matchesFrom(s, part - 1, tree_->at(up), budget)) return true;
+        if (budget < 0) return false;
+        if (combinator == '>') return false;
+    }
+    return false;
+}
+
 Declarations StyleSheet::match(const SvgElement& e) const {
     Declarations out;
     if (rules_.empty()) return out;
-    const std::string* id = e.attribute("id");
-    const std::string* cls = e.attribute("class");
     for (const Rule& r : rules_) {
-        const Selector& s = r.selector;
-        if (!s.tag.empty() && s.tag != "*" && s.tag != e.name) continue;
-        if (!s.id.empty() && (!id || *id != s.id)) continue;
-        bool classes = std::all_of(s.classes.begin(), s.classes.end(), [&](const std::string& c) {
-            return cls && hasClass(*cls, c);
-        });
-        if (!classes) continue;
-        out.insert(out.end(), r.declarations.begin(), r.declarations.end());
+        int budget = kMatchBudget;
+        if (matchesFrom(r.selector, r.selector.parts.size() - 1, e, budget))
+            out.insert(out.end(), r.declarations.begin(), r.declarations.end());
     }
     return out;
 }

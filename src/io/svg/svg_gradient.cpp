@@ -143,6 +143,21 @@ std::optional<std::string> Reader::gradientFill(int index, const Context& ctx,
         double x1 = coord("x1", 0, vp.width), y1 = coord("y1", 0, vp.height);
         double x2 = coord("x2", userSpace ? vp.width : 1, vp.width), y2 = coord("y2", 0, vp.height);
         Matrix::P a = percent(x1, y1), b = percent(x2, y2);
+        // Colours are constant along lines perpendicular to the vector in gradient space.
+        // Through a box or a transform that does not keep angles, those lines are not
+        // perpendicular to the mapped vector on the page: the page's line runs from the
+        // start along the page gradient of t instead, M^-T d / |d|^2, to where t is 1.
+        const double gx = x2 - x1, gy = y2 - y1, dd = gx * gx + gy * gy;
+        const double det = toPage.determinant();
+        if (dd > 0 && std::isfinite(det) && std::abs(det) > 1e-12) {
+            const double px = (toPage.d * gx - toPage.b * gy) / det / dd;
+            const double py = (-toPage.c * gx + toPage.a * gy) / det / dd;
+            const double pp = px * px + py * py;
+            if (pp > 0 && std::isfinite(pp)) {
+                const auto start = toPage.map(x1, y1);
+                b = {(start.x + px / pp - box.x) / bw * 100, (start.y + py / pp - box.y) / bh * 100};
+            }
+        }
         double dx = (b.x - a.x) * bw, dy = (b.y - a.y) * bh;
         double angle = dx == 0 && dy == 0 ? 90 : std::atan2(dy, dx) * 180 / kPi + 90;
         angle = std::fmod(std::fmod(std::round(angle), 360) + 360, 360);

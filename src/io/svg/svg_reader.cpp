@@ -72,16 +72,27 @@ bool isElement(const SvgElement& e) { return e.name != "#text"; }
 
 double ctmScale(const Matrix& m) { return std::sqrt(std::abs(m.determinant())); }
 
+// The last value of a property wins. A sheet's rule beats a presentation attribute, and a
+// `style` declaration beats the sheet, as in SVG; but an attribute beats the element's own
+// `style` declaration (markup the editor wrote relies on that), so an attribute that the
+// `style` attribute also sets comes once more at the end.
 Properties::Properties(const SvgElement& e, const StyleSheet& sheet) {
-    values_ = sheet.match(e);
-    if (const std::string* style = e.attribute("style")) {
-        Declarations d = parseDeclarations(*style);
-        values_.insert(values_.end(), d.begin(), d.end());
-    }
     for (const auto& [k, v] : e.attributes)
         if (std::find(std::begin(kPresentation), std::end(kPresentation), k) !=
             std::end(kPresentation))
             values_.emplace_back(k, v);
+    const size_t attributes = values_.size();
+    Declarations rules = sheet.match(e);
+    values_.insert(values_.end(), rules.begin(), rules.end());
+    if (const std::string* style = e.attribute("style")) {
+        Declarations d = parseDeclarations(*style);
+        values_.insert(values_.end(), d.begin(), d.end());
+        for (size_t i = 0; i < attributes; ++i)
+            if (std::any_of(d.begin(), d.end(), [&](const auto& kv) {
+                    return kv.first == values_[i].first;
+                }))
+                values_.push_back(values_[i]);
+    }
 }
 
 const std::string* Properties::get(std::string_view name) const {
@@ -111,6 +122,7 @@ void Reader::indexIds() {
 }
 
 void Reader::readStyleSheets() {
+    sheet_.setTree(&tree_);
     for (const SvgElement& e : tree_.elements) {
         if (e.name != "style") continue;
         std::string css;

@@ -108,6 +108,8 @@ class Reader {
     void shape(int index, const Context& ctx);
     void pathShape(std::vector<Anchor> anchors, const Context& ctx, bool closedFill,
                    bool noFill, const std::string& name, bool isLine);
+    void ellipticalCornerRect(const SvgElement& e, const Context& ctx, double x, double y,
+                              double w, double h, double rx, double ry);
     void rectShape(const SvgElement& e, const Context& ctx);
     void ellipseShape(const SvgElement& e, const Context& ctx, bool circle);
     Json paintFields(const Context& ctx, const doc::Rect& box, bool noFill, bool isLine) const;

@@ -329,6 +329,13 @@ void Reader::rectShape(const SvgElement& e, const Context& ctx) {
     std::optional<double> rx = radius("rx"), ry = radius("ry");
     if (!rx && !ry)
         if (const std::string* br = p.get("border-radius")) rx = parseLength(*br);
+    // SVG's corners: a missing radius takes the other's value, then each is clamped to
+    // half its side. Corners that end up elliptical are no rectangle's corner radius.
+    double ex = std::clamp(rx.value_or(ry.value_or(0)), 0.0, w / 2);
+    double ey = std::clamp(ry.value_or(rx.value_or(0)), 0.0, h / 2);
+    if (std::isfinite(ex) && std::isfinite(ey) && std::abs(ex - ey) > 1e-9 &&
+        ex > 0 && ey > 0)
+        return ellipticalCornerRect(e, ctx, x, y, w, h, ex, ey);
     double r = std::max(0.0, rx.value_or(ry.value_or(0)));
     if (ry && rx) r = std::max(0.0, std::min(*rx, *ry));
     r = std::min({r, w / 2, h / 2});
@@ -343,6 +350,21 @@ void Reader::rectShape(const SvgElement& e, const Context& ctx) {
     record["cornerRadius"] = r * radiusScale;
     if (const std::string* id = e.attribute("id")) record["name"] = *id;
     push(std::move(record), ctx);
+}
+
+// A rectangle with elliptical corners, as the path SVG defines for it.
+void Reader::ellipticalCornerRect(const SvgElement& e, const Context& ctx, double x, double y,
+                                  double w, double h, double rx, double ry) {
+    auto n = [](double v) { return std::to_string(v); };
+    const std::string arc = " A" + n(rx) + " " + n(ry) + " 0 0 1 ";
+    const std::string d = "M" + n(x + rx) + " " + n(y) + " H" + n(x + w - rx) + arc +
+                          n(x + w) + " " + n(y + ry) + " V" + n(y + h - ry) + arc +
+                          n(x + w - rx) + " " + n(y + h) + " H" + n(x + rx) + arc + n(x) + " " +
+                          n(y + h - ry) + " V" + n(y + ry) + arc + n(x + rx) + " " + n(y) + " Z";
+    PathData data = parsePathData(d, 64);
+    anchors_ += data.anchors.size();
+    const std::string* id = e.attribute("id");
+    pathShape(std::move(data.anchors), ctx, false, false, id ? *id : std::string(), false);
 }
 
 void Reader::ellipseShape(const SvgElement& e, const Context& ctx, bool circle) {

@@ -110,6 +110,24 @@ TEST(SvgHostile, TooManyElements) {
     EXPECT_EQ(file.error(), std::string(kInvalidSvgFile) + ":" + kSvgTooManyElements);
 }
 
+// Descendant selectors over a deep tree backtrack through every ancestor for every part; a
+// rule that can never match (no element has the class) must not take exponential time.
+TEST(SvgHostile, DescendantSelectorsOverDeepNestingAreBounded) {
+    std::string rule = ".nowhere";
+    for (int i = 0; i < 12; ++i)
+        rule += " g";
+    rule += " rect{fill:red} g > g > rect{fill:#00ff00}";
+    std::string svg = "<svg><style>" + rule + "</style>" + repeat("<g>", 900) +
+                      "<rect width='5' height='5'/>" + repeat("</g>", 900) + "</svg>";
+    auto r = parseSvgStringToNodes(svg);
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_FALSE(r->nodes.empty());
+    bool found = false;
+    for (const auto& n : r->nodes)
+        if (n->kindName() == "rect") found = n->string("fill") == "#00ff00";
+    EXPECT_TRUE(found);
+}
+
 TEST(SvgHostile, HundredMegabytePathIsBounded) {
     std::string d = "M0 0";
     d.reserve(100u << 20);

@@ -130,10 +130,37 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"sheet by id beats class", R"~(<style>#r{fill:blue} .c{fill:red}</style><rect id="r" class="c" width="5" height="5"/>)~", "fill", "#0000ff"},
         StyleCase{"style attr beats sheet", R"~(<style>rect{fill:blue}</style><rect style="fill:red" width="5" height="5"/>)~", "fill", "#ff0000"},
         StyleCase{"corner radius", R"~(<rect width="50" height="20" rx="4"/>)~", "cornerRadius", 4.0},
-        StyleCase{"radius clamped", R"~(<rect width="50" height="20" rx="40"/>)~", "cornerRadius", 10.0},
+        StyleCase{"radius clamped", R"~(<rect width="20" height="20" rx="40"/>)~", "cornerRadius", 10.0},
+        StyleCase{"sheet beats attribute", R"~(<style>.c{fill:blue}</style><rect class="c" fill="red" width="5" height="5"/>)~", "fill", "#0000ff"},
+        StyleCase{"attribute beats style attr", R"~(<rect fill="red" style="fill:blue" width="5" height="5"/>)~", "fill", "#ff0000"},
+        StyleCase{"descendant selector", R"~(<style>g.k rect{fill:#00ff00}</style><g class="k"><g><rect width="5" height="5"/></g></g>)~", "fill", "#00ff00"},
+        StyleCase{"child selector", R"~(<style>svg > g > rect{fill:#00ff00} g rect{fill:red}</style><g><rect width="5" height="5"/></g>)~", "fill", "#00ff00"},
+        StyleCase{"child selector refuses a grandchild", R"~(<style>svg > rect{fill:#00ff00}</style><g><rect width="5" height="5"/></g>)~", "fill", "#000000"},
+        StyleCase{"sibling selector skipped", R"~(<style>g + rect{fill:red}</style><g/><rect width="5" height="5"/>)~", "fill", "#000000"},
         StyleCase{"polyline not filled", R"~(<polyline points="0,0 5,5 9,0" fill="red"/>)~", "fill", "transparent"},
         StyleCase{"unstroked line", R"~(<line x2="9" fill="#00ff00"/>)~", "stroke", "#00ff00"},
         StyleCase{"blend mode", R"~(<rect width="5" height="5" style="mix-blend-mode:multiply"/>)~", "blendMode", "multiply"}));
+
+// Corners that stay elliptical after SVG's clamping (rx 40 on a 50 x 20 box gives 25 by 10)
+// are no corner radius: the rectangle becomes the path SVG defines, here an ellipse.
+TEST(SvgReader, EllipticalCornersBecomeTheirPath) {
+    SvgReadResult r = read(R"~(<rect x="10" y="5" width="50" height="20" rx="40" fill="red"/>)~");
+    ASSERT_EQ(r.nodes.size(), 1u);
+    const doc::Node& n = *r.nodes[0];
+    EXPECT_EQ(n.kindName(), "path");
+    EXPECT_NEAR(n.x(), 10, 1e-6);
+    EXPECT_NEAR(n.y(), 5, 1e-6);
+    EXPECT_NEAR(n.width(), 50, 1e-6);
+    EXPECT_NEAR(n.height(), 20, 1e-6);
+    EXPECT_EQ(n.string("fill"), "#ff0000");
+    // Every anchor lies on the ellipse of radii 25 and 10 about the box's centre.
+    const doc::Json* pts = n.get("points");
+    ASSERT_TRUE(pts && pts->is_array() && pts->size() >= 4);
+    for (const doc::Json& p : *pts) {
+        double u = (p["x"].get<double>() - 25) / 25, v = (p["y"].get<double>() - 10) / 10;
+        EXPECT_NEAR(u * u + v * v, 1, 1e-6) << p.dump();
+    }
+}
 
 TEST(SvgReader, RotatedRectStaysARectangle) {
     SvgReadResult r = read(R"~(<rect x="40" y="40" width="20" height="20" rx="2" transform="rotate(30 50 50)"/>)~");

@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +171,44 @@ TEST(SvgRsvg, ImportedMarkupLooksAsAnotherRendererDrawsIt) {
     Difference d = compare(ours, theirs);
     EXPECT_LT(d.meanLevels, 3.0);
     EXPECT_LT(d.farShare, 0.01);
+}
+
+// Small files, one feature or two each, read into pages and drawn by our painter against the
+// other renderer drawing the files themselves. With ZUV_SVG_FIDELITY_OUT set, both pictures
+// of every file are written there for a look.
+TEST(SvgRsvg, FidelityFixturesLookAsAnotherRendererDrawsThem) {
+    if (std::string(ZUV_RSVG_CONVERT).empty()) GTEST_SKIP() << "rsvg-convert is not installed";
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(ZUV_SVG_FIDELITY_DIR))
+        if (e.path().extension() == ".svg") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 30u);
+    const QString out = qEnvironmentVariable("ZUV_SVG_FIDELITY_OUT");
+    int passed = 0;
+    for (const fs::path& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string markup((std::istreambuf_iterator<char>(in)), {});
+        auto file = io::svg::svgBytesToZuvFile(markup);
+        ASSERT_TRUE(file.ok()) << path << ": " << file.error();
+        auto page = doc::deserialiseDocument(file->file.document());
+        ASSERT_TRUE(page.ok()) << path;
+        QImage ours = ourPicture(page.value());
+        QImage theirs = theirPicture(markup, page.value());
+        ASSERT_FALSE(theirs.isNull()) << path;
+        if (!out.isEmpty()) {
+            const QString stem = QString::fromStdString(path.stem().string());
+            ours.save(out + "/" + stem + "-ours.png");
+            theirs.save(out + "/" + stem + "-theirs.png");
+        }
+        Difference d = compare(ours, theirs);
+        const bool ok = d.meanLevels < 3.0 && d.farShare < 0.01;
+        passed += ok;
+        EXPECT_TRUE(ok) << path.filename() << ": mean " << d.meanLevels << ", far "
+                        << d.farShare;
+    }
+    RecordProperty("passed", passed);
+    RecordProperty("files", int(files.size()));
 }
 
 } // namespace
