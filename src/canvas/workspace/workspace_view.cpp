@@ -2,6 +2,7 @@
 
 #include "canvas/render/banded_paint.h"
 #include "canvas/render/scene_painter.h"
+#include "workspace_rules.h"
 
 #include <QPainter>
 
@@ -29,6 +30,22 @@ QRect pageDeviceRect(QPointF at, const doc::PageDocument& page, const WorkspaceF
     return QRect(int(left), int(top), int(right - left), int(bottom - top));
 }
 
+// The workspace's dot grid over the background, in device pixels.
+void paintDots(QImage& frame, const Viewport& v, double dpr) {
+    workspace::DotGrid g = workspace::dotGrid({v.zoom, v.panX, v.panY});
+    QColor ink(255, 255, 255);
+    ink.setAlphaF(0.16f);
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    const double r = workspace::kDotRadius * dpr;
+    const double w = frame.width() / dpr, h = frame.height() / dpr;
+    for (double y = g.offsetY; y <= h; y += g.spacing)
+        for (double x = g.offsetX; x <= w; x += g.spacing)
+            p.drawEllipse(QPointF(x * dpr, y * dpr), r, r);
+}
+
 } // namespace
 
 WorkspaceView::Key WorkspaceView::keyOf(const WorkspaceFrameInput& in) {
@@ -48,6 +65,7 @@ WorkspaceView::Key WorkspaceView::keyOf(const WorkspaceFrameInput& in) {
     key.revision = in.revision;
     key.index = in.spatialIndex;
     key.images = in.images;
+    key.dots = in.dotGrid;
     return key;
 }
 
@@ -69,6 +87,7 @@ WorkspaceView::Result WorkspaceView::draw(const WorkspaceFrameInput& in) {
     if (frame_.size() != device) frame_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
     if (frame_.isNull()) return result;
     frame_.fill(qPremultiply(key.background));
+    if (in.dotGrid) paintDots(frame_, in.viewport, in.dpr);
 
     std::vector<WorkspacePage> sizes;
     for (const WorkspacePageInput& p : in.pages)

@@ -45,6 +45,7 @@ struct WorkspaceFrameInput {
     // culled by their nodes' bounds, since one index cannot answer for several pages.
     const engine::SpatialIndex* spatialIndex = nullptr;
     const ImageSource* images = nullptr; // called on this thread; may be null
+    bool dotGrid = false; // the dots behind the pages (workspace_rules.h)
 };
 
 class WorkspaceView {
@@ -76,6 +77,7 @@ class WorkspaceView {
         uint64_t revision = 0;
         const engine::SpatialIndex* index = nullptr;
         const ImageSource* images = nullptr;
+        bool dots = false;
         bool operator==(const Key&) const = default;
     };
     static Key keyOf(const WorkspaceFrameInput& input);
