@@ -1,6 +1,7 @@
 // The select tool's pointer gestures and commands of CanvasInteraction (see its header).
 
 #include "canvas_interaction.h"
+#include "canvas_text_editor.h"
 #include "canvas_tool_host.h"
 
 #include "canvas/text/layout_measurer.h"
@@ -263,6 +264,10 @@ void CanvasInteraction::mouseDoubleClick(QMouseEvent* e) {
     if (!n) return;
     const doc::Node* unit = t.clickUnit(*n, sel_.isolation.value_or(""));
     if (!vp::isPlainGroup(*unit)) {
+        // A text node is edited in place.
+        if (n->kind() == doc::NodeKind::Text && !t.locked(*n) && textEditor() &&
+            textEditor()->begin(n->id()))
+            return;
         doubleClickEdit(*n, e->position());
         return;
     }

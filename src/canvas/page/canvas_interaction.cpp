@@ -1,4 +1,6 @@
 #include "canvas_interaction.h"
+
+#include "canvas_text_editor.h"
 #include "canvas_tool_host.h"
 
 #include "canvas/tools/path_edit_tool.h"
@@ -38,6 +40,8 @@ CanvasInteraction::CanvasInteraction(doc::store::ProjectStore& store, PageCanvas
     view_.setFocusPolicy(Qt::StrongFocus);
     view_.setMouseTracking(true);
     view_.installEventFilter(this);
+    // After this filter, so that its own filter (a press outside ends the edit) runs first.
+    textEditor_ = new CanvasTextEditor(store_, canvas_, view_, *this);
     settleTimer_.setSingleShot(true);
     connect(&settleTimer_, &QTimer::timeout, this, [this] { settle(cameraSequence_); });
     pointerTimer_.setSingleShot(true);
@@ -52,7 +56,16 @@ CanvasInteraction::CanvasInteraction(doc::store::ProjectStore& store, PageCanvas
     });
 }
 
+CanvasTextEditor* CanvasInteraction::textEditor() const {
+    return static_cast<CanvasTextEditor*>(textEditor_.data());
+}
+
 CanvasInteraction::~CanvasInteraction() {
+    // An edit still open ends by its rules while the canvas stands.
+    if (CanvasTextEditor* t = textEditor()) {
+        t->finish();
+        delete t;
+    }
     if (canvasAlive_) canvas_.stage().setChromePainter({});
     tools_.reset(); // a tool's last draft ends while the canvas still stands
 }
@@ -419,6 +432,9 @@ bool CanvasInteraction::keyPress(QKeyEvent* e) {
     if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !ctrl && !gestureActive() && !crop_ &&
         sel_.ids.size() == 1 && current(sel_.ids.front()) &&
         tools::canEditPath(*current(sel_.ids.front()), tree()) && setActiveTool("path_edit"))
+        return true;
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !ctrl && !gestureActive() && !crop_ &&
+        sel_.ids.size() == 1 && textEditor() && textEditor()->begin(sel_.ids.front()))
         return true;
     if (crop_ && (k == Qt::Key_Return || k == Qt::Key_Enter) && !gestureActive()) {
         applyCrop();

@@ -51,6 +51,8 @@ namespace zuv::canvas {
 
 class CanvasToolHost;
 
+class CanvasTextEditor;
+
 class CanvasInteraction : public QObject {
     Q_OBJECT
   public:
@@ -140,6 +142,8 @@ class CanvasInteraction : public QObject {
     // (tests, benchmarks).
     void flushPointer();
     const SelectionOverlay& overlay() const { return overlay_; }
+    // The in-place text editor over the canvas (double-click or Enter on a text node).
+    CanvasTextEditor* textEditor() const;
 
     // --- Drawing tools (canvas_tool_host.h) ----------------------------------------------
     // The active tool id ("select" for the rules above). setActiveTool switches to "select"
@@ -243,6 +247,7 @@ class CanvasInteraction : public QObject {
     bool space_ = false, alt_ = false;
     std::optional<QPointF> pointer_; // last stage position over the canvas
     SelectionOverlay overlay_;
+    QPointer<QObject> textEditor_; // a CanvasTextEditor: a child of the view, which may delete it first
 
     bool moving_ = false;
     uint64_t cameraSequence_ = 0;

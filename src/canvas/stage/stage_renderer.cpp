@@ -63,6 +63,7 @@ RenderOptions StageRenderer::baseOptions() const {
     o.stageHeight = stageHeight_;
     o.images = images_;
     o.checkerboardTransparent = checkerboard_;
+    o.hiddenNodeId = hiddenNodeId_;
     return o;
 }
 
@@ -186,6 +187,12 @@ void StageRenderer::setImages(const ImageSource* images) {
 void StageRenderer::setCheckerboardTransparent(bool on) {
     if (on == checkerboard_) return;
     checkerboard_ = on;
+    invalidateArtwork();
+}
+
+void StageRenderer::setHiddenNodeId(std::string id) {
+    if (id == hiddenNodeId_) return;
+    hiddenNodeId_ = std::move(id);
     invalidateArtwork();
 }
 

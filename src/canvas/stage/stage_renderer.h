@@ -103,6 +103,8 @@ class StageRenderer {
     void setChromeState(const ChromeState& state);
     void setImages(const ImageSource* images); // not owned
     void setCheckerboardTransparent(bool on);
+    // A node left out of every frame (the text being edited in place); empty: none.
+    void setHiddenNodeId(std::string id);
     // Paints the chrome over the artwork of every frame (device pixels, stage transform
     // left to the painter).
     void setChromePainter(std::function<void(QImage&, const RenderOptions&)> painter);
@@ -192,6 +194,7 @@ class StageRenderer {
     const ImageSource* images_ = nullptr;
     bool checkerboard_ = false;
     std::function<void(QImage&, const RenderOptions&)> chrome_;
+    std::string hiddenNodeId_;
 
     // Since the last paint.
     bool pending_ = false;
