@@ -2,8 +2,12 @@
 
 #include "canvas_interaction.h"
 
+#include "canvas/render/scene_painter.h"
 #include "canvas/tools/tool_registry.h"
 
+#include "document/edit/editor_edits.h"
+
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -212,6 +216,34 @@ void CanvasToolHost::pixelsChanged(const doc::Rect& rect) {
     ix_.canvas_.requestRender();
 }
 
+bool CanvasToolHost::panBy(QPointF delta) {
+    vp::View before = ix_.view();
+    ix_.panBy(delta.x(), delta.y());
+    return !(ix_.view() == before);
+}
+
+std::string CanvasToolHost::colourAt(QPointF stage) {
+    if (!ix_.doc_ || !finitePoint(stage)) return {};
+    vp::View v = ix_.view();
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(Qt::transparent);
+    RenderOptions o;
+    o.doc = ix_.doc_.get();
+    // The stage point lands on the pixel's centre.
+    o.viewport = {v.panX - stage.x() + 0.5, v.panY - stage.y() + 0.5, v.zoom};
+    o.stageWidth = o.stageHeight = 1;
+    o.images = &ix_.canvas_.bitmaps();
+    o.cullOffscreen = false;
+    paintScene(pixel, o);
+    QColor c = QColor::fromRgba(pixel.pixel(0, 0));
+    if (c.alpha() == 0) return {};
+    return c.name(QColor::HexRgb).toUpper().toStdString();
+}
+
+void CanvasToolHost::settingsChanged() {
+    if (settingsChanged_) settingsChanged_();
+}
+
 // --- The active tool -------------------------------------------------------------------------
 
 bool CanvasToolHost::activate(const std::string& id) {
@@ -305,7 +337,7 @@ bool CanvasToolHost::mousePress(QMouseEvent* e, bool panHeld) {
     Dispatch d(*this);
     tools::ToolEvent te = eventOf(s, e->modifiers(), e->button(), e->buttons(), 0.5, false);
     if (pressed_) { // a press without the release before it (the release went elsewhere)
-        tools::ToolEvent up = te;
+        tools::ToolEvent up = eventOf(lastStage_, e->modifiers(), pressButton_, {}, 0.5, false);
         up.buttons = {};
         up.button = pressButton_;
         up.pressDoc = pressDoc_;
@@ -315,9 +347,11 @@ bool CanvasToolHost::mousePress(QMouseEvent* e, bool panHeld) {
     }
     pressDoc_ = te.doc;
     te.pressDoc = te.doc;
+    lastStage_ = s;
     if (!tool_->press(*this, te)) return false;
     pressed_ = true;
     pressButton_ = e->button();
+    applyCursor();
     overlayChanged();
     return true;
 }
@@ -327,6 +361,7 @@ bool CanvasToolHost::mouseMove(QMouseEvent* e) {
     QPointF s = e->position();
     if (!finitePoint(s)) return true;
     ix_.pointer_ = s;
+    lastStage_ = s;
     Dispatch d(*this);
     Qt::MouseButtons held = pressed_ ? e->buttons() : Qt::MouseButtons{};
     tool_->move(*this, eventOf(s, e->modifiers(), Qt::NoButton, held, 0.5, false));
@@ -342,6 +377,7 @@ bool CanvasToolHost::mouseRelease(QMouseEvent* e) {
     tools::ToolEvent te = eventOf(s, e->modifiers(), e->button(), e->buttons(), 0.5, false);
     pressed_ = false;
     tool_->release(*this, te);
+    if (tool_) applyCursor();
     overlayChanged();
     return true;
 }
@@ -371,7 +407,7 @@ bool CanvasToolHost::tablet(QTabletEvent* e, bool panHeld) {
         if (e->button() == Qt::MiddleButton || !ix_.doc_) return false;
         tools::ToolEvent te = eventOf(s, e->modifiers(), e->button(), e->buttons(), pressure, true);
         if (pressed_) {
-            tools::ToolEvent up = te;
+            tools::ToolEvent up = eventOf(lastStage_, e->modifiers(), pressButton_, {}, pressure, true);
             up.button = pressButton_;
             up.buttons = {};
             up.pressDoc = pressDoc_;
@@ -381,6 +417,7 @@ bool CanvasToolHost::tablet(QTabletEvent* e, bool panHeld) {
         }
         pressDoc_ = te.doc;
         te.pressDoc = te.doc;
+        lastStage_ = s;
         if (!tool_->press(*this, te)) return false;
         pressed_ = true;
         pressButton_ = e->button();
@@ -389,6 +426,7 @@ bool CanvasToolHost::tablet(QTabletEvent* e, bool panHeld) {
     case QEvent::TabletMove: {
         Qt::MouseButtons held = pressed_ ? e->buttons() : Qt::MouseButtons{};
         ix_.pointer_ = s;
+        lastStage_ = s;
         tool_->move(*this, eventOf(s, e->modifiers(), Qt::NoButton, held, pressure, true));
         break;
     }
@@ -408,12 +446,91 @@ bool CanvasToolHost::tablet(QTabletEvent* e, bool panHeld) {
 }
 
 bool CanvasToolHost::keyPress(QKeyEvent* e) {
-    if (!tool_) return false;
-    Dispatch d(*this);
-    return tool_->keyPress(*this, e);
+    if (tool_) {
+        Dispatch d(*this);
+        if (tool_->keyPress(*this, e)) return true;
+    }
+    return boxKeys(e);
+}
+
+bool CanvasToolHost::boxKeys(QKeyEvent* e) {
+    if (ix_.gestureActive() || pressed_) return false;
+    const int k = e->key();
+    Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const bool plain = mods == Qt::NoModifier;
+    const std::string& active = switch_.active;
+    const bool brush = active == "brush" || active == "eraser" || active == "healing";
+    if (plain && k == Qt::Key_X) {
+        std::swap(settings_.foreground, settings_.background);
+        settingsChanged();
+        return true;
+    }
+    if (plain) {
+        if (std::optional<int> d = tools::digitOfKey(k)) {
+            std::optional<double> v = digits_.type(*d, QDateTime::currentMSecsSinceEpoch());
+            if (!v) return true;
+            if (active == "brush") {
+                settings_.brushOpacity = *v;
+                settingsChanged();
+                return true;
+            }
+            return setSelectedOpacity(*v);
+        }
+    }
+    bool bracket = k == Qt::Key_BracketRight || k == Qt::Key_BracketLeft;
+    bool plusMinus = k == Qt::Key_Plus || k == Qt::Key_Equal || k == Qt::Key_Minus;
+    if (brush && (bracket || (plain && plusMinus)) && !(mods & ~Qt::ShiftModifier)) {
+        bool grow = k == Qt::Key_BracketRight || k == Qt::Key_Plus || k == Qt::Key_Equal;
+        tools::bracketBrush(settings_, grow, mods & Qt::ShiftModifier);
+        settingsChanged();
+        return true;
+    }
+    if (bracket && plain) {
+        if (ix_.sel_.ids.empty()) return true;
+        bool forward = k == Qt::Key_BracketRight;
+        ix_.store_.editPage(ix_.pageId_, [&](doc::history::PageEditor& ed) {
+            return forward ? doc::edit::bringForward(ed) : doc::edit::sendBackward(ed);
+        });
+        const doc::store::OpenDocument* open = ix_.store_.active();
+        if (const doc::store::StorePage* page = open ? open->page(ix_.pageId_) : nullptr)
+            if (page->doc() != ix_.doc_) ix_.pushDocument(page->doc(), false);
+        ix_.syncEditorSelection();
+        return true;
+    }
+    std::optional<std::string> id = tools::toolForKey(k, mods);
+    const tools::ToolFamily* family = tools::familyForKey(k, mods);
+    if (!id) return false;
+    // A held key opens its family at the pointer; so does the key of a tool not built yet.
+    if (family && (e->isAutoRepeat() || !tools::toolAvailable(*id))) {
+        if (menuRequested_ && !e->isAutoRepeat()) menuRequested_(family->id);
+        if (menuRequested_ && e->isAutoRepeat() && !heldMenu_) menuRequested_(family->id);
+        heldMenu_ = e->isAutoRepeat();
+        return true;
+    }
+    if (e->isAutoRepeat()) return true;
+    pressToolKey(*id);
+    return true;
+}
+
+bool CanvasToolHost::setSelectedOpacity(double opacity) {
+    std::vector<doc::history::NodePatch> patches;
+    for (const std::string& nodeId : ix_.sel_.ids) {
+        const doc::Node* n = ix_.doc_ ? ix_.doc_->find(nodeId) : nullptr;
+        if (n && n->number("opacity", 1) != opacity)
+            patches.push_back({nodeId, doc::Json{{"opacity", opacity}}});
+    }
+    if (patches.empty()) return !ix_.sel_.ids.empty();
+    ix_.store_.editPage(ix_.pageId_, [&](doc::history::PageEditor& ed) {
+        return ed.updateNodes(patches, {});
+    });
+    const doc::store::OpenDocument* open = ix_.store_.active();
+    if (const doc::store::StorePage* page = open ? open->page(ix_.pageId_) : nullptr)
+        if (page->doc() != ix_.doc_) ix_.pushDocument(page->doc(), false);
+    return true;
 }
 
 bool CanvasToolHost::keyRelease(QKeyEvent* e) {
+    if (!e->isAutoRepeat()) heldMenu_ = false;
     if (!tool_) return false;
     Dispatch d(*this);
     return tool_->keyRelease(*this, e);

@@ -66,6 +66,10 @@ class CanvasToolHost final : public tools::ToolHost {
     void setTool(const std::string& toolId) override;
     BitmapCache* bitmaps() override;
     void pixelsChanged(const doc::Rect& rect) override;
+    bool panBy(QPointF delta) override;
+    // Renders the page under the point alone (no selection marks), at the camera's zoom.
+    std::string colourAt(QPointF stage) override;
+    void settingsChanged() override;
 
     // --- The active tool -------------------------------------------------------------------
     // Switches to `id` ("select" or an id makeTool knows); the tool left is deactivated, its
@@ -78,6 +82,13 @@ class CanvasToolHost final : public tools::ToolHost {
     tools::CanvasTool* active() const { return tool_.get(); }
     // Called after every switch with the new id.
     void onToolChanged(std::function<void(const std::string&)> f) { toolChanged_ = std::move(f); }
+    // A family's pie menu is asked for at the pointer (a held family key, or the key of a
+    // tool not built yet).
+    void onMenuRequested(std::function<void(const std::string& family)> f) {
+        menuRequested_ = std::move(f);
+    }
+    // Called when a tool or a key changed the settings.
+    void onSettingsChanged(std::function<void()> f) { settingsChanged_ = std::move(f); }
 
     // --- Dispatch from CanvasInteraction: true when the active tool took the event -------
     bool mousePress(QMouseEvent* e, bool panHeld);
@@ -85,6 +96,7 @@ class CanvasToolHost final : public tools::ToolHost {
     bool mouseRelease(QMouseEvent* e);
     bool mouseDoubleClick(QMouseEvent* e);
     bool tablet(QTabletEvent* e, bool panHeld);
+    // The active tool's keys, then the tool set's (any tool, select too).
     bool keyPress(QKeyEvent* e);
     bool keyRelease(QKeyEvent* e);
     // Escape: the tool's draft ends; else true when a tool other than select was left.
@@ -106,6 +118,9 @@ class CanvasToolHost final : public tools::ToolHost {
     void applyPendingSwitch();
     void switchNow(const std::string& id);
     void applyCursor();
+    // The tool set's keys: tool keys, X, the opacity digits, the brackets.
+    bool boxKeys(QKeyEvent* e);
+    bool setSelectedOpacity(double opacity);
 
     CanvasInteraction& ix_;
     tools::ToolSettings settings_;
@@ -114,11 +129,16 @@ class CanvasToolHost final : public tools::ToolHost {
     std::optional<std::string> pendingSwitch_;
     int depth_ = 0;
     std::function<void(const std::string&)> toolChanged_;
+    std::function<void()> settingsChanged_;
+    std::function<void(const std::string&)> menuRequested_;
+    tools::OpacityDigits digits_;
+    bool heldMenu_ = false; // the held key's menu is open already
 
     // The running press of the tool (a drag the tool took).
     bool pressed_ = false;
     Qt::MouseButton pressButton_ = Qt::NoButton;
     doc::Point pressDoc_;
+    QPointF lastStage_; // the last pointer position the tool saw
 
     // The running drawing: one history gesture and the rollback.
     bool drawing_ = false;

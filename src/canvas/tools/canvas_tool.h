@@ -97,6 +97,19 @@ class ToolHost {
     // Pixels of an image changed inside `rect` (page units) while the document did not:
     // repaint only there.
     virtual void pixelsChanged(const doc::Rect& rect) { (void)rect; }
+    // Moves the camera by a stage-pixel delta (the hand tool). False when nothing moved.
+    virtual bool panBy(QPointF delta) {
+        (void)delta;
+        return false;
+    }
+    // The composited colour shown under a stage point ("#RRGGBB"); empty where the stage
+    // shows nothing yet.
+    virtual std::string colourAt(QPointF stage) {
+        (void)stage;
+        return {};
+    }
+    // A tool changed the settings (the eyedropper's colour): the options bar follows.
+    virtual void settingsChanged() {}
     // Starts editing the text node `id` in place (the canvas's overlay editor); `placement` for
     // a node placed just now by the running drawing, whose previews then carry the typed text.
     // False when the canvas has no editor or `id` is no text node.
