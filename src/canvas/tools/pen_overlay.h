@@ -32,6 +32,23 @@ struct PenDraftMarks {
 };
 void paintPenDraft(QPainter& p, const OverlayView& view, const PenDraftMarks& marks);
 
+// The same for a draft that grows at its end: all but its last two anchors are kept as an
+// image between frames (while `revision` and the camera stay), so that a long draft costs
+// a blit per frame instead of its whole outline. `revision` changes whenever an anchor
+// before the last one changes.
+class PenDraftLayer {
+  public:
+    static constexpr int kCachedFrom = 64; // anchors; smaller drafts are drawn directly
+    void paint(QPainter& p, const OverlayView& view, const PenDraftMarks& marks,
+               uint64_t revision) const;
+
+  private:
+    mutable QImage settled_;
+    mutable uint64_t revision_ = ~uint64_t(0);
+    mutable OverlayView view_{};
+    mutable int settledEnd_ = -1;
+};
+
 struct PenEditMarks {
     const doc::paths::PenAnchors* anchors = nullptr;
     std::vector<int> selected;

@@ -115,7 +115,7 @@ void PenTool::paintOverlay(QPainter& p, const OverlayView& view) const {
     marks.active = draft_.activeIndex();
     const auto& ptr = draft_.pointer();
     marks.closeArmed = draft_.closeArmed() || (ptr && draft_.nearFirst(*ptr, view.zoom));
-    paintPenDraft(p, view, marks);
+    layer_.paint(p, view, marks, draft_.revision());
 }
 
 } // namespace zuv::canvas::tools

@@ -47,6 +47,7 @@ class PenTool : public CanvasTool {
     virtual double popTension(ToolHost&) const { return 0; }
 
     doc::paths::PenDraft draft_;
+    PenDraftLayer layer_;
 };
 
 } // namespace zuv::canvas::tools

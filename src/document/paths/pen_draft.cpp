@@ -36,6 +36,7 @@ void PenDraft::addAnchor(Point p, bool constrain, bool smooth) {
     }
     anchors_.push_back(a);
     corner_.push_back(false);
+    ++revision_;
 }
 
 void PenDraft::press(Point p, bool constrain, bool smooth, double zoom) {
@@ -78,6 +79,7 @@ bool PenDraft::release() {
     pressed_ = dragging_ = false;
     closeArmed_ = false;
     if (closing) {
+        ++revision_;
         anchors_.back().close = true;
         if (curvature_) refreshCurvature(activeIndex(), tension_);
     }
@@ -107,6 +109,7 @@ void PenDraft::pressCurvature(Point p, bool corner, double zoom, double tension)
     if (closeArmed_) return;
     anchors_.push_back(anchorAt(p));
     corner_.push_back(corner);
+    ++revision_;
     refreshCurvature(activeIndex(), tension);
 }
 
@@ -119,6 +122,7 @@ void PenDraft::dragCurvature(Point p, double tension) {
         closeArmed_ = false;
         anchors_.push_back(anchorAt(pressPoint_));
         corner_.push_back(false);
+        ++revision_;
     }
     dragging_ = true;
     anchors_.back().p = p;
@@ -129,12 +133,14 @@ bool PenDraft::popAnchor(double tension) {
     if (anchors_.empty()) return false;
     anchors_.pop_back();
     corner_.pop_back();
+    ++revision_;
     pressed_ = dragging_ = closeArmed_ = false;
     if (curvature_ && !anchors_.empty()) refreshCurvature(activeIndex(), tension);
     return !anchors_.empty();
 }
 
 void PenDraft::cancel() {
+    ++revision_;
     anchors_.clear();
     corner_.clear();
     pressed_ = dragging_ = closeArmed_ = false;

@@ -5,6 +5,7 @@
 
 #include "pen_anchor.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,9 @@ class PenDraft {
     const PenAnchors& anchors() const { return anchors_; }
     const std::optional<Point>& pointer() const { return pointer_; }
     int activeIndex() const { return int(anchors_.size()) - 1; }
+    // Changes whenever an anchor other than the last two changes or the count does (what a
+    // drawing of the draft may keep between frames).
+    uint64_t revision() const { return revision_; }
     // The anchor the next press would join (for the rubber band): the last one.
     std::optional<Point> lastPoint() const;
     // Whether p is within the closing radius of the first anchor (at least two anchors).
@@ -67,6 +71,7 @@ class PenDraft {
     bool pressed_ = false, dragging_ = false, closeArmed_ = false;
     bool curvature_ = false;
     double tension_ = 1;
+    uint64_t revision_ = 0;
 };
 
 } // namespace zuv::doc::paths

@@ -231,3 +231,67 @@ TEST(PenOverlay, EditMarksShowHandlesOfTheSelection) {
 
 } // namespace
 } // namespace zuv::canvas::tools
+
+namespace zuv::canvas::tools {
+namespace {
+
+using namespace test;
+
+QImage blank() {
+    QImage img(600, 400, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    return img;
+}
+
+// A long draft is kept as an image between frames; what it shows must follow the draft.
+TEST(PenOverlay, LongDraftLayerFollowsTheDraft) {
+    PenTestHost h(doc::createDocument(800, 600).value());
+    PenTool pen;
+    for (int i = 0; i < 100; ++i) {
+        doc::Point p{20.0 + (i % 20) * 25, 20.0 + (i / 20) * 60};
+        pen.press(h, pressAt(p));
+        pen.release(h, releaseAt(p));
+    }
+    OverlayView view{{0, 0}, 1, 1};
+    QImage cached = blank();
+    {
+        QPainter p(&cached);
+        pen.paintOverlay(p, view);
+    }
+    QImage direct = blank();
+    {
+        QPainter p(&direct);
+        PenDraftMarks m;
+        m.anchors = &pen.draft().anchors();
+        m.pointer = pen.draft().pointer();
+        m.active = pen.draft().activeIndex();
+        paintPenDraft(p, view, m);
+    }
+    // The same marks (dots blitted on whole pixels may differ at their rims).
+    int marked = 0, differ = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x) {
+            QColor a = cached.pixelColor(x, y), b = direct.pixelColor(x, y);
+            marked += b != QColor(Qt::black);
+            differ += std::abs(a.red() - b.red()) > 96 || std::abs(a.blue() - b.blue()) > 96;
+        }
+    EXPECT_GT(marked, 2000);
+    EXPECT_LT(differ, marked / 50);
+    // A plain anchor inside the kept part, then popped anchors vanish from the next frame.
+    EXPECT_EQ(cached.pixelColor(45, 20), QColor(Qt::white));
+    EXPECT_EQ(cached.pixelColor(495, 260), kPenPurple); // the last anchor, active
+    EXPECT_EQ(cached.pixelColor(145, 260), QColor(Qt::white)); // anchor 85
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    for (int i = 0; i < 30; ++i)
+        pen.keyPress(h, &back);
+    QImage after = blank();
+    {
+        QPainter p(&after);
+        pen.paintOverlay(p, view);
+    }
+    EXPECT_EQ(after.pixelColor(145, 260), QColor(Qt::black));
+    EXPECT_EQ(after.pixelColor(45, 20), QColor(Qt::white));
+}
+
+} // namespace
+} // namespace zuv::canvas::tools
