@@ -3,7 +3,8 @@
 // 20 000 page (about 0.5 % of them in view at zoom 1).
 //
 // Rows: pointer move to the end of the frame it causes while dragging one node and while
-// dragging 1 000 selected nodes (goal under 8 ms at 10 000); a pan frame and a zoom frame
+// dragging 1 000 selected nodes (goal under 8 ms at 10 000), and while dragging a gradient
+// stop; a pan frame and a zoom frame
 // during camera motion, from tiles (under 8 ms); the still frame after the 400 ms settle;
 // hit testing under the pointer (under 0.1 ms at 100 000). Baselines in the same run: a
 // full repaint of the still stage for the frames, and the hit test walking every node
@@ -95,6 +96,16 @@ doc::DocumentPtr page(int count) {
                      {"width", 80},
                      {"height", 60},
                      {"fill", "#ff6600"},
+                     {"strokeWidth", 0}});
+    // Beside it, a rectangle with a three-stop gradient: the gradient drags press on its
+    // middle stop.
+    nodes.push_back({{"id", "gradient"},
+                     {"kind", "rect"},
+                     {"x", kPage / 2 + 200},
+                     {"y", kPage / 2},
+                     {"width", 200},
+                     {"height", 100},
+                     {"fill", "linear-gradient(90deg, #FF0000 0%, #00FF00 50%, #0000FF 100%)"},
                      {"strokeWidth", 0}});
     doc::Json d = {{"version", 2},
                    {"width", kPage},
@@ -209,6 +220,41 @@ void dragFrames(benchmark::State& state, bool many) {
     if (moved != (many ? 1000u : 1u)) state.SkipWithError("the drag did not move the selection");
     b.ix->cancelGesture();
     b.mouse(QEvent::MouseButtonRelease, start, Qt::NoButton, Qt::LeftButton);
+    b.settle();
+}
+
+// A gradient stop dragged along its line: each frame rewrites the node's fill and draws the
+// gradient controls. Compare with BM_DragOneNode, the same one-node frame for a move.
+void BM_DragGradientStop(benchmark::State& state) {
+    Bench& b = bench(int(state.range(0)));
+    b.ix->setView(kView);
+    b.settle();
+    viewport::PageTree tree(*b.doc);
+    b.ix->setSelection(viewport::selectExactly({}, tree, {"gradient"}));
+    if (!b.ix->beginGradientEdit()) {
+        state.SkipWithError("no gradient controls");
+        return;
+    }
+    const doc::Node* n = b.doc->find("gradient");
+    QPointF stop = b.ix->toScreenPoint({n->x() + n->width() / 2, n->y() + n->height() / 2});
+    b.mouse(QEvent::MouseButtonPress, stop, Qt::LeftButton, Qt::LeftButton);
+    b.mouse(QEvent::MouseMove, stop + QPointF(5, 0), Qt::LeftButton);
+    b.ix->flushPointer();
+    b.canvas.stage().paintNow();
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        b.mouse(QEvent::MouseMove, stop + QPointF(-60 + (i % 120), i % 7), Qt::LeftButton);
+        b.ix->flushPointer();
+        b.canvas.stage().paintNow();
+    }
+    state.counters["frameKind"] = double(int(b.canvas.stage().lastFrame().kind));
+    bool changed = b.ix->document()->find("gradient")->string("fill") != n->string("fill");
+    if (b.ix->gesture().kind != viewport::GestureKind::GradientStop || !changed)
+        state.SkipWithError("the drag did not move the stop");
+    b.ix->cancelGesture();
+    b.mouse(QEvent::MouseButtonRelease, stop, Qt::NoButton, Qt::LeftButton);
+    b.ix->endGradientEdit();
     b.settle();
 }
 
@@ -353,6 +399,12 @@ void BM_HitTestLinearBaseline(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_DragOneNode)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DragGradientStop)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

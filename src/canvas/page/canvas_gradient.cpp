@@ -72,7 +72,11 @@ void CanvasInteraction::dragGradient(doc::Point d, Qt::KeyboardModifiers mods) {
 // The gradient controls, the crop frame and the region tags of the overlay.
 void CanvasInteraction::rebuildEditMarks(SelectionOverlay& o) {
     if (!doc_) return;
-    o.regions = vp::regionMarks(tree());
+    // During a gesture the start's tree serves: previews get no tree of their own.
+    if (gestureActive() && g_.startTree)
+        o.regions = vp::regionMarks(*g_.startTree, doc_.get());
+    else
+        o.regions = vp::regionMarks(tree());
     if (crop_) {
         o.crop = SelectionOverlay::Crop{vp::cropCorners(*crop_, {0, 0, crop_->image.box.width,
                                                                  crop_->image.box.height}),

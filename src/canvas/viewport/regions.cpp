@@ -15,19 +15,32 @@ std::string trimmed(const std::string& s) {
 
 } // namespace
 
-std::vector<RegionMark> regionMarks(const PageTree& t) {
+std::vector<RegionMark> regionMarks(const PageTree& t, const doc::PageDocument* shown) {
     std::vector<RegionMark> out;
-    int index = 0;
-    for (const doc::NodePtr& np : t.doc().nodes) {
-        const doc::Node& n = *np;
-        if (!n.isRegion()) continue;
-        const int place = index++;
-        if (t.hidden(n)) continue;
+    // Regions always stand last in the node list (the reader and every edit keep them
+    // there), so only that block is read: the overlay asks every frame.
+    const std::vector<doc::NodePtr>& structure = t.doc().nodes;
+    const std::vector<doc::NodePtr>& nodes =
+        shown && shown->nodes.size() == structure.size() ? shown->nodes : structure;
+    // The shown version of a node the tree knows, found by its list position.
+    auto shownNode = [&](const doc::Node& n) -> const doc::Node* {
+        int at = t.position(n.id());
+        return at >= 0 && nodes[size_t(at)]->id() == n.id() ? nodes[size_t(at)].get() : &n;
+    };
+    size_t first = nodes.size();
+    while (first > 0 && nodes[first - 1]->isRegion())
+        --first;
+    for (size_t i = first; i < nodes.size(); ++i) {
+        const doc::Node& n = *nodes[i];
+        const int place = int(i - first);
+        const doc::Node* known = t.find(n.id());
+        if (!known || t.hidden(*known)) continue;
         // Hosted regions are stored in the host's unrotated box units.
         const doc::Node* host = nullptr;
         if (const std::string* hostId = doc::stringField(n.json(), "hostId")) {
             host = t.find(*hostId);
             if (!host) continue;
+            host = shownNode(*host);
         }
         auto toPage = [&](doc::Point p) { return host ? doc::localToPage(*host, p) : p; };
         RegionMark m;
@@ -48,7 +61,7 @@ std::vector<RegionMark> regionMarks(const PageTree& t) {
             }
             if (m.polygon.size() < 3) m.polygon.clear();
         }
-        m.locked = t.locked(n);
+        m.locked = t.locked(*known);
         out.push_back(std::move(m));
     }
     return out;

@@ -27,7 +27,10 @@ struct RegionMark {
 };
 
 // The visible regions of the page; a hosted region whose host is missing is left out.
-std::vector<RegionMark> regionMarks(const PageTree& t);
+// `shown`, when given, is a later version of the tree's document with the same node list
+// (a gesture's preview): geometry comes from it, structure (hidden, locked) from the tree,
+// so that no tree is built per frame.
+std::vector<RegionMark> regionMarks(const PageTree& t, const doc::PageDocument* shown = nullptr);
 
 // The label with its name (first non-empty line) replaced by `name` trimmed, the detail
 // lines kept; an empty name leaves only the detail.

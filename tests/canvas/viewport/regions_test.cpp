@@ -45,6 +45,20 @@ TEST(Regions, MarksCarryNameColourAndPlace) {
     EXPECT_EQ(marks[3].corners[2], (doc::Point{50, 50}));
 }
 
+TEST(Regions, APreviewGivesTheGeometryAndTheTreeTheStructure) {
+    doc::PageDocument d = page({region("a", 10, 20, 30, 40), region("b", 0, 0, 5, 5, {{"visible", false}})});
+    PageTree t(d);
+    doc::PageDocument moved = d;
+    moved.nodes[0] = d.nodes[0]->with({{"x", 110}});
+    moved.nodes[1] = d.nodes[1]->with({{"visible", true}}); // structure comes from the tree
+    std::vector<RegionMark> marks = regionMarks(t, &moved);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].corners[0], (doc::Point{110, 20}));
+    // A preview of another node list is not trusted.
+    doc::PageDocument other = page({region("z", 0, 0, 5, 5)});
+    EXPECT_EQ(regionMarks(t, &other)[0].corners[0], (doc::Point{10, 20}));
+}
+
 TEST(Regions, RenamingKeepsTheDetail) {
     struct Case {
         const char* label;
