@@ -366,6 +366,10 @@ bool CanvasInteraction::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
         return keyRelease(static_cast<QKeyEvent*>(event));
     case QEvent::FocusOut:
+        // The in-place text editor taking the focus goes on with what the canvas started.
+        if (textEditor() && QApplication::focusWidget() == textEditor())
+            return false;
+        [[fallthrough]];
     case QEvent::WindowDeactivate:
     case QEvent::WindowBlocked:
     case QEvent::Hide:

@@ -1,6 +1,7 @@
 #include "canvas_tool_host.h"
 
 #include "canvas_interaction.h"
+#include "canvas_text_editor.h"
 
 #include "canvas/render/scene_painter.h"
 #include "canvas/tools/tool_registry.h"
@@ -209,6 +210,15 @@ void CanvasToolHost::setTool(const std::string& toolId) {
 
 BitmapCache* CanvasToolHost::bitmaps() {
     return &ix_.canvas_.bitmaps();
+}
+
+bool CanvasToolHost::beginTextEdit(const std::string& id,
+                                   std::optional<TextEditPlacement> placement) {
+    CanvasTextEditor* editor = ix_.textEditor();
+    if (!editor) return false;
+    if (!placement) return editor->begin(id);
+    return editor->begin(id, std::move(placement),
+                         [this](doc::DocumentPtr next) { return previewDrawing(std::move(next)); });
 }
 
 void CanvasToolHost::pixelsChanged(const doc::Rect& rect) {

@@ -66,6 +66,8 @@ class CanvasToolHost final : public tools::ToolHost {
     void setTool(const std::string& toolId) override;
     BitmapCache* bitmaps() override;
     void pixelsChanged(const doc::Rect& rect) override;
+    // The canvas's in-place editor; a placement's typed text goes through previewDrawing.
+    bool beginTextEdit(const std::string& id, std::optional<TextEditPlacement> placement) override;
     bool panBy(QPointF delta) override;
     // Renders the page under the point alone (no selection marks), at the camera's zoom.
     std::string colourAt(QPointF stage) override;

@@ -9,6 +9,7 @@
 #include "free_pen_tool.h"
 #include "path_edit_tool.h"
 #include "pen_tool.h"
+#include "text_tool.h"
 
 #include <functional>
 #include <map>
@@ -38,6 +39,7 @@ const std::map<std::string, Factory, std::less<>>& factories() {
         {"curvature_pen", [] { return std::make_unique<CurvaturePenTool>(); }},
         {"free_pen", [] { return std::make_unique<FreePenTool>(); }},
         {"path_edit", [] { return std::make_unique<PathEditTool>(); }},
+        {kTextToolId, [] { return std::make_unique<TextTool>(); }},
     };
     return table;
 }

@@ -150,6 +150,64 @@ TEST(CanvasTextEdit, CommitRulesOfTheEditsEnd) {
     }
 }
 
+TEST(CanvasTextEdit, TheTextToolPlacesTypesAndCommitsOnePlacement) {
+    TextEditor e(doc::Json::array({rectNode("dark", 400, 300, 300, 200, "#101828")}));
+    const size_t before = e.entries();
+    const size_t count = e.doc()->nodes.size();
+    ASSERT_TRUE(e.ix->setActiveTool("text"));
+
+    // A click on white page: black text, typed, Escape commits the placement as one entry.
+    e.click({100, 120});
+    ASSERT_TRUE(e.editor()->isEditing());
+    const std::string id = *e.editor()->editingId();
+    e.type("Hello");
+    e.keyOnEditor(Qt::Key_Escape);
+    ASSERT_NE(e.doc()->find(id), nullptr);
+    EXPECT_EQ(e.node(id).string("text"), "Hello");
+    EXPECT_EQ(e.node(id).string("fill"), "#000000");
+    EXPECT_EQ(e.node(id).x(), 100);
+    EXPECT_GT(e.node(id).width(), 40); // measured
+    EXPECT_EQ(e.entries(), before + 1);
+    EXPECT_EQ(e.doc()->nodes.size(), count + 1);
+
+    // Inside the dark rectangle's frame-less area the page is the backdrop; an empty edit
+    // ended by a click elsewhere leaves nothing and no entry.
+    ASSERT_TRUE(e.ix->setActiveTool("text"));
+    e.click({200, 400});
+    ASSERT_TRUE(e.editor()->isEditing());
+    e.click({600, 100});
+    EXPECT_EQ(e.entries(), before + 1);
+    if (e.editor()->isEditing()) e.keyOnEditor(Qt::Key_Escape);
+    EXPECT_EQ(e.entries(), before + 1);
+    size_t texts = 0;
+    for (const doc::NodePtr& n : e.doc()->nodes)
+        texts += n->kind() == doc::NodeKind::Text;
+    EXPECT_EQ(texts, 1u);
+
+    // A drag across makes a fixed-width text.
+    ASSERT_TRUE(e.ix->setActiveTool("text"));
+    e.drag({100, 300}, {300, 310});
+    ASSERT_TRUE(e.editor()->isEditing());
+    const std::string fixed = *e.editor()->editingId();
+    e.type("wrapping words in a box");
+    e.keyOnEditor(Qt::Key_Escape);
+    EXPECT_EQ(e.node(fixed).number("boxWidth", 0), 200);
+    EXPECT_EQ(e.node(fixed).width(), 200);
+    EXPECT_GT(e.node(fixed).height(), 60); // more than one line
+    EXPECT_EQ(e.entries(), before + 2);
+
+    // A press on an existing text with the tool edits it from the select tool.
+    ASSERT_TRUE(e.ix->setActiveTool("text"));
+    e.click(e.centreOf(id));
+    ASSERT_TRUE(e.editor()->isEditing());
+    EXPECT_EQ(*e.editor()->editingId(), id);
+    e.keyOnEditor(Qt::Key_End);
+    e.type("!");
+    e.keyOnEditor(Qt::Key_Escape);
+    EXPECT_EQ(e.node(id).string("text"), "Hello!");
+    EXPECT_EQ(e.entries(), before + 3);
+}
+
 TEST(CanvasTextEdit, CaretSelectionWordAndLineMoves) {
     TextEditor e(doc::Json::array({textNode("t", 100, 100, "alpha beta gamma\nsecond line")}));
     e.doubleClick(e.centreOf("t"));
