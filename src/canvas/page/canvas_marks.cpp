@@ -80,7 +80,9 @@ void CanvasInteraction::rebuildOverlay() {
         } else {
             units = shown;
         }
-        if (units.size() == 1) {
+        // Path editing draws the path's own marks; the box and its handles would hide them.
+        bool pathEditing = tools_ && tools_->activeId() == "path_edit";
+        if (units.size() == 1 && !pathEditing) {
             const doc::Node& n = *units[0];
             o.single = vp::frameOf(n);
             o.rotatable = !n.isFrame() && !n.isSection();

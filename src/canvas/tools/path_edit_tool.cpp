@@ -45,6 +45,12 @@ void PathEditTool::endEdit(ToolHost& host) {
 
 bool PathEditTool::refresh(ToolHost& host) {
     if (!session_.valid()) return false;
+    // Another node selected from outside (the layers panel, a command) ends the edit.
+    const std::string* primary = host.selection().primary();
+    if (primary && *primary != session_.nodeId() && !host.drawingActive()) {
+        endEdit(host);
+        return false;
+    }
     doc::DocumentPtr d = host.document();
     int i = d ? d->indexOf(session_.nodeId()) : -1;
     if (i < 0) {
@@ -150,12 +156,13 @@ bool PathEditTool::doubleClick(ToolHost& host, const ToolEvent& e) {
 }
 
 bool PathEditTool::keyPress(ToolHost& host, QKeyEvent* e) {
-    if (!session_.valid()) return false;
+    if (!refresh(host)) return false;
     bool ctrl = e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
     double step = e->modifiers() & Qt::ShiftModifier ? 10 : 1;
     switch (e->key()) {
     case Qt::Key_Escape:
-        endEdit(host);
+        // A drag under way goes back first; the next Escape ends the edit.
+        if (!cancel(host)) endEdit(host);
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:

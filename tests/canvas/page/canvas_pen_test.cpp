@@ -249,5 +249,32 @@ TEST(CanvasPen, ScreenshotOfADraftWithAnchorsAndRubberBand) {
     EXPECT_LT(purple, 95);
 }
 
+TEST(CanvasPen, ScreenshotOfPathEditingWithHandles) {
+    Editor e(page());
+    e.click({150, 200});
+    e.tap(Qt::Key_Return);
+    ASSERT_EQ(e.ix->activeTool(), "path_edit");
+    e.click({150, 200}, kAlt); // smooth: its handles show
+    e.moveTo({225, 150}, {}, Qt::NoButton); // over a segment: the insertion point
+    ASSERT_TRUE(settle(e.canvas));
+    QImage shot = e.view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QDir().mkpath(ZUV_SCREENSHOT_DIR);
+    shot.save(QString(ZUV_SCREENSHOT_DIR) + "/canvas-pen-edit.png");
+    const double r = e.view.devicePixelRatioF();
+    auto px = [&](double x, double y) { return QColor(shot.pixel(int(x * r), int(y * r))); };
+    PenAnchors a = anchorsOf(e.doc()->find("zig"));
+    ASSERT_TRUE(a[1].out);
+    EXPECT_EQ(px(150, 200), tools::kPenPurple); // the active anchor
+    EXPECT_EQ(px(150 + a[1].out->x, 200 + a[1].out->y), QColor(Qt::white)); // its handle knob
+    EXPECT_EQ(px(100, 100), QColor(Qt::white)); // a plain anchor
+    // No selection box or size label over the path's own marks.
+    const QColor selection(0xb2, 0xff, 0xd6);
+    int boxPixels = 0;
+    for (int x = 110; x < 240; ++x)
+        for (int y : {98, 99, 100, 101, 215})
+            boxPixels += px(x, y) == selection;
+    EXPECT_EQ(boxPixels, 0);
+}
+
 } // namespace
 } // namespace zuv::canvas

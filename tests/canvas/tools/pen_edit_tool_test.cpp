@@ -139,6 +139,23 @@ TEST(PathEditTool, EscapeCtrlEnterAndAnotherNodeEndTheEdit) {
     }
 }
 
+TEST(PathEditTool, EscapeDuringADragRevertsItAndAnotherSelectionEndsTheEdit) {
+    Editing e;
+    e.tool.press(e.host, pressAt({150, 200}));
+    e.tool.move(e.host, dragTo({190, 240}, {150, 200}));
+    EXPECT_TRUE(e.key(Qt::Key_Escape));
+    EXPECT_NEAR(e.anchors()[1].p.x, 150, 1e-9);
+    EXPECT_TRUE(e.host.entries.empty());
+    EXPECT_TRUE(e.host.tools.empty()); // still editing
+    e.tool.release(e.host, releaseAt({190, 240}));
+    EXPECT_TRUE(e.host.entries.empty());
+    // The layers panel selects the rectangle: the next input ends the edit.
+    e.host.sel.ids = {e.other->id()};
+    EXPECT_FALSE(e.key(Qt::Key_Left));
+    EXPECT_EQ(e.host.tools, std::vector<std::string>{"select"});
+    EXPECT_FALSE(e.tool.session().valid());
+}
+
 TEST(PathEditTool, FollowsAnOutsideChangeAndRefusesLockedOrOtherNodes) {
     Editing e;
     // Undo or another edit replaced the path: the next press sees its anchors.
