@@ -272,7 +272,8 @@ Result<std::vector<std::string>> VirtualWorkspace::listFolders() {
         // A file's folder counts even when its folder row is gone.
         Statement files(db, "SELECT id FROM virtual_workspace_files WHERE instr(id, '/') > 0");
         while (files.step() == SQLITE_ROW)
-            names.insert(folderOfId(files.columnText(0).toStdString()));
+            if (const std::string id = files.columnText(0).toStdString(); validId(id, false))
+                names.insert(folderOfId(id));
         return 0;
     });
     std::vector<std::string> out;
