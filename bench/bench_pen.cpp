@@ -107,7 +107,9 @@ Bench& bench() {
     return *shared;
 }
 
-const tools::PenTool* penTool(Bench& b) { return dynamic_cast<const tools::PenTool*>(b.ix->tool()); }
+const tools::PenTool* penTool(Bench& b) {
+    return dynamic_cast<const tools::PenTool*>(b.ix->tool());
+}
 
 // A pen draft of `anchors` clicks, then a press on a new point whose drag pulls the handle.
 void penHandleDrag(benchmark::State& state, int anchors) {
@@ -125,7 +127,8 @@ void penHandleDrag(benchmark::State& state, int anchors) {
         b.frame(press + QPointF(20 + (i % 40), 10 + (i % 17)), Qt::LeftButton);
     }
     const tools::PenTool* pen = penTool(b);
-    if (!pen || int(pen->draft().anchors().size()) != anchors + 1 || !pen->draft().anchors().back().out)
+    if (!pen || int(pen->draft().anchors().size()) != anchors + 1 ||
+        !pen->draft().anchors().back().out)
         state.SkipWithError("the drag did not pull the handle");
     state.counters["anchors"] = pen ? double(pen->draft().anchors().size()) : 0;
     b.mouse(QEvent::MouseButtonRelease, press, Qt::NoButton, Qt::LeftButton);
@@ -133,8 +136,12 @@ void penHandleDrag(benchmark::State& state, int anchors) {
     b.settle();
 }
 
-void BM_PenHandleDrag(benchmark::State& state) { penHandleDrag(state, 3); }
-void BM_PenHandleDragTenThousandAnchors(benchmark::State& state) { penHandleDrag(state, 10000); }
+void BM_PenHandleDrag(benchmark::State& state) {
+    penHandleDrag(state, 3);
+}
+void BM_PenHandleDragTenThousandAnchors(benchmark::State& state) {
+    penHandleDrag(state, 10000);
+}
 
 // Path editing: the middle anchor of the page's pen path made smooth, then its handle
 // dragged; every move previews the page with the edited node.

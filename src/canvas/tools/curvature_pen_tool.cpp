@@ -20,6 +20,8 @@ void CurvaturePenTool::dragDraft(ToolHost& host, doc::Point p, const ToolEvent&)
     draft_.dragCurvature(p, tensionOf(host.settings()));
 }
 
-double CurvaturePenTool::popTension(ToolHost& host) const { return tensionOf(host.settings()); }
+double CurvaturePenTool::popTension(ToolHost& host) const {
+    return tensionOf(host.settings());
+}
 
 } // namespace zuv::canvas::tools

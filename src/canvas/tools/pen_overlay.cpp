@@ -50,8 +50,10 @@ QPainterPath runPath(const doc::paths::PenAnchors& a, int from, int to, bool clo
     path.moveTo(toStage(view, a[size_t(from)].p));
     auto add = [&](const Segment& s) {
         Cubic c = cubicOf(a, s);
-        if (c.straight()) path.lineTo(toStage(view, c.p3));
-        else path.cubicTo(toStage(view, c.p1), toStage(view, c.p2), toStage(view, c.p3));
+        if (c.straight())
+            path.lineTo(toStage(view, c.p3));
+        else
+            path.cubicTo(toStage(view, c.p1), toStage(view, c.p2), toStage(view, c.p3));
     };
     for (int k = from; k + 1 < to; ++k)
         add({k, k + 1});
@@ -90,7 +92,8 @@ void plainDots(QPainter& p, const OverlayView& view, const doc::paths::PenAnchor
     QPoint last(INT_MIN, INT_MIN);
     for (int i = from; i < to; ++i) {
         QPointF d = toStage(view, a[size_t(i)].p) * view.dpr;
-        QPoint at(int(std::lround(d.x())) - s.width() / 2, int(std::lround(d.y())) - s.height() / 2);
+        QPoint at(int(std::lround(d.x())) - s.width() / 2,
+                  int(std::lround(d.y())) - s.height() / 2);
         if (at == last || (!bounds.isNull() && !bounds.contains(at))) continue;
         p.drawImage(at, s);
         last = at;
@@ -122,9 +125,11 @@ void paintDraftTail(QPainter& p, const OverlayView& view, const PenDraftMarks& m
     handleLines(p, view, a.back());
     int plainFrom = std::max(1, settledEnd);
     for (int i = plainFrom; i < n; ++i)
-        if (i != m.active) anchorDot(p, toStage(view, a[size_t(i)].p), kAnchorRadius, Qt::white, kPenPurple);
+        if (i != m.active)
+            anchorDot(p, toStage(view, a[size_t(i)].p), kAnchorRadius, Qt::white, kPenPurple);
     if (m.active > 0 && m.active < n)
-        anchorDot(p, toStage(view, a[size_t(m.active)].p), kActiveAnchorRadius, kPenPurple, Qt::white);
+        anchorDot(p, toStage(view, a[size_t(m.active)].p), kActiveAnchorRadius, kPenPurple,
+                  Qt::white);
     QPointF first = toStage(view, a.front().p);
     anchorDot(p, first, kAnchorRadius, m.closeArmed ? kPenFirst : Qt::white, kPenPurple);
     if (m.closeArmed) {
@@ -167,8 +172,9 @@ void PenDraftLayer::paint(QPainter& p, const OverlayView& view, const PenDraftMa
     p.save();
     if (settledEnd > 0 && p.device()) {
         QSize size(p.device()->width(), p.device()->height());
-        bool stale = settled_.size() != size || revision_ != revision || settledEnd_ != settledEnd ||
-                     view_.pan != view.pan || view_.zoom != view.zoom || view_.dpr != view.dpr;
+        bool stale = settled_.size() != size || revision_ != revision ||
+                     settledEnd_ != settledEnd || view_.pan != view.pan ||
+                     view_.zoom != view.zoom || view_.dpr != view.dpr;
         if (stale) {
             settled_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
             settled_.fill(Qt::transparent);
@@ -207,7 +213,8 @@ void paintPenEdit(QPainter& p, const OverlayView& view, const PenEditMarks& m) {
         if (i >= 0 && i < int(a.size()) && i != m.active)
             anchorDot(p, toStage(view, a[size_t(i)].p), kAnchorRadius, kPenPurple, kPenPurple);
     if (m.active >= 0 && m.active < int(a.size()))
-        anchorDot(p, toStage(view, a[size_t(m.active)].p), kActiveAnchorRadius, kPenPurple, Qt::white);
+        anchorDot(p, toStage(view, a[size_t(m.active)].p), kActiveAnchorRadius, kPenPurple,
+                  Qt::white);
     if (m.insertion) {
         p.setPen(QPen(kPenPurple, 1.5));
         p.setBrush(Qt::white);
@@ -218,7 +225,8 @@ void paintPenEdit(QPainter& p, const OverlayView& view, const PenEditMarks& m) {
         dash.setDashPattern({4, 4});
         p.setPen(dash);
         p.setBrush(QColor(0xc0, 0x84, 0xfc, 0x22));
-        p.drawRect(QRectF(toStage(view, m.lasso->first), toStage(view, m.lasso->second)).normalized());
+        p.drawRect(
+            QRectF(toStage(view, m.lasso->first), toStage(view, m.lasso->second)).normalized());
     }
     p.restore();
 }

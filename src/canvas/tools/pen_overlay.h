@@ -18,15 +18,15 @@ namespace zuv::canvas::tools {
 
 inline const QColor kPenPurple{0xc0, 0x84, 0xfc}; // "#c084fc"
 inline const QColor kPenFirst{0xa7, 0xff, 0xd4};  // "#a7ffd4"
-inline constexpr double kAnchorRadius = 4.5;       // stage pixels
+inline constexpr double kAnchorRadius = 4.5;      // stage pixels
 inline constexpr double kActiveAnchorRadius = 6;
-inline constexpr double kCloseRingRadius = 10;     // 10/zoom units
-inline constexpr double kRubberDash = 4;           // 4/zoom units
+inline constexpr double kCloseRingRadius = 10; // 10/zoom units
+inline constexpr double kRubberDash = 4;       // 4/zoom units
 
 struct PenDraftMarks {
     const doc::paths::PenAnchors* anchors = nullptr;
     std::optional<doc::Point> pointer; // rubber band end
-    bool closeArmed = false;            // the pointer is over the first anchor
+    bool closeArmed = false;           // the pointer is over the first anchor
     int active = -1;
     bool rubberBand = true;
 };

@@ -53,8 +53,10 @@ bool PenTool::press(ToolHost& host, const ToolEvent& e) {
 
 void PenTool::move(ToolHost& host, const ToolEvent& e) {
     doc::Point p = toolPoint(host, e);
-    if (draft_.pressed() && (e.buttons & Qt::LeftButton)) dragDraft(host, p, e);
-    else draft_.hover(p);
+    if (draft_.pressed() && (e.buttons & Qt::LeftButton))
+        dragDraft(host, p, e);
+    else
+        draft_.hover(p);
     if (draft_.active()) host.overlayChanged();
 }
 
@@ -87,7 +89,9 @@ bool PenTool::keyPress(ToolHost& host, QKeyEvent* e) {
     }
 }
 
-bool PenTool::cancel(ToolHost& host) { return cancelDraft(host); }
+bool PenTool::cancel(ToolHost& host) {
+    return cancelDraft(host);
+}
 
 bool PenTool::finishPen(ToolHost& host) {
     doc::paths::PenAnchors anchors = draft_.finish();

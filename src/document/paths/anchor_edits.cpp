@@ -51,7 +51,9 @@ Point unit(Point v) {
     return l > 0 ? v * (1 / l) : Point{};
 }
 
-double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+double dot(Point a, Point b) {
+    return a.x * b.x + a.y * b.y;
+}
 
 // --- Simplification: pieces of the original outline, merged while one cubic fits ---------
 
@@ -160,8 +162,10 @@ int simplifySubpath(Subpath& sub, double tolerance) {
     for (size_t k = 0; k < kept.size(); ++k) {
         PenAnchor q = anchorAt(kept[k].c.p0);
         q.out = handleOrNone(kept[k].c.p1 - kept[k].c.p0);
-        if (k > 0) q.in = handleOrNone(kept[k - 1].c.p2 - kept[k - 1].c.p3);
-        else q.in = sub.closed ? handleOrNone(kept.back().c.p2 - kept.back().c.p3) : firstOld.in;
+        if (k > 0)
+            q.in = handleOrNone(kept[k - 1].c.p2 - kept[k - 1].c.p3);
+        else
+            q.in = sub.closed ? handleOrNone(kept.back().c.p2 - kept.back().c.p3) : firstOld.in;
         out.push_back(q);
     }
     if (!sub.closed) {
@@ -174,7 +178,9 @@ int simplifySubpath(Subpath& sub, double tolerance) {
     return removed;
 }
 
-bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool finite(Point p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 } // namespace
 

@@ -24,10 +24,16 @@ std::pair<Cubic, Cubic> Cubic::split(double t) const {
     return {Cubic{p0, a, d, m}, Cubic{m, e, c, p3}};
 }
 
-bool Cubic::straight() const { return p1 == p0 && p2 == p3; }
+bool Cubic::straight() const {
+    return p1 == p0 && p2 == p3;
+}
 
-double length(Point v) { return std::hypot(v.x, v.y); }
-double distance(Point a, Point b) { return length(b - a); }
+double length(Point v) {
+    return std::hypot(v.x, v.y);
+}
+double distance(Point a, Point b) {
+    return length(b - a);
+}
 
 Nearest nearestOnCubic(const Cubic& c, Point p) {
     constexpr int kSamples = 32;

@@ -8,9 +8,15 @@
 
 // Vector arithmetic on points, beside the type so that every namespace finds it.
 namespace zuv::doc {
-inline Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-inline Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-inline Point operator*(Point a, double k) { return {a.x * k, a.y * k}; }
+inline Point operator+(Point a, Point b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline Point operator-(Point a, Point b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline Point operator*(Point a, double k) {
+    return {a.x * k, a.y * k};
+}
 } // namespace zuv::doc
 
 namespace zuv::doc::paths {
@@ -34,7 +40,9 @@ struct Nearest {
 // by Newton steps on the squared distance, clamped to [0, 1].
 Nearest nearestOnCubic(const Cubic& c, Point p);
 
-inline Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+inline Point lerp(Point a, Point b, double t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
 double length(Point v);
 double distance(Point a, Point b);
 

@@ -48,8 +48,10 @@ PenAnchors FreeformSampler::finish(Point p, double tension) {
     // of length L keeps at most L / 6 + 1 anchors.
     if (!anchors_.empty() && std::isfinite(p.x) && std::isfinite(p.y)) {
         double d = distance(anchors_.back().p, p);
-        if (anchors_.size() >= 2 && d < kFreeformStep / 2) anchors_.back().p = p;
-        else if (d >= 0.5) anchors_.push_back(anchorAt(p));
+        if (anchors_.size() >= 2 && d < kFreeformStep / 2)
+            anchors_.back().p = p;
+        else if (d >= 0.5)
+            anchors_.push_back(anchorAt(p));
     }
     PenAnchors out = std::move(anchors_);
     anchors_.clear();

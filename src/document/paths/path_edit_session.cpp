@@ -14,7 +14,9 @@ PathSubTool parseSubTool(std::string_view name) {
     return PathSubTool::Move;
 }
 
-PathEditSession::PathEditSession(NodePtr node) { rebase(std::move(node)); }
+PathEditSession::PathEditSession(NodePtr node) {
+    rebase(std::move(node));
+}
 
 void PathEditSession::rebase(NodePtr node) {
     if (!node || !isPenPath(*node)) {
@@ -168,7 +170,9 @@ bool PathEditSession::drag(Point p, PenDragOptions o) {
     return false;
 }
 
-void PathEditSession::release() { drag_ = Drag::None; }
+void PathEditSession::release() {
+    drag_ = Drag::None;
+}
 
 std::optional<std::pair<Point, Point>> PathEditSession::lassoRect() const {
     if (drag_ != Drag::Lasso) return std::nullopt;

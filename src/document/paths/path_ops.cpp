@@ -30,9 +30,9 @@ Target selectedPath(const PageDocument& doc, const std::vector<std::string>& sel
 
 // Runs `change` on the page anchors of the selected path and writes them back. `change`
 // returns an error code or null, and says through `changed` whether an entry is due.
-edit::EditOutcome withSelectedAnchors(
-    const PageDocument& doc, const std::vector<std::string>& selected,
-    const std::function<const char*(PenAnchors&, bool& changed)>& change) {
+edit::EditOutcome
+withSelectedAnchors(const PageDocument& doc, const std::vector<std::string>& selected,
+                    const std::function<const char*(PenAnchors&, bool& changed)>& change) {
     Target t = selectedPath(doc, selected);
     if (!t.node) return Error{t.error};
     PenAnchors a = readPageAnchors(*t.node);
@@ -57,8 +57,7 @@ edit::EditOutcome smoothSelectedPath(const PageDocument& doc,
 }
 
 edit::EditOutcome simplifySelectedPath(const PageDocument& doc,
-                                       const std::vector<std::string>& selected,
-                                       double tolerance) {
+                                       const std::vector<std::string>& selected, double tolerance) {
     return withSelectedAnchors(doc, selected, [&](PenAnchors& a, bool& changed) {
         changed = simplifyAnchors(a, tolerance) > 0;
         return nullptr;
@@ -66,8 +65,7 @@ edit::EditOutcome simplifySelectedPath(const PageDocument& doc,
 }
 
 edit::EditOutcome breakSelectedPathAtAnchor(const PageDocument& doc,
-                                            const std::vector<std::string>& selected,
-                                            int anchor) {
+                                            const std::vector<std::string>& selected, int anchor) {
     return withSelectedAnchors(doc, selected, [&](PenAnchors& a, bool& changed) {
         const char* e = breakAtAnchor(a, anchor);
         changed = !e;
@@ -89,8 +87,8 @@ edit::EditOutcome pathToShape(const PageDocument& doc, const std::vector<std::st
         i = last;
     }
     const Json* fill = t.node->get("fill");
-    bool unfilled = !fill || (fill->is_string() && (fill->empty() || *fill == "transparent" ||
-                                                    *fill == "none"));
+    bool unfilled = !fill || (fill->is_string() &&
+                              (fill->empty() || *fill == "transparent" || *fill == "none"));
     edit::EditSelection sel{{t.node->id()}, std::nullopt};
     if (closedAll && !unfilled) return edit::unchanged(doc, sel);
     NodePtr next = withPageAnchors(*t.node, a);

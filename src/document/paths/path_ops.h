@@ -20,8 +20,7 @@ edit::EditOutcome simplifySelectedPath(const PageDocument& doc,
                                        double tolerance = 1);
 // `anchor` indexes the path's anchors in stored order.
 edit::EditOutcome breakSelectedPathAtAnchor(const PageDocument& doc,
-                                            const std::vector<std::string>& selected,
-                                            int anchor);
+                                            const std::vector<std::string>& selected, int anchor);
 // Every open subpath closed, and a path without fill filled with its stroke colour (the
 // stroke stays); a closed, filled path is unchanged.
 edit::EditOutcome pathToShape(const PageDocument& doc, const std::vector<std::string>& selected);

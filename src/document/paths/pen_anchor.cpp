@@ -152,6 +152,8 @@ Bounds outlineBounds(const PenAnchors& a) {
     return b;
 }
 
-bool isPenPath(const Node& node) { return node.kind() == NodeKind::Path && node.flag("pen"); }
+bool isPenPath(const Node& node) {
+    return node.kind() == NodeKind::Path && node.flag("pen");
+}
 
 } // namespace zuv::doc::paths

@@ -7,7 +7,9 @@
 namespace zuv::doc::paths {
 
 namespace {
-bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool finite(Point p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 } // namespace
 
 std::optional<Point> PenDraft::lastPoint() const {

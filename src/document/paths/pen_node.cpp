@@ -32,7 +32,9 @@ Rect boxOf(const PenAnchors& local, double grow) {
     return r;
 }
 
-bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool finite(Point p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 } // namespace
 

@@ -39,8 +39,8 @@ PenAnchors zigzag() {
 }
 
 doc::Json page() {
-    return doc::Json::array({rectNode("box", 500, 300, 120, 90, "#3366cc"),
-                             penPathJson("zig", zigzag())});
+    return doc::Json::array(
+        {rectNode("box", 500, 300, 120, 90, "#3366cc"), penPathJson("zig", zigzag())});
 }
 
 // The node a pen sequence added: the one selected.
@@ -72,7 +72,8 @@ TEST(CanvasPen, ClickClickClickEnter) {
     EXPECT_EQ(e.ix->activeTool(), "pen"); // the pen stays for the next path
     // One undo takes the whole path away.
     std::string id = n->id();
-    e.store.editPage(e.pageId, [](doc::history::PageEditor& ed) { return Result<bool>(ed.undo()); });
+    e.store.editPage(e.pageId,
+                     [](doc::history::PageEditor& ed) { return Result<bool>(ed.undo()); });
     EXPECT_FALSE(e.doc()->find(id));
 }
 
@@ -237,9 +238,9 @@ TEST(CanvasPen, ScreenshotOfADraftWithAnchorsAndRubberBand) {
     shot.save(QString(ZUV_SCREENSHOT_DIR) + "/canvas-pen-draft.png");
     const double r = e.view.devicePixelRatioF();
     auto px = [&](double x, double y) { return QColor(shot.pixel(int(x * r), int(y * r))); };
-    EXPECT_EQ(px(250, 500), tools::kPenPurple);  // the active anchor
-    EXPECT_EQ(px(100, 350), QColor(Qt::white));  // the first anchor
-    EXPECT_EQ(px(250, 350), QColor(Qt::white));  // a plain anchor
+    EXPECT_EQ(px(250, 500), tools::kPenPurple); // the active anchor
+    EXPECT_EQ(px(100, 350), QColor(Qt::white)); // the first anchor
+    EXPECT_EQ(px(250, 350), QColor(Qt::white)); // a plain anchor
     int purple = 0;
     for (int x = 140; x < 240; ++x) {
         QColor c = px(x, 500 + (520 - 500) * (250 - x) / 130.0);
@@ -254,7 +255,7 @@ TEST(CanvasPen, ScreenshotOfPathEditingWithHandles) {
     e.click({150, 200});
     e.tap(Qt::Key_Return);
     ASSERT_EQ(e.ix->activeTool(), "path_edit");
-    e.click({150, 200}, kAlt); // smooth: its handles show
+    e.click({150, 200}, kAlt);              // smooth: its handles show
     e.moveTo({225, 150}, {}, Qt::NoButton); // over a segment: the insertion point
     ASSERT_TRUE(settle(e.canvas));
     QImage shot = e.view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -264,9 +265,9 @@ TEST(CanvasPen, ScreenshotOfPathEditingWithHandles) {
     auto px = [&](double x, double y) { return QColor(shot.pixel(int(x * r), int(y * r))); };
     PenAnchors a = anchorsOf(e.doc()->find("zig"));
     ASSERT_TRUE(a[1].out);
-    EXPECT_EQ(px(150, 200), tools::kPenPurple); // the active anchor
+    EXPECT_EQ(px(150, 200), tools::kPenPurple);                             // the active anchor
     EXPECT_EQ(px(150 + a[1].out->x, 200 + a[1].out->y), QColor(Qt::white)); // its handle knob
-    EXPECT_EQ(px(100, 100), QColor(Qt::white)); // a plain anchor
+    EXPECT_EQ(px(100, 100), QColor(Qt::white));                             // a plain anchor
     // No selection box or size label over the path's own marks.
     const QColor selection(0xb2, 0xff, 0xd6);
     int boxPixels = 0;

@@ -26,8 +26,8 @@ PenAnchors zigzag() {
 
 struct Editing {
     doc::NodePtr path = doc::paths::buildPenNode(zigzag(), {"#ffffff", 1, std::nullopt});
-    doc::NodePtr other = doc::createRectNode({{"x", 500}, {"y", 400}, {"width", 50}, {"height", 50},
-                                              {"fill", "#00ff00"}});
+    doc::NodePtr other = doc::createRectNode(
+        {{"x", 500}, {"y", 400}, {"width", 50}, {"height", 50}, {"fill", "#00ff00"}});
     PenTestHost host{[&] {
         doc::PageDocument d = doc::createDocument(800, 600).value();
         d.nodes = {path, other};
@@ -52,7 +52,9 @@ struct Editing {
         tool.move(host, dragTo(to, from, mods));
         tool.release(host, releaseAt(to, mods));
     }
-    static Point lerpTo(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+    static Point lerpTo(Point a, Point b, double t) {
+        return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    }
 };
 
 TEST(PathEditTool, DragAnAnchorIsOneEntry) {
@@ -192,7 +194,9 @@ TEST(PathEditTool, BendAndCutSubTools) {
 // --- Overlay marks -------------------------------------------------------------------------
 
 // Purple of the pen marks, also where antialiasing covers the pixel in part.
-bool purplish(QColor c) { return c.blue() > 120 && c.red() > 80 && c.green() < c.blue() * 0.8; }
+bool purplish(QColor c) {
+    return c.blue() > 120 && c.red() > 80 && c.green() < c.blue() * 0.8;
+}
 
 QImage paintDraft(const PenTool& pen, double zoom) {
     QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
@@ -212,7 +216,7 @@ TEST(PenOverlay, DraftAnchorsRubberBandAndClosingRing) {
     pen.move(h, hoverAt({100, 200}));
     QImage img = paintDraft(pen, 1);
     EXPECT_TRUE(purplish(img.pixelColor(150, 50)));        // the path
-    EXPECT_EQ(img.pixelColor(250, 200), kPenPurple);      // the active anchor's centre
+    EXPECT_EQ(img.pixelColor(250, 200), kPenPurple);       // the active anchor's centre
     EXPECT_EQ(img.pixelColor(250, 50), QColor(Qt::white)); // a plain anchor's centre
     // The dashed rubber band: both purple and black pixels along its row.
     int purple = 0, dark = 0;
@@ -243,7 +247,7 @@ TEST(PenOverlay, EditMarksShowHandlesOfTheSelection) {
     PenAnchors a = e.anchors();
     QPoint handle(int(std::lround(150 + a[1].out->x)), int(std::lround(200 + a[1].out->y)));
     EXPECT_EQ(img.pixelColor(handle), QColor(Qt::white)); // the handle's knob
-    EXPECT_EQ(img.pixelColor(150, 200), kPenPurple);       // the active anchor
+    EXPECT_EQ(img.pixelColor(150, 200), kPenPurple);      // the active anchor
 }
 
 } // namespace
@@ -296,7 +300,7 @@ TEST(PenOverlay, LongDraftLayerFollowsTheDraft) {
     EXPECT_LT(differ, marked / 50);
     // A plain anchor inside the kept part, then popped anchors vanish from the next frame.
     EXPECT_EQ(cached.pixelColor(45, 20), QColor(Qt::white));
-    EXPECT_EQ(cached.pixelColor(495, 260), kPenPurple); // the last anchor, active
+    EXPECT_EQ(cached.pixelColor(495, 260), kPenPurple);        // the last anchor, active
     EXPECT_EQ(cached.pixelColor(145, 260), QColor(Qt::white)); // anchor 85
     QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
     for (int i = 0; i < 30; ++i)

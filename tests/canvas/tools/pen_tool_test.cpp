@@ -18,7 +18,9 @@ namespace {
 using namespace test;
 using doc::Point;
 
-doc::PageDocument emptyPage() { return doc::createDocument(800, 600).value(); }
+doc::PageDocument emptyPage() {
+    return doc::createDocument(800, 600).value();
+}
 
 void click(CanvasTool& t, PenTestHost& h, Point p, Qt::KeyboardModifiers mods = {}) {
     t.press(h, pressAt(p, mods));

@@ -52,7 +52,8 @@ TEST(Snap45, TurnsToTheNearestStepAndKeepsTheLength) {
         Point in, out;
     } cases[] = {
         {{100, 10}, {std::hypot(100, 10), 0}},
-        {{10, 12}, {std::hypot(10, 12) / std::numbers::sqrt2, std::hypot(10, 12) / std::numbers::sqrt2}},
+        {{10, 12},
+         {std::hypot(10, 12) / std::numbers::sqrt2, std::hypot(10, 12) / std::numbers::sqrt2}},
         {{-3, -100}, {0, -std::hypot(3, 100)}},
         {{0, 0}, {0, 0}},
     };

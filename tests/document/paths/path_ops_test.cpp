@@ -16,7 +16,9 @@ namespace {
 
 using namespace test;
 
-PenAnchors zigzag() { return {corner(100, 100), corner(150, 200), corner(200, 100), corner(250, 200)}; }
+PenAnchors zigzag() {
+    return {corner(100, 100), corner(150, 200), corner(200, 100), corner(250, 200)};
+}
 
 PenAnchors arc() {
     PenAnchors a;

@@ -12,7 +12,9 @@
 
 namespace zuv::doc::paths::test {
 
-inline PenAnchor corner(double x, double y) { return anchorAt({x, y}); }
+inline PenAnchor corner(double x, double y) {
+    return anchorAt({x, y});
+}
 
 inline PenAnchor smooth(double x, double y, Point in, Point out) {
     PenAnchor a = anchorAt({x, y});

@@ -10,7 +10,9 @@ namespace {
 
 using namespace test;
 
-PenAnchors triangle() { return {corner(100, 100), corner(200, 100), corner(150, 180)}; }
+PenAnchors triangle() {
+    return {corner(100, 100), corner(200, 100), corner(150, 180)};
+}
 
 TEST(BuildPenNode, StrokedPathBoxIncludesHalfTheStroke) {
     NodePtr n = buildPenNode(triangle(), PenStyle{"#112233", 4, std::nullopt});
