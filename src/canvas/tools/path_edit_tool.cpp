@@ -3,6 +3,7 @@
 #include "pen_tool.h"
 
 #include "document/edit/structure_edits.h"
+#include "document/paths/path_ops.h"
 
 #include <QKeyEvent>
 
@@ -16,7 +17,30 @@ doc::paths::PenDragOptions dragOptions(const ToolEvent& e) {
     return {bool(e.mods & Qt::AltModifier), bool(e.mods & Qt::ShiftModifier)};
 }
 
+// Commits what a path command gave, when it changed the page.
+bool commitOutcome(ToolHost& host, const doc::edit::EditOutcome& r) {
+    if (!r || !r->changed) return false;
+    return host.commitDocument(r->doc, "editor.pen.change", r->selection.ids);
+}
+
 } // namespace
+
+bool smoothSelectedPath(ToolHost& host, double amount) {
+    doc::DocumentPtr d = host.document();
+    return d &&
+           commitOutcome(host, doc::paths::smoothSelectedPath(*d, host.selection().ids, amount));
+}
+
+bool simplifySelectedPath(ToolHost& host, double tolerance) {
+    doc::DocumentPtr d = host.document();
+    return d && commitOutcome(
+                    host, doc::paths::simplifySelectedPath(*d, host.selection().ids, tolerance));
+}
+
+bool pathToShape(ToolHost& host) {
+    doc::DocumentPtr d = host.document();
+    return d && commitOutcome(host, doc::paths::pathToShape(*d, host.selection().ids));
+}
 
 bool canEditPath(const doc::Node& node, const viewport::PageTree& tree) {
     return doc::paths::isPenPath(node) && !tree.locked(node) && !tree.hidden(node);
@@ -211,6 +235,16 @@ bool PathEditTool::convertActiveAnchor(ToolHost& host, std::string_view type) {
 bool PathEditTool::nudgeActiveAnchor(ToolHost& host, double dx, double dy) {
     if (!refresh(host) || !session_.nudge({dx, dy})) return false;
     return commitNow(host);
+}
+
+bool PathEditTool::breakSelectedPathAtAnchor(ToolHost& host) {
+    if (!refresh(host) || host.drawingActive()) return false;
+    doc::DocumentPtr d = host.document();
+    bool done = commitOutcome(
+        host, doc::paths::breakSelectedPathAtAnchor(*d, {session_.nodeId()}, session_.active()));
+    refresh(host);
+    host.overlayChanged();
+    return done;
 }
 
 void PathEditTool::paintOverlay(QPainter& p, const OverlayView& view) const {

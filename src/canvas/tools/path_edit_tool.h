@@ -19,6 +19,13 @@ namespace zuv::canvas::tools {
 // ancestor), not hidden.
 bool canEditPath(const doc::Node& node, const viewport::PageTree& tree);
 
+// Whole-path commands on the selected pen path (the tool options and the Path menu): one
+// "editor.pen.change" entry when the path changed (simplify: when its anchor count did).
+// False when nothing changed or the selection is no unlocked pen path.
+bool smoothSelectedPath(ToolHost& host, double amount);
+bool simplifySelectedPath(ToolHost& host, double tolerance = 1);
+bool pathToShape(ToolHost& host);
+
 class PathEditTool : public CanvasTool {
   public:
     std::string id() const override { return "path_edit"; }
@@ -37,6 +44,8 @@ class PathEditTool : public CanvasTool {
     bool deleteActiveAnchor(ToolHost& host);
     bool convertActiveAnchor(ToolHost& host, std::string_view type);
     bool nudgeActiveAnchor(ToolHost& host, double dx, double dy);
+    // The edited path broken at its active anchor.
+    bool breakSelectedPathAtAnchor(ToolHost& host);
     const doc::paths::PathEditSession& session() const { return session_; }
 
   private:

@@ -191,6 +191,24 @@ TEST(PathEditTool, BendAndCutSubTools) {
     EXPECT_EQ(e.host.entries.size(), 2u);
 }
 
+TEST(PathCommands, SmoothSimplifyBreakAndShapeAreEntriesWhenTheyChangeSomething) {
+    Editing e;
+    EXPECT_TRUE(smoothSelectedPath(e.host, 1));
+    EXPECT_TRUE(e.anchors()[1].in && e.anchors()[1].out);
+    EXPECT_FALSE(simplifySelectedPath(e.host)); // four far-apart anchors: nothing to remove
+    EXPECT_EQ(e.host.entries.size(), 1u);
+    e.tool.press(e.host, pressAt({150, 200}));
+    e.tool.release(e.host, releaseAt({150, 200}));
+    EXPECT_TRUE(e.tool.breakSelectedPathAtAnchor(e.host));
+    EXPECT_EQ(e.anchors().size(), 5u);
+    EXPECT_TRUE(pathToShape(e.host));
+    EXPECT_EQ(e.host.document()->find(e.path->id())->string("fill"), "#ffffff");
+    EXPECT_EQ(e.host.entries.size(), 3u);
+    e.host.sel.ids = {e.other->id()};
+    EXPECT_FALSE(smoothSelectedPath(e.host, 1)); // not a pen path
+    EXPECT_EQ(e.host.entries.size(), 3u);
+}
+
 // --- Overlay marks -------------------------------------------------------------------------
 
 // Purple of the pen marks, also where antialiasing covers the pixel in part.
