@@ -1,5 +1,7 @@
 #include "scene_painter_impl.h"
 
+#include "document/draw/arrowhead.h"
+
 namespace zuv::canvas {
 
 namespace painting {
@@ -538,7 +540,35 @@ void Painter::drawBody(const doc::Node& node, const RenderRecord& rec,
         paintFill(s.paint, node.width(), node.height(), m, surface, mask, blend,
                   opacity * s.opacity, clip);
     }
+    if (rec.kind == doc::NodeKind::Path && !rec.strokes.empty())
+        paintArrowheads(node, rec, m, surface, blend, opacity, clip, limit);
     ++report_.nodesPainted;
+}
+
+// An arrow's heads in its first stroke's paint: closed heads filled, barbs stroked like the
+// line (solid, whatever the line's dash).
+void Painter::paintArrowheads(const doc::Node& node, const RenderRecord& rec, const Affine& m,
+                              const Surface& surface, BlendMode blend, double opacity,
+                              const Mask* clip, const IntRect& limit) {
+    std::vector<doc::draw::ArrowheadPart> heads = doc::draw::arrowheadsOf(node);
+    if (heads.empty()) return;
+    const Stroke& s = rec.strokes.front();
+    Path filled, barbs;
+    for (const doc::draw::ArrowheadPart& part : heads) {
+        if (part.points.size() < 2) continue;
+        Path& into = part.closed ? filled : barbs;
+        into.moveTo(part.points[0].x, part.points[0].y);
+        for (size_t i = 1; i < part.points.size(); ++i)
+            into.lineTo(part.points[i].x, part.points[i].y);
+        if (part.closed) into.close();
+    }
+    StrokeGeometry g = s.geometry;
+    g.dashPattern.clear();
+    Path area = filled;
+    if (!barbs.empty()) area.addPath(strokeOutline(barbs, g, 1));
+    Mask mask = rasterizeMask(raster_, area, m, FillRule::NonZero, limit);
+    paintFill(s.paint, node.width(), node.height(), m, surface, mask, blend, opacity * s.opacity,
+              clip);
 }
 
 // The device rectangle of a node's effect layer: its device bounds grown by `pad`, within
@@ -609,6 +639,7 @@ void Painter::paintNode(const doc::Node& node, const RenderRecord& rec, const Su
     double strokeReach = 0;
     for (const Stroke& s : rec.outlineReady ? rec.strokes : strokesOf(node, outline.closed))
         strokeReach = std::max(strokeReach, s.geometry.width);
+    if (node.flag("arrow")) strokeReach = std::max(strokeReach, doc::draw::arrowheadSize(node));
     // The layer also keeps the inner effects' reach of the node around what it shows, so
     // that a layer cut at the stage (or a band of it) adds no edge they could see.
     double reachDoc = std::max(fx.reach(), fx.innerReach()) + strokeReach + 1;

@@ -101,6 +101,9 @@ class Painter {
     void paintImageNode(const doc::Node& node, const RenderRecord& rec, const Affine& m,
                         const Surface& surface, const Mask& shape, BlendMode mode, double opacity,
                         const Mask* clip);
+    void paintArrowheads(const doc::Node& node, const RenderRecord& rec, const Affine& m,
+                         const Surface& surface, BlendMode blend, double opacity,
+                         const Mask* clip, const IntRect& limit);
     // A canvas instance: its source fitted into its box, or the placeholder (scene_painter_
     // instances.cpp).
     void paintInstance(const doc::Node& node, const Affine& m, const Surface& surface,

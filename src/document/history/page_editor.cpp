@@ -1,5 +1,7 @@
 #include "page_editor.h"
 
+#include "document/draw/poly_points.h"
+
 #include "document/boolean_sync.h"
 
 #include <algorithm>
@@ -123,6 +125,10 @@ NodePtr patched(const Node& node, const Json& patch) {
     if (!out || !ruled.is_object()) return out;
     for (auto it = ruled.begin(); it != ruled.end(); ++it)
         if (it.value() == kRemoveKey && out) out = out->without(it.key());
+    // A polygon's or star's points follow its sides, spikes and inner ratio.
+    if (out && out->flag("poly") &&
+        (ruled.contains("sides") || ruled.contains("spikes") || ruled.contains("innerRatio")))
+        if (NodePtr rebuilt = draw::rebuildPoly(*out)) out = rebuilt;
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "visual_bounds.h"
 
+#include "document/draw/arrowhead.h"
+
 #include "document/geometry.h"
 
 #include <algorithm>
@@ -42,6 +44,8 @@ double strokeExtent(const doc::Node& node, const Json* effects) {
     double e = 0;
     double width = node.number("strokeWidth", 0);
     if (doc::truthy(node.get("stroke")) && width != 0) e = std::max(e, width);
+    // An arrow's heads reach past its line's box by up to their size.
+    if (node.flag("arrow")) e = std::max(e, doc::draw::arrowheadSize(node));
     if (effects && effects->is_object()) {
         const Json* stroke = doc::field(*effects, "stroke");
         if (stroke && enabled(*stroke)) e = std::max(e, numberOr0(doc::field(*stroke, "width")));

@@ -8,6 +8,7 @@
 #include "canvas/tools/tool_settings.h"
 #include "document/draw/arrowhead.h"
 
+#include <QDir>
 #include <QTabletEvent>
 #include <QPointingDevice>
 
@@ -362,6 +363,31 @@ TEST(CanvasTools, TheHandToolPansAndTheEyedropperPicksTheShownColour) {
     ed.click({600, 400}); // the frame's fill
     EXPECT_EQ(ed.ix->toolSettings().foreground, "#EEEEEE");
     EXPECT_EQ(ed.entries(), entries);
+}
+
+TEST(CanvasTools, ADrawnArrowShowsItsHead) {
+    Editor ed(doc::Json::array());
+    tools::ToolSettings& s = ed.ix->toolSettings();
+    s.foreground = "#FF0000";
+    s.penStrokeWidth = 2;
+    s.arrowSize = 40;
+    ed.ix->setActiveTool("arrow");
+    ed.drag({100, 300}, {400, 300});
+    ed.tap(Qt::Key_Escape); // no selection marks over it
+    ASSERT_TRUE(ed.selected().empty());
+    settle(ed.canvas);
+    QImage shot = ed.view.grab().toImage();
+    QDir().mkpath(ZUV_SCREENSHOT_DIR);
+    shot.save(QString(ZUV_SCREENSHOT_DIR) + "/canvas-tool-arrow.png");
+    const double r = ed.view.devicePixelRatioF();
+    auto px = [&](double x, double y) { return QColor(shot.pixel(int(x * r), int(y * r))); };
+    const QColor red(0xff, 0, 0), white(0xff, 0xff, 0xff);
+    EXPECT_EQ(px(250, 300), red);   // the shaft
+    EXPECT_EQ(px(250, 312), white); // beside the shaft
+    EXPECT_EQ(px(375, 312), red);   // inside the head's triangle, 40 long, 23 wide each side
+    EXPECT_EQ(px(375, 288), red);
+    EXPECT_EQ(px(355, 312), white); // past its base
+    EXPECT_EQ(px(100, 312), white); // no head at the start
 }
 
 } // namespace
