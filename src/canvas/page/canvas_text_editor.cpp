@@ -335,6 +335,22 @@ void CanvasTextEditor::paintEvent(QPaintEvent*) {
         underline = g.underline;
     }
     p.setOpacity(opacity);
+    // Unturned, unstroked lines go through the glyph cache, which is what keeps a keystroke
+    // in a long text within a frame; the outlines above stay for turned or stroked text.
+    if (layout_->kind() == TextEditLayout::Kind::Lines && toWidget_.type() <= QTransform::TxScale &&
+        style.strokeWidth <= 0) {
+        p.setPen(fill);
+        p.setFont(layout_->font());
+        bool invertible = false;
+        const QRectF visible = toWidget_.inverted(&invertible).mapRect(QRectF(rect()));
+        for (size_t i = 0; i < lines.lines.size(); ++i) {
+            const double top = lines.lineOffsets[i];
+            if (invertible && (top > visible.bottom() || top + lines.lineStep < visible.top()))
+                continue;
+            p.drawText(QPointF(layout_->lineX(i), layout_->baselineOf(i)), lines.lines[i]);
+        }
+        glyphs = QPainterPath();
+    }
     if (style.strokeWidth > 0) {
         QPen pen(colourOf(n->get("stroke"), Qt::transparent), style.strokeWidth);
         pen.setJoinStyle(Qt::RoundJoin);
