@@ -1,6 +1,7 @@
 #pragma once
 // The writer's state, shared by its source files. Internal.
 
+#include "document/draw/arrowhead.h"
 #include "document/paint/stroke_style.h"
 #include "svg_writer.h"
 
@@ -63,6 +64,8 @@ class Writer {
     std::string strokeAttributes(const doc::Node& n, const doc::paint::StrokeLayer& s,
                                  double widthScale);
     void writeStroke(const doc::Node& n, const doc::paint::StrokeLayer& s);
+    void writeArrowheads(const doc::Node& n, const std::vector<doc::draw::ArrowheadPart>& heads,
+                         const doc::paint::StrokeLayer& stroke);
     void writeGeometry(const doc::Node& n, const std::string& attrs);
     std::string addDef(const std::string& key, const std::string& prefix,
                        const std::function<std::string(const std::string& id)>& make);

@@ -11,6 +11,7 @@
 #include "canvas/text/text_style.h"
 #include "document/geometry.h"
 #include "document/paint/fill_layers.h"
+#include "document/draw/arrowhead.h"
 #include "document/paint/colour.h"
 #include "document/paint/stroke_style.h"
 #include "document/queries.h"
@@ -124,6 +125,35 @@ void Writer::writeStroke(const doc::Node& n, const dp::StrokeLayer& s) {
     body_ += "</g>";
 }
 
+// As the painter draws them: closed heads filled with the first stroke's paint, barbs
+// stroked like the line but never dashed.
+void Writer::writeArrowheads(const doc::Node& n, const std::vector<doc::draw::ArrowheadPart>& heads,
+                             const dp::StrokeLayer& stroke) {
+    canvas::Path filled, barbs;
+    for (const doc::draw::ArrowheadPart& part : heads) {
+        if (part.points.size() < 2) continue;
+        canvas::Path& into = part.closed ? filled : barbs;
+        into.moveTo(part.points[0].x, part.points[0].y);
+        for (size_t i = 1; i < part.points.size(); ++i)
+            into.lineTo(part.points[i].x, part.points[i].y);
+        if (part.closed) into.close();
+    }
+    const canvas::Affine m = canvas::nodeToPage(n);
+    if (!filled.empty()) {
+        double alpha = 1;
+        std::string paint = paintRef(stroke.paint, alpha);
+        alpha *= stroke.opacity;
+        body_ += "<path d=\"" + pathData(filled, m) + "\" fill=\"" + paint + "\"" +
+                 (alpha < 1 ? " fill-opacity=\"" + num(alpha) + "\"" : "") + "/>";
+    }
+    if (!barbs.empty()) {
+        dp::StrokeLayer solid = stroke;
+        solid.style.dashPattern.clear();
+        body_ += "<path d=\"" + pathData(barbs, m) + "\" fill=\"none\"" +
+                 strokeAttributes(n, solid, 1) + "/>";
+    }
+}
+
 void Writer::writeRect(const doc::Node& n, const std::string& attrs) {
     std::array<double, 4> r = canvas::cornerRadiiOf(n.json(), n.width(), n.height());
     bool uniform = r[0] == r[1] && r[1] == r[2] && r[2] == r[3];
@@ -178,7 +208,10 @@ Result<bool> Writer::writeShape(const doc::Node& n) {
     const std::vector<dp::StrokeLayer> strokes = strokesOf(n);
     const bool plainStroke = strokes.size() == 1 && strokes[0].style.widthProfile == "uniform" &&
                              (strokes[0].style.align == "center" || !isClosedShape(n));
-    bool several = visible.size() > 1 || strokes.size() > 1 || (!strokes.empty() && !plainStroke);
+    const std::vector<doc::draw::ArrowheadPart> heads =
+        strokes.empty() ? std::vector<doc::draw::ArrowheadPart>{} : doc::draw::arrowheadsOf(n);
+    bool several = visible.size() > 1 || strokes.size() > 1 || (!strokes.empty() && !plainStroke) ||
+                   !heads.empty();
     const bool wrap = several && (opacity < 1 || (!blend.empty() && blend != "source-over"));
     if (wrap) {
         body_ += "<g" + common + blendStyle(blend) + ">";
@@ -206,6 +239,7 @@ Result<bool> Writer::writeShape(const doc::Node& n) {
         }
         for (const dp::StrokeLayer& s : strokes)
             writeStroke(n, s);
+        if (!heads.empty()) writeArrowheads(n, heads, strokes.front());
     }
     if (wrap) body_ += "</g>";
     return true;

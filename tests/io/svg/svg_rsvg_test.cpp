@@ -9,6 +9,7 @@
 
 #include "canvas/render/asset_images.h"
 #include "canvas/render/scene_painter.h"
+#include "document/draw/line_draw.h"
 #include "document/serialise.h"
 
 #include <QImage>
@@ -77,10 +78,31 @@ QImage theirPicture(const std::string& svg, const doc::PageDocument& page) {
     return image;
 }
 
+// Arrows as the line tool draws them, with heads of two shapes.
+Json arrowNodes() {
+    Json out = Json::array();
+    doc::draw::LineOptions o;
+    o.arrow = true;
+    o.stroke = "#aa2200";
+    o.strokeWidth = 3;
+    o.arrowSize = 16;
+    o.arrowStart = true;
+    Json a = doc::draw::lineNode({20, 215}, {140, 215}, o, "a1", nullptr)->json();
+    a["arrowCap"] = "triangle";
+    out.push_back(a);
+    o.arrowStart = false;
+    o.stroke = "#223399";
+    Json b = doc::draw::lineNode({170, 228}, {300, 205}, o, "a2", nullptr)->json();
+    b["arrowCap"] = "lines";
+    b["strokeCap"] = "butt";
+    out.push_back(b);
+    return out;
+}
+
 Json shapesPage() {
     Json pen = Json::array({{{"x", 0}, {"y", 40}, {"in", nullptr}, {"out", {20, -60}}},
                             {{"x", 80}, {"y", 40}, {"in", {-20, -60}}, {"out", nullptr}}});
-    return {{"version", 2}, {"width", 320}, {"height", 200}, {"backgroundColor", "#f4f1ea"},
+    Json page = {{"version", 2}, {"width", 320}, {"height", 240}, {"backgroundColor", "#f4f1ea"},
             {"nodes", Json::array({
                 {{"id", "r1"}, {"kind", "rect"}, {"x", 10}, {"y", 10}, {"width", 90}, {"height", 60},
                  {"fill", "#d94040"}, {"cornerRadius", 12}},
@@ -108,6 +130,9 @@ Json shapesPage() {
                                            {"strokeAlign", "center"}},
                                           {{"stroke", "#00ff00"}, {"strokeWidth", 5},
                                            {"visible", false}}})}}})}};
+    for (const Json& a : arrowNodes())
+        page["nodes"].push_back(a);
+    return page;
 }
 
 TEST(SvgRsvg, AnotherRendererDrawsWhatWeDraw) {
@@ -134,6 +159,46 @@ TEST(SvgRsvg, TheComparisonSeesAMissingNode) {
     ASSERT_TRUE(svg.ok());
     Difference d = compare(ourPicture(page.value()), theirPicture(svg.value(), page.value()));
     EXPECT_GT(d.farShare, 0.05);
+}
+
+// Heads of every shape, large enough that a missing one shows: both renderers agree, and
+// the same arrows written without heads do not.
+TEST(SvgRsvg, ArrowheadsAreDrawnAsThePainterDrawsThem) {
+    if (std::string(ZUV_RSVG_CONVERT).empty()) GTEST_SKIP() << "rsvg-convert is not installed";
+    Json nodes = Json::array();
+    const char* caps[] = {"triangle", "lines", "circle", "diamond"};
+    for (int i = 0; i < 4; ++i) {
+        doc::draw::LineOptions o;
+        o.arrow = true;
+        o.stroke = "#114488";
+        o.strokeWidth = 4;
+        o.arrowSize = 28;
+        o.arrowStart = i % 2 == 1;
+        double y = 20 + i * 30;
+        Json a = doc::draw::lineNode({30, y}, {170, y + 6}, o, "a" + std::to_string(i), nullptr)
+                     ->json();
+        a["arrowCap"] = caps[i];
+        nodes.push_back(a);
+    }
+    Json d = {{"version", 2}, {"width", 200}, {"height", 130}, {"backgroundColor", "#ffffff"},
+              {"nodes", nodes}};
+    auto page = doc::deserialiseDocument(d);
+    ASSERT_TRUE(page.ok());
+    auto svg = io::svg::writePageSvg(page.value());
+    ASSERT_TRUE(svg.ok()) << svg.error();
+    Difference same = compare(ourPicture(page.value()), theirPicture(svg.value(), page.value()));
+    EXPECT_LT(same.meanLevels, 3.0) << svg.value();
+    EXPECT_LT(same.farShare, 0.01) << svg.value();
+
+    for (Json& n : d["nodes"]) {
+        n.erase("arrow");
+        n["line"] = true;
+    }
+    auto headless = io::svg::writePageSvg(doc::deserialiseDocument(d).value());
+    ASSERT_TRUE(headless.ok());
+    Difference missing =
+        compare(ourPicture(page.value()), theirPicture(headless.value(), page.value()));
+    EXPECT_GT(missing.farShare, 0.02);
 }
 
 // The other way: markup as design tools export it, read into a page and drawn by our painter,
