@@ -25,6 +25,8 @@ namespace zuv::canvas::brush {
 
 inline constexpr const char* kPaintStoreUnavailable = "paint-store-unavailable";
 inline constexpr const char* kPaintEncodeFailed = "paint-encode-failed";
+// What a draft or save reports when some paint pixels could not be written.
+inline constexpr const char* kPixelSaveFailed = "EDITOR_PIXEL_SAVE_FAILED";
 
 struct PaintWriteFailure {
     std::string imageId;

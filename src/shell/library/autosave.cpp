@@ -1,5 +1,7 @@
 #include "shell/library/autosave.h"
 
+#include "canvas/brush/paint_writes.h"
+
 #include "document/file/build.h"
 #include "document/file/container.h"
 #include "document/file/image_store.h"
@@ -133,6 +135,8 @@ void EditorDraftSaver::flush() {
     EditorDraftSaver* self = this; // dispose() waits for the worker before the object goes
     const bool posted = pool_->post([job, drafts, self] {
         const auto t0 = Steady::now();
+        // A draft must not name paint pixels that never reached the image store.
+        if (!canvas::brush::flushPaints().empty()) job->error = canvas::brush::kPixelSaveFailed;
         const int64_t savedAt = nowMs();
         for (const auto& page : job->pages) {
             auto stored = doc::serialiseDocument(*page.doc);
