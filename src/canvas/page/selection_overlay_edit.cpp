@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <vector>
+
 namespace zuv::canvas {
 
 namespace {
@@ -136,15 +138,18 @@ void paintCropMarks(QPainter& p, const Mapper& m, const SelectionOverlay::Crop& 
         p.drawLine(QPointF(x, 0), QPointF(x, h));
         p.drawLine(QPointF(0, y), QPointF(w, y));
     }
-    p.setPen(QPen(Qt::white, lw));
+    // A dark line just outside the white one, so the frame reads over light pixels too.
     p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kHalo, lw));
+    p.drawRect(QRectF(half - lw, half - lw, w + lw, h + lw));
+    p.setPen(QPen(Qt::white, lw));
     p.drawRect(QRectF(half, half, w - lw, h - lw));
-    // Grips: corners as L shapes, edges as bars, 3 stage pixels thick, 16 long.
+    // Grips: corners as L shapes, edges as bars, 3 stage pixels thick, 16 long, each with
+    // a dark rim.
     const double t = std::round(3 * m.dpr), len = std::round(16 * m.dpr);
     const double gx = std::min(len, w / 2), gy = std::min(len, h / 2);
-    auto bar = [&](double x, double y, double bw, double bh) {
-        p.fillRect(QRectF(x, y, bw, bh), Qt::white);
-    };
+    std::vector<QRectF> bars;
+    auto bar = [&](double x, double y, double bw, double bh) { bars.emplace_back(x, y, bw, bh); };
     bar(-t, -t, gx + t, t);
     bar(-t, -t, t, gy + t);
     bar(w - gx, -t, gx + t, t);
@@ -157,6 +162,10 @@ void paintCropMarks(QPainter& p, const Mapper& m, const SelectionOverlay::Crop& 
     bar(std::round(w / 2 - gx / 2), h, gx, t);
     bar(-t, std::round(h / 2 - gy / 2), t, gy);
     bar(w, std::round(h / 2 - gy / 2), t, gy);
+    for (const QRectF& r : bars)
+        p.fillRect(r.adjusted(-lw, -lw, lw, lw), kHalo);
+    for (const QRectF& r : bars)
+        p.fillRect(r, Qt::white);
     p.restore();
 }
 
