@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
@@ -69,27 +70,45 @@ Outcome<std::string> bytesArgument(const json& args, const char* command) {
     return bytes;
 }
 
-Outcome<std::string> readWholeFile(const fs::path& path) {
+thread_local ReadProgressFn currentReadProgress;
+
+// Reads `path` into `Buffer` (std::string or a byte vector), growing it by one chunk at a
+// time so that the progress callback sees each chunk as it lands.
+template <class Buffer>
+Outcome<Buffer> readChunked(const fs::path& path, const ReadProgressFn& progress,
+                            std::size_t chunk) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Failure{osErrorText(errno)};
-    std::string bytes;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    std::uint64_t total = 0;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[1 << 16];
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) total = std::uint64_t(st.st_size);
+    Buffer bytes;
+    bytes.reserve(std::size_t(total));
+    chunk = std::max<std::size_t>(chunk, 4096);
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        bytes.resize(used + chunk);
+        const ssize_t n = ::read(fd, bytes.data() + used, chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return Failure{osErrorText(error)};
+            return Failure{osErrorText(errno)};
         }
+        used += std::size_t(n);
+        bytes.resize(used);
         if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (progress && !progress(used, std::max<std::uint64_t>(total, used)))
+            return Failure{kReadCanceled};
     }
-    ::close(fd);
+    if (progress && used == 0 && !progress(0, 0)) return Failure{kReadCanceled};
     return bytes;
+}
+
+Outcome<std::string> readWholeFile(const fs::path& path) {
+    return readChunked<std::string>(path, {}, kReadChunkBytes);
 }
 
 // The decoder replaces every ill-formed sequence, so only valid UTF-8 survives a round trip.
@@ -110,10 +129,10 @@ CommandResult readFileText(const json& args) {
 CommandResult readFileBytes(const json& args) {
     auto path = stringArgument(args, "filePath", "read_file_bytes");
     if (!path) return Failure{path.error()};
-    auto bytes = readWholeFile(pathFromUtf8(path.value()));
+    auto bytes = readChunked<std::vector<std::uint8_t>>(pathFromUtf8(path.value()),
+                                                        currentReadProgress, kReadChunkBytes);
     if (!bytes) return Failure{bytes.error()};
-    const std::string& b = bytes.value();
-    return json::binary(std::vector<std::uint8_t>(b.begin(), b.end()));
+    return json::binary(std::move(bytes).value());
 }
 
 CommandResult writeFileText(const json& args) {
@@ -201,6 +220,19 @@ CommandResult revealProjectFile(NativeDialogsSlot& slot, const json& args) {
 }
 
 } // namespace
+
+Outcome<std::vector<std::uint8_t>> readFileInChunks(const fs::path& path,
+                                                    const ReadProgressFn& progress,
+                                                    std::size_t chunk) {
+    return readChunked<std::vector<std::uint8_t>>(path, progress, chunk);
+}
+
+ReadProgressScope::ReadProgressScope(ReadProgressFn fn)
+    : previous_(std::exchange(currentReadProgress, std::move(fn))) {}
+
+ReadProgressScope::~ReadProgressScope() {
+    currentReadProgress = std::move(previous_);
+}
 
 Outcome<std::filesystem::path> localPathOfLocation(const std::string& location) {
     const QString text = QString::fromStdString(location);

@@ -10,11 +10,14 @@
 #include "document/file/snapshot.h"
 #include "document/serialise.h"
 
+#include "host/file_commands.h"
 #include "shell/settings/settings_store.h"
 
 #include <QDateTime>
 
 #include <QMetaObject>
+
+#include <algorithm>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -54,6 +57,26 @@ Result<std::string> bytesOf(const host::CommandReply& reply) {
     return std::string(b.begin(), b.end());
 }
 
+// The file through read_file_bytes, each chunk's share passed to `onFraction` (at least
+// every 1 % and at the end) until `canceled` answers true, which stops the read.
+Result<std::string> readForOpen(host::CommandTable& commands, const std::string& path,
+                                const std::function<bool()>& isCanceled,
+                                const std::function<void(double)>& onFraction) {
+    double shown = -1;
+    host::ReadProgressScope scope([&](std::uint64_t done, std::uint64_t total) {
+        if (isCanceled()) return false;
+        const double f = total ? std::min(1.0, double(done) / double(total)) : 1.0;
+        if (f >= 1.0 || f - shown >= 0.01) {
+            shown = f;
+            onFraction(f);
+        }
+        return true;
+    });
+    auto bytes = bytesOf(commands.callBlocking("read_file_bytes", {{"filePath", path}}));
+    if (!bytes && isCanceled()) return Error{kWorkspaceCanceled};
+    return bytes;
+}
+
 // The decode pipeline's "not mine" answer for images becomes the flow's code for them.
 std::string openErrorCode(const std::string& error) {
     if (error == std::string(doc::file::kImportUnavailable) + "image")
@@ -91,6 +114,7 @@ ProjectLibrary::ProjectLibrary(doc::store::ProjectStore& store, LibraryOptions o
 }
 
 ProjectLibrary::~ProjectLibrary() {
+    cancelOpen(); // a long read stops at its next chunk instead of holding up the exit
     worker_.reset(); // running flows finish; their deliveries die with this object
     if (canvas::brush::paintWrites().store() == imageLibrary_.images.get())
         canvas::brush::paintWrites().setStore(nullptr); // after the queued strokes are in
@@ -252,29 +276,48 @@ void ProjectLibrary::loadCover(const WorkspaceEntry& entry, CoverQueue::Done don
 
 // --- Open --------------------------------------------------------------------------------
 
+void ProjectLibrary::cancelOpen() {
+    openGeneration_->fetch_add(1);
+}
+
 void ProjectLibrary::openProjectPath(const std::string& path, FlowDone done, ProgressFn progress) {
     if (!options_.commands) {
         deliver([done] { done(failure(kNoFileCommands)); });
         return;
     }
     store_.setDocumentLoading(std::string(kOpeningDocumentMessage));
-    auto report = [this, progress](std::string stage, double f) {
-        if (progress) deliver([progress, stage, f] { progress({stage, f}); });
+    auto report = [this, progress](std::string stage, double f, double inStage) {
+        if (progress) deliver([progress, stage, f, inStage] { progress({stage, f, inStage}); });
     };
-    report("read", 0);
+    report("read", 0, 0);
     host::CommandTable* commands = options_.commands;
     doc::file::ImageStore* images = imageLibrary_.images.get();
     const std::string name = baseNameOf(path);
-    worker_->post([this, commands, images, path, name, done, progress, report] {
-        auto bytes = bytesOf(commands->callBlocking("read_file_bytes", {{"filePath", path}}));
+    auto isCanceled = [generation = openGeneration_, started = openGeneration_->load()] {
+        return generation->load() != started;
+    };
+    // Answers {canceled} when the open was canceled meanwhile, else runs `load`.
+    auto finish = [this, done, isCanceled](std::function<void()> load) {
+        deliver([this, done, isCanceled, load = std::move(load)] {
+            if (!isCanceled()) return load();
+            store_.setDocumentLoading(std::nullopt);
+            done(canceled());
+        });
+    };
+    worker_->post([this, commands, images, path, name, done, progress, report, isCanceled,
+                   finish] {
+        auto bytes = readForOpen(*commands, path, isCanceled, [&](double f) {
+            report("read", kOpenReadShare * f, f);
+        });
         if (!bytes) {
-            deliver([this, done, e = bytes.error()] {
+            finish([this, done, e = bytes.error()] {
                 store_.setDocumentLoading(std::nullopt);
                 done(failure("open-read-failed", e));
             });
             return;
         }
-        report("decode", 0.4);
+        if (isCanceled()) return finish({}); // answers {canceled}; nothing is decoded
+        report("decode", kOpenReadShare, 0);
         auto shared = std::make_shared<const std::string>(std::move(bytes).value());
         if (io::svg::isSvgFileName(name)) {
             // An SVG file opens as a new project made of it: it keeps no path, so saving
@@ -283,16 +326,18 @@ void ProjectLibrary::openProjectPath(const std::string& path, FlowDone done, Pro
             std::string zuvName = svgProjectName(name);
             if (auto svg = io::svg::svgBytesToZuvFile(*shared))
                 opened = doc::file::openDecodedProject(svg.value().file, zuvName, images);
-            report("images", 0.8);
-            deliver([this, zuvName, opened = std::move(opened), done, progress]() mutable {
-                loadOpened("", zuvName, std::move(opened), done, progress);
+            report("images", 0.8, 0);
+            auto held = std::make_shared<Result<doc::file::OpenedProject>>(std::move(opened));
+            finish([this, zuvName, held, done, progress] {
+                loadOpened("", zuvName, std::move(*held), done, progress);
             });
             return;
         }
         auto opened = doc::file::openProjectFile(name, shared, images);
-        report("images", 0.8);
-        deliver([this, path, name, opened = std::move(opened), done, progress]() mutable {
-            loadOpened(path, name, std::move(opened), done, progress);
+        report("images", 0.8, 0);
+        auto held = std::make_shared<Result<doc::file::OpenedProject>>(std::move(opened));
+        finish([this, path, name, held, done, progress] {
+            loadOpened(path, name, std::move(*held), done, progress);
         });
     });
 }
@@ -311,7 +356,7 @@ void ProjectLibrary::loadOpened(const std::string& path, const std::string& name
         done(failure(openErrorCode(opened.error())));
         return;
     }
-    if (progress) progress({"pages", 0.9});
+    if (progress) progress({"pages", 0.9, 0});
     doc::file::OpenedProject& o = opened.value();
     const std::string fileName = o.project.fileName.empty() ? name : o.project.fileName;
     doc::store::LoadProjectRequest request;
@@ -338,7 +383,7 @@ void ProjectLibrary::loadOpened(const std::string& path, const std::string& name
     r.fileName = fileName;
     r.documentId = id.value();
     r.missingImages = o.hydration.missing;
-    if (progress) progress({"done", 1});
+    if (progress) progress({"done", 1, 1});
     done(r);
 }
 

@@ -36,6 +36,8 @@
 
 #include <QObject>
 
+#include <atomic>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,8 +63,13 @@ inline constexpr const char* kNoFileCommands = "file-commands-unavailable";
 
 struct OpenProgress {
     std::string stage;   // "read", "decode", "images", "pages", "done"
-    double fraction = 0; // 0..1 over the whole open
+    double fraction = 0; // 0..1 over the whole open, never decreasing
+    // 0..1 within the stage: the share of the file's bytes read while reading (reported as
+    // the chunks land, at least every 1 %), 0 at the start of the later stages, 1 when done.
+    double stageFraction = 0;
 };
+// The share of the whole open that reading the bytes stands for.
+inline constexpr double kOpenReadShare = 0.4;
 using ProgressFn = std::function<void(const OpenProgress&)>;
 
 struct FlowResult {
@@ -128,6 +135,9 @@ class ProjectLibrary : public QObject {
     // Opens a file by path; progress on the UI thread. Errors: those of read_file_bytes
     // and of the decode pipeline; the current project is untouched on failure.
     void openProjectPath(const std::string& path, FlowDone done, ProgressFn progress = {});
+    // Stops every open started so far: a read stops at its next chunk and the flow answers
+    // {canceled} without touching the open projects. Safe at any time, from the UI thread.
+    void cancelOpen();
     // The native open dialog first; cancel answers {canceled}.
     void openWithDialog(FlowDone done, ProgressFn progress = {});
     // A recent entry: a pathless one from its draft copy (or the draft of the same name),
@@ -192,6 +202,9 @@ class ProjectLibrary : public QObject {
     std::unique_ptr<EditorDraftSaver> autosave_;
     std::unique_ptr<UnsavedDraftSaver> unsavedDrafts_;
     std::map<std::string, DiskStamp> stamps_;  // path -> state when opened or last saved
+    // Raised by cancelOpen; an open started at generation g is canceled once it passes g.
+    std::shared_ptr<std::atomic<uint64_t>> openGeneration_ =
+        std::make_shared<std::atomic<uint64_t>>(0);
     std::unique_ptr<host::WorkerPool> worker_; // last: drained first
 };
 
