@@ -19,6 +19,11 @@ bool finitePositive(double v) {
     return std::isfinite(v) && v > 0;
 }
 
+// std::clamp without its precondition: an empty range gives its low end.
+double within(double v, double lo, double hi) {
+    return hi < lo ? lo : std::clamp(v, lo, hi);
+}
+
 // The stored crop clamped inside the bitmap; the whole bitmap without one.
 Rect storedCrop(const doc::Node& n, double bw, double bh) {
     Rect full{0, 0, bw, bh};
@@ -66,7 +71,8 @@ std::optional<CropSession> cropSessionOf(const PageTree& t, const std::string& i
     if (n->has("imageScaleMode") || n->has("imageTransform") || !finitePositive(n->width()) ||
         !finitePositive(n->height()))
         return refuse("crop-unsupported");
-    if (!finitePositive(bw) || !finitePositive(bh)) return refuse("crop-image-not-ready");
+    if (!(bw >= 1 && bh >= 1 && std::isfinite(bw) && std::isfinite(bh)))
+        return refuse("crop-image-not-ready");
     Rect c = storedCrop(*n, bw, bh);
     double sx = n->width() / c.width, sy = n->height() / c.height;
     double w = bw * sx, h = bh * sy;
@@ -78,6 +84,11 @@ std::optional<CropSession> cropSessionOf(const PageTree& t, const std::string& i
     s.frame = {c.x * sx, c.y * sy, c.width * sx, c.height * sy};
     s.bitmapWidth = bw;
     s.bitmapHeight = bh;
+    // Boxes at the edge of the double range give no usable frame.
+    const doc::Rect& b = s.image.box;
+    for (double v : {b.x, b.y, b.width, b.height, s.frame.x, s.frame.y, s.frame.width,
+                     s.frame.height, s.scaleX(), s.scaleY()})
+        if (!std::isfinite(v)) return refuse("crop-unsupported");
     return s;
 }
 
@@ -124,10 +135,10 @@ Rect resizeCropFrame(const CropSession& s, const Rect& start, CropGrip grip, Poi
     const double minH = std::min(H, std::max(kMinCropSide, s.scaleY()));
     double l = start.x, t = start.y, r = start.x + start.width, b = start.y + start.height;
     const bool L = grabsLeft(grip), R = grabsRight(grip), T = grabsTop(grip), B = grabsBottom(grip);
-    if (L) l = std::clamp(l + delta.x, 0.0, r - minW);
-    if (R) r = std::clamp(r + delta.x, l + minW, W);
-    if (T) t = std::clamp(t + delta.y, 0.0, b - minH);
-    if (B) b = std::clamp(b + delta.y, t + minH, H);
+    if (L) l = within(l + delta.x, 0.0, r - minW);
+    if (R) r = within(r + delta.x, l + minW, W);
+    if (T) t = within(t + delta.y, 0.0, b - minH);
+    if (B) b = within(b + delta.y, t + minH, H);
     bool corner = (L || R) && (T || B);
     if (keepRatio && corner && start.width > 0 && start.height > 0) {
         const double ratio = start.width / start.height;

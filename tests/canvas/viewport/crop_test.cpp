@@ -65,6 +65,8 @@ TEST(Crop, RefusalsSayWhy) {
     doc::PageDocument d = page({image("i", 0, 0, 100, 100), image("L", 0, 0, 100, 100, {{"locked", true}}),
                                 image("P", 0, 0, 100, 100, {{"lockPosition", true}}),
                                 image("fit", 0, 0, 100, 100, {{"imageScaleMode", "fit"}}),
+                                image("huge", -1e300, 1e300, 1e308, 1e308,
+                                      {{"crop", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}}}),
                                 rect("r", 0, 0, 10, 10)});
     PageTree t(d);
     struct Case {
@@ -74,7 +76,7 @@ TEST(Crop, RefusalsSayWhy) {
     } cases[] = {{"r", 10, 10, "crop-not-image"},     {"missing", 10, 10, "crop-not-image"},
                  {"L", 10, 10, "crop-locked"},        {"P", 10, 10, "crop-locked"},
                  {"fit", 10, 10, "crop-unsupported"}, {"i", 0, 10, "crop-image-not-ready"},
-                 {"i", NAN, 10, "crop-image-not-ready"}};
+                 {"i", NAN, 10, "crop-image-not-ready"}, {"huge", 100, 10, "crop-unsupported"}, {"i", 0.5, 10, "crop-image-not-ready"}};
     for (const Case& c : cases) {
         CropRefusal why;
         EXPECT_FALSE(cropSessionOf(t, c.id, c.bw, c.bh, &why)) << c.id;
