@@ -1,5 +1,12 @@
 #include "editor_screen.h"
 
+#include "canvas/page/canvas_tool_host.h"
+#include "shell/tools/pie_menu.h"
+#include "shell/tools/tool_bar.h"
+#include "shell/tools/tool_options_bar.h"
+
+#include <QCursor>
+#include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -29,8 +36,22 @@ EditorScreen::EditorScreen(ds::ProjectStore& store, canvas::PageCanvas& canvas, 
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new canvas::PageCanvasView(&canvas_, this);
     view_->setObjectName("pageCanvas");
-    layout->addWidget(view_);
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(view_, 1);
+    layout->addLayout(body, 1);
     interaction_ = new canvas::CanvasInteraction(store_, canvas_, *view_, this);
+    // The tools: their bar beside the canvas, the active tool's settings above it, and a
+    // family's ring at the pointer when its key asks for it.
+    toolBar_ = new tools::ToolBar(*interaction_, this);
+    body->insertWidget(0, toolBar_);
+    toolOptions_ = new tools::ToolOptionsBar(*interaction_, this);
+    layout->insertWidget(0, toolOptions_);
+    interaction_->toolHost().onMenuRequested([this](const std::string& family) {
+        auto* pie = new tools::PieMenu(*interaction_, family, this);
+        pie->popupAt(QCursor::pos());
+    });
     switcher_ = new PageSwitcher(store_, std::move(confirm), this);
     switcher_->raise();
     connect(switcher_, &PageSwitcher::geometryChanged, this, [this] { placeSwitcher(); });
@@ -100,13 +121,15 @@ void EditorScreen::resizeEvent(QResizeEvent* event) {
 void EditorScreen::placeSwitcher() {
     switcher_->adjustSize();
     QSize s = switcher_->sizeHint();
-    switcher_->setGeometry(12, height() - s.height() - 12, s.width(), s.height());
+    // Over the canvas's corners, not the tool bars'.
+    const QRect c = view_->geometry();
+    switcher_->setGeometry(c.x() + 12, c.bottom() + 1 - s.height() - 12, s.width(), s.height());
     switcher_->raise();
     if (zoom_) {
         zoom_->adjustSize();
         QSize z = zoom_->sizeHint();
-        zoom_->setGeometry(width() - z.width() - 12, height() - z.height() - 12, z.width(),
-                           z.height());
+        zoom_->setGeometry(c.right() + 1 - z.width() - 12, c.bottom() + 1 - z.height() - 12,
+                           z.width(), z.height());
         zoom_->raise();
     }
 }

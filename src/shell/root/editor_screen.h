@@ -17,6 +17,11 @@
 
 #include <optional>
 
+namespace zuv::shell::tools {
+class ToolBar;
+class ToolOptionsBar;
+} // namespace zuv::shell::tools
+
 namespace zuv::shell::root {
 
 class EditorScreen : public QWidget {
@@ -45,6 +50,9 @@ class EditorScreen : public QWidget {
     void setEditorSetting(const std::string& key, const nlohmann::json& value);
     // The zoom buttons over the canvas's bottom-right corner.
     ZoomControl* zoomControl() const { return zoom_; }
+    // The toolbar beside the canvas and the tool options bar above it.
+    tools::ToolBar* toolBar() const { return toolBar_; }
+    tools::ToolOptionsBar* toolOptions() const { return toolOptions_; }
 
     ~EditorScreen() override;
 
@@ -63,6 +71,8 @@ class EditorScreen : public QWidget {
     canvas::CanvasInteraction* interaction_ = nullptr;
     PageSwitcher* switcher_ = nullptr;
     ZoomControl* zoom_ = nullptr;
+    tools::ToolBar* toolBar_ = nullptr;
+    tools::ToolOptionsBar* toolOptions_ = nullptr;
     std::string shownDocument_, shownPage_;
     doc::DocumentPtr shownDoc_;
     uint64_t version_ = 0;

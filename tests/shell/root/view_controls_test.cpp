@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zuv;
 using namespace zuv::shell;
 using namespace zuv::shell::root;
@@ -99,9 +101,11 @@ TEST(ZoomControl, ButtonsStepTheCameraAndThePercentFollows) {
     QTest::mouseClick(s.button("zoomOut"), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(s.zoom(), 0.8);
     EXPECT_EQ(zoom->percentText(), "80%");
-    // A 2000 x 1500 page fits a 1000 x 800 stage at (1000 - 96) / 2000.
+    // A 2000 x 1500 page fits the stage (the screen less the tool bars) with 48 units a side.
     QTest::mouseClick(s.button("zoomFit"), Qt::LeftButton);
-    EXPECT_NEAR(s.zoom(), 904.0 / 2000, 1e-9);
+    const QSize stage = s.screen->canvasView()->size();
+    EXPECT_NEAR(s.zoom(), std::min((stage.width() - 96) / 2000.0, (stage.height() - 96) / 1500.0),
+                1e-9);
     EXPECT_EQ(zoom->percentText(), zoomPercentText(s.zoom()));
     // The percent's menu: 100 % and zoom to selection.
     QMenu* menu = s.button("zoomPercent")->menu();

@@ -1,0 +1,140 @@
+#include "tool_options_bar.h"
+
+#include "tool_texts.h"
+
+#include "i18n/localisation.h"
+
+#include "canvas/page/canvas_tool_host.h"
+
+#include <QColorDialog>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+#include <map>
+
+namespace zuv::shell::tools {
+
+namespace ct = canvas::tools;
+
+namespace {
+
+const char* settingKey(const std::string& key) {
+    static const std::map<std::string, const char*> keys = {
+        {"shapeStrokeWidth", ZUV_TEXT_KEY("editor.tools.setting.shapeStrokeWidth")},
+        {"shapeOpacity", ZUV_TEXT_KEY("editor.tools.setting.shapeOpacity")},
+        {"polygonSides", ZUV_TEXT_KEY("editor.tools.setting.polygonSides")},
+        {"starSpikes", ZUV_TEXT_KEY("editor.tools.setting.starSpikes")},
+        {"starInnerRatio", ZUV_TEXT_KEY("editor.tools.setting.starInnerRatio")},
+        {"penStrokeWidth", ZUV_TEXT_KEY("editor.tools.setting.penStrokeWidth")},
+        {"arrowSize", ZUV_TEXT_KEY("editor.tools.setting.arrowSize")},
+        {"curveTension", ZUV_TEXT_KEY("editor.tools.setting.curveTension")},
+        {"brushWidth", ZUV_TEXT_KEY("editor.tools.setting.brushWidth")},
+        {"brushHardness", ZUV_TEXT_KEY("editor.tools.setting.brushHardness")},
+        {"brushOpacity", ZUV_TEXT_KEY("editor.tools.setting.brushOpacity")},
+        {"brushFlow", ZUV_TEXT_KEY("editor.tools.setting.brushFlow")},
+        {"brushSmoothing", ZUV_TEXT_KEY("editor.tools.setting.brushSmoothing")},
+        {"brushRoundness", ZUV_TEXT_KEY("editor.tools.setting.brushRoundness")},
+        {"fillTolerance", ZUV_TEXT_KEY("editor.tools.setting.fillTolerance")},
+        {"fillOpacity", ZUV_TEXT_KEY("editor.tools.setting.fillOpacity")},
+        {"gradientAngle", ZUV_TEXT_KEY("editor.tools.setting.gradientAngle")},
+        {"gradientOpacity", ZUV_TEXT_KEY("editor.tools.setting.gradientOpacity")},
+    };
+    auto it = keys.find(key);
+    return it == keys.end() ? nullptr : it->second;
+}
+
+void paintSwatch(QToolButton* b, const std::string& colour) {
+    QString c = QString::fromStdString(colour);
+    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid #888; }").arg(c));
+    b->setProperty("colour", c);
+}
+
+} // namespace
+
+ToolOptionsBar::ToolOptionsBar(canvas::CanvasInteraction& ix, QWidget* parent)
+    : QFrame(parent), ix_(ix) {
+    setObjectName("toolOptionsBar");
+    setFrameShape(QFrame::StyledPanel);
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(6, 2, 6, 2);
+    row_->setSpacing(6);
+    title_ = new QLabel(this);
+    title_->setObjectName("toolOptionsTitle");
+    row_->addWidget(title_);
+    auto swatch = [&](const char* name, const char* tip, bool foreground) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setFixedSize(20, 20);
+        b->setFocusPolicy(Qt::NoFocus);
+        bindText(b, tip, [b](const QString& s) { b->setToolTip(s); });
+        connect(b, &QToolButton::clicked, this, [this, foreground] {
+            std::string& slot = foreground ? ix_.toolSettings().foreground
+                                           : ix_.toolSettings().background;
+            QColor c = QColorDialog::getColor(QColor(QString::fromStdString(slot)), this);
+            if (!c.isValid()) return;
+            slot = c.name(QColor::HexRgb).toUpper().toStdString();
+            ct::clampSettings(ix_.toolSettings());
+            refresh();
+        });
+        row_->addWidget(b);
+        return b;
+    };
+    fg_ = swatch("toolForeground", ZUV_TEXT_KEY("editor.tools.foreground"), true);
+    bg_ = swatch("toolBackground", ZUV_TEXT_KEY("editor.tools.background"), false);
+    row_->addStretch(1);
+    connect(&ix_, &canvas::CanvasInteraction::activeToolChanged, this,
+            [this](const QString& id) { rebuild(id.toStdString()); });
+    ix_.toolHost().onSettingsChanged([this] { refresh(); });
+    rebuild(ix_.activeTool());
+}
+
+void ToolOptionsBar::rebuild(const std::string& toolId) {
+    for (QWidget* w : dynamic_) delete w;
+    dynamic_.clear();
+    fields_.clear();
+    title_->setText(toolLabel(toolId));
+    int at = row_->count() - 1; // before the stretch
+    for (ct::NumberSetting& n : ct::numberSettingsOf(toolId)) {
+        auto* label = new QLabel(this);
+        const char* key = settingKey(n.key);
+        label->setText(key ? t(key) : QString::fromStdString(n.label));
+        auto* box = new QDoubleSpinBox(this);
+        box->setObjectName(QString::fromStdString("setting-" + n.key));
+        box->setRange(n.min, n.max);
+        box->setSingleStep(n.step);
+        box->setDecimals(n.decimals);
+        box->setFocusPolicy(Qt::ClickFocus);
+        box->setKeyboardTracking(false);
+        ct::NumberSetting setting = n;
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this, setting](double v) {
+            setting.set(ix_.toolSettings(), v);
+        });
+        row_->insertWidget(at++, label);
+        row_->insertWidget(at++, box);
+        dynamic_.push_back(label);
+        dynamic_.push_back(box);
+        fields_.push_back({std::move(n), box});
+    }
+    refresh();
+}
+
+void ToolOptionsBar::refresh() {
+    const ct::ToolSettings& s = ix_.toolSettings();
+    paintSwatch(fg_, s.foreground);
+    paintSwatch(bg_, s.background);
+    for (auto& [n, box] : fields_) {
+        QSignalBlocker quiet(box);
+        box->setValue(n.get(s));
+    }
+}
+
+QDoubleSpinBox* ToolOptionsBar::field(const std::string& key) const {
+    for (const auto& [n, box] : fields_)
+        if (n.key == key) return box;
+    return nullptr;
+}
+
+} // namespace zuv::shell::tools
