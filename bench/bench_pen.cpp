@@ -35,7 +35,7 @@ constexpr double kPage = 10000;
 const viewport::View kView{1, -(kPage / 2 - kStageW / 2), -(kPage / 2 - kStageH / 2)};
 constexpr double kCx = kPage / 2, kCy = kPage / 2; // the view's centre in page units
 
-doc::DocumentPtr page() {
+doc::DocumentPtr page(bool longPath) {
     doc::Json d = bench::makeMixedPage(10000);
     // A pen path in the middle of the view, for the path-edit row.
     doc::paths::PenAnchors zig{doc::paths::anchorAt({kCx - 300, kCy}),
@@ -44,6 +44,17 @@ doc::DocumentPtr page() {
     doc::Json pen = doc::paths::buildPenNode(zig, {"#ff00aa", 3, std::nullopt})->json();
     pen["id"] = "edited";
     d["nodes"].push_back(pen);
+    // A pen path of 10 000 anchors for the long-path edit row (on a page of its own: the
+    // stage draws it again on every frame whose document changed).
+    if (longPath) {
+        doc::paths::PenAnchors wave;
+        for (int i = 0; i < 10000; ++i)
+            wave.push_back(doc::paths::anchorAt(
+                {kCx + 250 + (i % 100) * 6.0, kCy + 150 + (i / 100) * 2.0 + (i % 2) * 5}));
+        doc::Json node = doc::paths::buildPenNode(wave, {"#2288ff", 1, std::nullopt})->json();
+        node["id"] = "long";
+        d["nodes"].push_back(node);
+    }
     auto r = doc::deserialiseDocument(std::move(d));
     if (!r.ok()) std::abort();
     return std::make_shared<const doc::PageDocument>(r.value());
@@ -56,10 +67,10 @@ struct Bench {
     std::unique_ptr<CanvasInteraction> ix;
     std::string pageId;
 
-    Bench() {
+    explicit Bench(bool longPath) {
         store.newZuvProject({"Bench", 1200, 800});
         pageId = store.active()->pages.front().id;
-        doc::DocumentPtr d = page();
+        doc::DocumentPtr d = page(longPath);
         store.editPage(pageId, [&](doc::history::PageEditor& e) { return e.open(d); });
         view.resize(kStageW, kStageH);
         view.show();
@@ -100,11 +111,19 @@ struct Bench {
     }
 };
 
-std::unique_ptr<Bench> shared;
+std::unique_ptr<Bench> shared, sharedLong;
 
 Bench& bench() {
-    if (!shared) shared = std::make_unique<Bench>();
+    if (!shared) shared = std::make_unique<Bench>(false);
     return *shared;
+}
+
+Bench& longBench() {
+    if (!sharedLong) {
+        shared.reset(); // one widget at a time
+        sharedLong = std::make_unique<Bench>(true);
+    }
+    return *sharedLong;
 }
 
 const tools::PenTool* penTool(Bench& b) {
@@ -173,6 +192,28 @@ void BM_PathEditHandleDrag(benchmark::State& state) {
     b.settle();
 }
 
+// Path editing on the 10 000-anchor path: its first anchor dragged.
+void BM_PathEditLongPathAnchorDrag(benchmark::State& state) {
+    Bench& b = longBench();
+    b.ix->setActiveTool("select");
+    QPointF first = b.at(kCx + 250, kCy + 150);
+    b.click(first);
+    b.key(Qt::Key_Return);
+    if (b.ix->activeTool() != "path_edit") {
+        state.SkipWithError("path editing did not begin");
+        return;
+    }
+    b.mouse(QEvent::MouseButtonPress, first, Qt::LeftButton, Qt::LeftButton);
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        b.frame(first + QPointF(-10 - (i % 40), -10 - (i % 17)), Qt::LeftButton);
+    }
+    b.mouse(QEvent::MouseButtonRelease, first, Qt::NoButton, Qt::LeftButton);
+    b.key(Qt::Key_Escape);
+    b.settle();
+}
+
 // Baseline: the select tool's hover move over the same page, with its frame.
 void BM_HoverMoveBaseline(benchmark::State& state) {
     Bench& b = bench();
@@ -193,6 +234,7 @@ BENCHMARK(BM_HoverMoveBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PenHandleDrag)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PenHandleDragTenThousandAnchors)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PathEditHandleDrag)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PathEditLongPathAnchorDrag)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -202,5 +244,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     shared.reset();
+    sharedLong.reset();
     return 0;
 }

@@ -61,6 +61,24 @@ QPainterPath runPath(const doc::paths::PenAnchors& a, int from, int to, bool clo
     return path;
 }
 
+// Long outlines are stroked one device pixel wide without antialiasing: Qt's antialiased
+// stroker costs about 10 ms per thousand segments, a thin aliased line a fraction of it.
+constexpr int kThinOutlineFrom = 1000; // anchors
+
+void outline(QPainter& p, const QPainterPath& path, int anchors) {
+    if (anchors < kThinOutlineFrom) {
+        p.setPen(QPen(kPenPurple, 1.5));
+        p.drawPath(path);
+        return;
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen thin(kPenPurple, 0); // cosmetic: one device pixel
+    p.setPen(thin);
+    p.drawPath(path);
+    p.restore();
+}
+
 // A plain anchor's dot, rendered once per device pixel ratio and blitted: thousands of
 // antialiased ellipses per frame are what makes long drafts slow.
 const QImage& dotSprite(double dpr) {
@@ -181,8 +199,7 @@ void PenDraftLayer::paint(QPainter& p, const OverlayView& view, const PenDraftMa
             QPainter q(&settled_);
             begin(q, view);
             q.setBrush(Qt::NoBrush);
-            q.setPen(QPen(kPenPurple, 1.5));
-            q.drawPath(runPath(a, 0, settledEnd, false, view));
+            outline(q, runPath(a, 0, settledEnd, false, view), settledEnd);
             plainDots(q, view, a, 1, settledEnd);
             revision_ = revision;
             settledEnd_ = settledEnd;
@@ -204,8 +221,7 @@ void paintPenEdit(QPainter& p, const OverlayView& view, const PenEditMarks& m) {
     p.save();
     begin(p, view);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(kPenPurple, 1.5));
-    p.drawPath(penOutlinePath(a, view));
+    outline(p, penOutlinePath(a, view), int(a.size()));
     for (int i : m.handlesOf)
         if (i >= 0 && i < int(a.size())) handleLines(p, view, a[size_t(i)]);
     plainDots(p, view, a, 0, int(a.size()));
