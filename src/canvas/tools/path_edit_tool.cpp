@@ -119,7 +119,8 @@ bool PathEditTool::commitNow(ToolHost& host) {
 bool PathEditTool::press(ToolHost& host, const ToolEvent& e) {
     if (e.button != Qt::LeftButton || !refresh(host)) return false;
     zoom_ = host.view().zoom;
-    doc::Point p = toolPoint(host, e);
+    // The pointer as it is: grid rounding would move the press off the anchor it aims at.
+    doc::Point p = e.doc;
     auto tool = doc::paths::parseSubTool(host.settings().penSubTool);
     PathEditSession::Press r = session_.press(
         p, zoom_, tool, {bool(e.mods & Qt::AltModifier), bool(e.mods & Qt::ShiftModifier)});
@@ -154,7 +155,7 @@ void PathEditTool::move(ToolHost& host, const ToolEvent& e) {
     if (!session_.valid()) return;
     zoom_ = host.view().zoom;
     if (session_.dragging() && (e.buttons & Qt::LeftButton)) {
-        if (session_.drag(toolPoint(host, e), dragOptions(e))) preview(host);
+        if (session_.drag(e.doc, dragOptions(e))) preview(host);
         host.overlayChanged();
         return;
     }

@@ -177,6 +177,16 @@ TEST(PathEditTool, FollowsAnOutsideChangeAndRefusesLockedOrOtherNodes) {
     EXPECT_FALSE(none.press(h, pressAt({1, 1})));
 }
 
+TEST(PathEditTool, GridSnappingDoesNotMoveThePressOffAnAnchor) {
+    Editing e;
+    e.host.snap.snapToGrid = true;
+    e.host.snap.gridSize = 32; // (150, 200) rounds to (160, 192)
+    e.drag({151, 199}, {171, 229});
+    EXPECT_EQ(e.host.entries.size(), 1u);
+    EXPECT_NEAR(e.anchors()[1].p.x, 170, 1e-9);
+    EXPECT_NEAR(e.anchors()[1].p.y, 230, 1e-9);
+}
+
 TEST(PathEditTool, BendAndCutSubTools) {
     Editing e;
     e.host.toolSettings.penSubTool = "bend";
