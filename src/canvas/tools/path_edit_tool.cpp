@@ -1,7 +1,5 @@
 #include "path_edit_tool.h"
 
-#include "pen_tool.h"
-
 #include "document/edit/structure_edits.h"
 #include "document/paths/path_ops.h"
 
