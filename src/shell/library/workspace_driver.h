@@ -26,15 +26,15 @@
 namespace zuv::shell {
 
 // Error codes of every driver.
-inline constexpr const char* kWorkspaceCanceled = "canceled";                  // the user backed out
-inline constexpr const char* kWorkspaceNotFound = "not_found";                 // no such file or folder
+inline constexpr const char* kWorkspaceCanceled = "canceled";  // the user backed out
+inline constexpr const char* kWorkspaceNotFound = "not_found"; // no such file or folder
 inline constexpr const char* kWorkspacePermissionDenied = "permission_denied"; // read-only, refused
-inline constexpr const char* kWorkspaceQuotaExceeded = "quota_exceeded";       // disk or database full
-inline constexpr const char* kWorkspaceTypeMismatch = "type_mismatch";         // a file where a folder is
-inline constexpr const char* kWorkspaceUnsupported = "unsupported";            // not offered here
+inline constexpr const char* kWorkspaceQuotaExceeded = "quota_exceeded"; // disk or database full
+inline constexpr const char* kWorkspaceTypeMismatch = "type_mismatch";   // a file where a folder is
+inline constexpr const char* kWorkspaceUnsupported = "unsupported";      // not offered here
 inline constexpr const char* kWorkspaceInvalidOperation = "invalid_operation"; // wrong state for it
 inline constexpr const char* kWorkspaceIoError = "io_error";                   // anything else
-inline constexpr const char* kWorkspaceInvalidName = "invalid_name";           // bad file or folder name
+inline constexpr const char* kWorkspaceInvalidName = "invalid_name"; // bad file or folder name
 
 // Driver types, as configurations and the setting "zuv.workspace.type" spell them.
 inline constexpr const char* kWorkspaceDesktop = "electron";

@@ -38,9 +38,12 @@ WorkspaceSelection selectWorkspace(LocalStorage& storage, SettingsStore* setting
     WorkspaceSelection out;
     out.fallbackReason = choice.fallbackReason;
     if (!choice.fallbackReason.empty()) out.passedOver = desktop->root();
-    if (choice.type == kWorkspaceDesktop) out.driver = std::move(desktop);
-    else if (choice.type == kWorkspaceChosenFolder) out.driver = std::move(chosen);
-    else out.driver = std::make_unique<VirtualWorkspace>(storage);
+    if (choice.type == kWorkspaceDesktop)
+        out.driver = std::move(desktop);
+    else if (choice.type == kWorkspaceChosenFolder)
+        out.driver = std::move(chosen);
+    else
+        out.driver = std::make_unique<VirtualWorkspace>(storage);
     return out;
 }
 

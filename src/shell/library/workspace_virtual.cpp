@@ -249,9 +249,9 @@ Result<std::vector<WorkspaceEntry>> VirtualWorkspace::scanFiles(const WorkspaceF
             Statement select(db, sql("SELECT id, record, length(bytes) FROM $T", table).c_str());
             int rc;
             while ((rc = select.step()) == SQLITE_ROW)
-                if (auto e = entryOf(select.columnText(0).toStdString(),
-                                     select.columnText(1).toStdString(), select.columnInt(2),
-                                     trash))
+                if (auto e =
+                        entryOf(select.columnText(0).toStdString(),
+                                select.columnText(1).toStdString(), select.columnInt(2), trash))
                     out.push_back(std::move(*e));
             if (rc != SQLITE_DONE) code = codeOfSqlite(rc);
         }
@@ -334,12 +334,12 @@ Result<WorkspaceEntry> VirtualWorkspace::entryById(const std::string& id, bool t
     Result<WorkspaceEntry> out = Error{kWorkspaceIoError};
     storage_.withConnection([&](sqlite3* db) {
         const char* table = trash ? kTrash : kFiles;
-        Statement select(
-            db, sql("SELECT record, length(bytes) FROM $T WHERE id = ?1", table).c_str());
+        Statement select(db,
+                         sql("SELECT record, length(bytes) FROM $T WHERE id = ?1", table).c_str());
         select.bind(1, qs(id));
         if (select.step() == SQLITE_ROW)
-            if (auto e = entryOf(id, select.columnText(0).toStdString(), select.columnInt(1),
-                                 trash))
+            if (auto e =
+                    entryOf(id, select.columnText(0).toStdString(), select.columnInt(1), trash))
                 out = std::move(*e);
         return 0;
     });
@@ -390,19 +390,18 @@ Result<WorkspaceEntry> VirtualWorkspace::moveRow(const std::string& from, bool f
             auto record = recordOf(db, source, from);
             if (!record) {
                 // Named in the other table: the wrong operation for its state.
-                return rowExists(db, fromTrash ? kFiles : kTrash, from)
-                           ? kWorkspaceInvalidOperation
-                           : kWorkspaceNotFound;
+                return rowExists(db, fromTrash ? kFiles : kTrash, from) ? kWorkspaceInvalidOperation
+                                                                        : kWorkspaceNotFound;
             }
             if (rowExists(db, target, to)) return kWorkspaceInvalidOperation; // never overwrite
             if (!toTrash)
                 if (auto c = ensureFolderRow(db, folderOfId(to)); !c.empty()) return c;
             if (change) change(*record);
-            Statement copy(db, sql("INSERT INTO $T(id, record, bytes) SELECT ?1, ?2, bytes FROM ",
-                                   target)
-                                   .append(source)
-                                   .append(" WHERE id = ?3")
-                                   .c_str());
+            Statement copy(
+                db, sql("INSERT INTO $T(id, record, bytes) SELECT ?1, ?2, bytes FROM ", target)
+                        .append(source)
+                        .append(" WHERE id = ?3")
+                        .c_str());
             copy.bind(1, qs(to));
             copy.bind(2, qs(record->dump()));
             copy.bind(3, qs(from));

@@ -14,8 +14,8 @@
 // error codes), so the two are interchangeable. Sizes come from the stored bytes, never from
 // the record. A row whose id is not a workspace id is left out of scans, one whose record is
 // not a JSON object is listed without its flags; both are left in place: nothing here
-// deletes a row that is not in the trash. Every write is one transaction; SQLITE_FULL answers quota_exceeded, a read-only database
-// permission_denied, anything else io_error.
+// deletes a row that is not in the trash. Every write is one transaction; SQLITE_FULL answers
+// quota_exceeded, a read-only database permission_denied, anything else io_error.
 //
 // UI thread, except detachedReader's function (any thread: the storage serialises access).
 // `storage` must outlive the driver.
@@ -67,7 +67,8 @@ class VirtualWorkspace final : public WorkspaceDriver {
   private:
     // Moves the row `from` (in the trash table when `fromTrash`) to `to`, changing its record.
     Result<WorkspaceEntry> moveRow(const std::string& from, bool fromTrash, const std::string& to,
-                                   bool toTrash, const std::function<void(nlohmann::json&)>& change);
+                                   bool toTrash,
+                                   const std::function<void(nlohmann::json&)>& change);
     Result<WorkspaceEntry> entryById(const std::string& id, bool trash) const;
 
     LocalStorage& storage_;

@@ -48,6 +48,17 @@ QString fileNameOf(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).fileName();
 }
 
+// The loading overlay follows an open's progress in whole per cent while the file is read
+// and decoded; the later stages run after the library has cleared the overlay.
+ProgressFn loadingProgress(QPointer<RootScreen> screen, ds::ProjectStore& store) {
+    return [screen, &store](const OpenProgress& p) {
+        if (!screen || (p.stage != "read" && p.stage != "decode" && p.stage != "images")) return;
+        const int percent = int(p.fraction * 100);
+        store.setDocumentLoading(
+            t("app.openingProgress", {{"percent", std::to_string(percent)}}).toStdString());
+    };
+}
+
 } // namespace
 
 void RootScreen::reportFlow(const std::string& what, bool success, bool canceled,
@@ -90,7 +101,7 @@ void RootScreen::openPath(const std::string& path) {
         if (r.success) self->store_.setWelcomeOpen(false);
         self->notifier_->flush();
         self->reportFlow("open", r.success, r.canceled, r.error, r.missingImages);
-    });
+    }, loadingProgress(self, store_));
 }
 
 void RootScreen::openWithDialog() {
@@ -102,7 +113,7 @@ void RootScreen::openWithDialog() {
         if (r.success) self->store_.setWelcomeOpen(false);
         self->notifier_->flush();
         self->reportFlow("open", r.success, r.canceled, r.error, r.missingImages);
-    });
+    }, loadingProgress(self, store_));
 }
 
 void RootScreen::openRecent(const std::string& id) {
@@ -115,7 +126,7 @@ void RootScreen::openRecent(const std::string& id) {
         bool missing = r.error == kRecentFileMissing;
         self->reportFlow(missing ? "open-missing" : "open", r.success, r.canceled,
                          missing ? fileNameOf(r.filePath).toStdString() : r.error, r.missingImages);
-    });
+    }, loadingProgress(self, store_));
 }
 
 void RootScreen::save(bool saveAs) {
@@ -229,6 +240,12 @@ void RootScreen::dropFiles(const QStringList& paths, QPoint at) {
 void RootScreen::runStartActions() {
     if (started_) return;
     started_ = true;
+    if (s_.library && s_.library->workspaceFallback()) {
+        // Projects can still be kept: the virtual workspace stands in for the folder.
+        const auto& fallback = *s_.library->workspaceFallback();
+        showAlert(t("app.workspaceFallback",
+                    {{"folder", fallback.folder}, {"reason", fallback.reason}}));
+    }
     if (s_.library && s_.library->pendingRecovery()) {
         Result<std::string> restored = s_.library->restoreRecovery();
         if (!restored) showAlert(t("app.recoveryFailed"));

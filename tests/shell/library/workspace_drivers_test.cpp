@@ -44,10 +44,14 @@ class Drivers : public ::testing::TestWithParam<DriverKind> {
 // An operation's answer as text: the id of an entry, true/false, a count, or "error:<code>".
 template <class T> std::string show(const Result<T>& r) {
     if (!r) return "error:" + r.error();
-    if constexpr (std::is_same_v<T, WorkspaceEntry>) return r->id;
-    else if constexpr (std::is_same_v<T, bool>) return *r ? "true" : "false";
-    else if constexpr (std::is_same_v<T, int>) return std::to_string(*r);
-    else return *r;
+    if constexpr (std::is_same_v<T, WorkspaceEntry>)
+        return r->id;
+    else if constexpr (std::is_same_v<T, bool>)
+        return *r ? "true" : "false";
+    else if constexpr (std::is_same_v<T, int>)
+        return std::to_string(*r);
+    else
+        return *r;
 }
 
 std::string ids(const Result<std::vector<WorkspaceEntry>>& r) {
@@ -74,16 +78,24 @@ WorkspaceFilter starredOnly() {
     return f;
 }
 
-const std::string kTrashed = std::string(kTrashFolder) + "/Clients\x1f" "Flyer.zuv";
-const std::string kTrashed2 = std::string(kTrashFolder) + "/2\x1e" "Clients\x1f" "Flyer.zuv";
+const std::string kTrashed = std::string(kTrashFolder) + "/Clients\x1f"
+                                                         "Flyer.zuv";
+const std::string kTrashed2 = std::string(kTrashFolder) + "/2\x1e"
+                                                          "Clients\x1f"
+                                                          "Flyer.zuv";
 
 TEST_P(Drivers, AnswerTheTableOfOperations) {
     using Op = std::function<std::string(WorkspaceDriver&)>;
     const std::vector<std::tuple<const char*, Op, std::string>> table = {
-        {"write at the top", [](auto& w) { return show(w.writeFileBytes("Poster", "P1", {"slides", ""})); },
+        {"write at the top",
+         [](auto& w) {
+             return show(w.writeFileBytes("Poster", "P1", {"slides", ""}));
+         },
          "Poster.zuv"},
         {"write into a new folder",
-         [](auto& w) { return show(w.writeFileBytes("Notes.svg", "<svg/>", {"", "Work"})); },
+         [](auto& w) {
+             return show(w.writeFileBytes("Notes.svg", "<svg/>", {"", "Work"}));
+         },
          "Work/Notes.svg"},
         {"scan", [](auto& w) { return ids(w.scanFiles()); }, "Poster.zuv,Work/Notes.svg"},
         {"read", [](auto& w) { return show(w.readFileBytes("Poster.zuv")); }, "P1"},
@@ -101,7 +113,8 @@ TEST_P(Drivers, AnswerTheTableOfOperations) {
          },
          "Clients;Work;"},
         {"star", [](auto& w) { return show(w.toggleStar("Poster.zuv")); }, "true"},
-        {"move into a folder", [](auto& w) { return show(w.moveToFolder("Poster.zuv", "Clients")); },
+        {"move into a folder",
+         [](auto& w) { return show(w.moveToFolder("Poster.zuv", "Clients")); },
          "Clients/Poster.zuv"},
         {"the star moved along", [](auto& w) { return ids(w.scanFiles(starredOnly())); },
          "Clients/Poster.zuv*"},
@@ -114,18 +127,20 @@ TEST_P(Drivers, AnswerTheTableOfOperations) {
          [](auto& w) { return show(w.renameFile("Clients/Poster.zuv", "Flyer")); },
          "Clients/Flyer.zuv"},
         {"write a neighbour",
-         [](auto& w) { return show(w.writeFileBytes("Other.zuv", "O", {"", "Clients"})); },
+         [](auto& w) {
+             return show(w.writeFileBytes("Other.zuv", "O", {"", "Clients"}));
+         },
          "Clients/Other.zuv"},
         {"rename over a neighbour",
          [](auto& w) { return show(w.renameFile("Clients/Flyer.zuv", "Other.zuv")); },
          "error:invalid_operation"},
-        {"the neighbour is untouched", [](auto& w) { return show(w.readFileBytes("Clients/Other.zuv")); },
-         "O"},
+        {"the neighbour is untouched",
+         [](auto& w) { return show(w.readFileBytes("Clients/Other.zuv")); }, "O"},
         {"rename out of the folder",
          [](auto& w) { return show(w.renameFile("Clients/Flyer.zuv", "../Flyer.zuv")); },
          "error:invalid_name"},
-        {"a folder with files stays",
-         [](auto& w) { return show(w.deleteFolder("Clients")); }, "error:invalid_operation"},
+        {"a folder with files stays", [](auto& w) { return show(w.deleteFolder("Clients")); },
+         "error:invalid_operation"},
         {"delete outside the trash",
          [](auto& w) { return show(w.deletePermanently("Clients/Other.zuv")); },
          "error:invalid_operation"},
@@ -141,12 +156,15 @@ TEST_P(Drivers, AnswerTheTableOfOperations) {
         {"restore a file that is not trashed",
          [](auto& w) { return show(w.restoreFromTrash("Clients/Other.zuv")); },
          "error:invalid_operation"},
-        {"restore", [](auto& w) { return show(w.restoreFromTrash(kTrashed)); }, "Clients/Flyer.zuv"},
+        {"restore", [](auto& w) { return show(w.restoreFromTrash(kTrashed)); },
+         "Clients/Flyer.zuv"},
         {"the bytes came back", [](auto& w) { return show(w.readFileBytes("Clients/Flyer.zuv")); },
          "P1"},
         {"trash again", [](auto& w) { return show(w.moveToTrash("Clients/Flyer.zuv")); }, kTrashed},
         {"a new file of that name",
-         [](auto& w) { return show(w.writeFileBytes("Flyer", "new", {"", "Clients"})); },
+         [](auto& w) {
+             return show(w.writeFileBytes("Flyer", "new", {"", "Clients"}));
+         },
          "Clients/Flyer.zuv"},
         {"restore beside it", [](auto& w) { return show(w.restoreFromTrash(kTrashed)); },
          "Clients/Flyer 2.zuv"},
@@ -155,10 +173,15 @@ TEST_P(Drivers, AnswerTheTableOfOperations) {
              return show(w.moveToTrash("Clients/Flyer.zuv")) + " " +
                     show(w.moveToTrash("Clients/Other.zuv"));
          },
-         kTrashed + " " + std::string(kTrashFolder) + "/Clients\x1f" "Other.zuv"},
-        {"the same name trashed twice", [](auto& w) { return show(w.moveToTrash("Clients/Flyer 2.zuv")); },
-         std::string(kTrashFolder) + "/Clients\x1f" "Flyer 2.zuv"},
-        {"delete one for good", [](auto& w) { return show(w.deletePermanently(kTrashed)); }, "true"},
+         kTrashed + " " + std::string(kTrashFolder) +
+             "/Clients\x1f"
+             "Other.zuv"},
+        {"the same name trashed twice",
+         [](auto& w) { return show(w.moveToTrash("Clients/Flyer 2.zuv")); },
+         std::string(kTrashFolder) + "/Clients\x1f"
+                                     "Flyer 2.zuv"},
+        {"delete one for good", [](auto& w) { return show(w.deletePermanently(kTrashed)); },
+         "true"},
         {"it is gone", [](auto& w) { return show(w.readFileBytes(kTrashed)); }, "error:not_found"},
         {"delete it again", [](auto& w) { return show(w.deletePermanently(kTrashed)); },
          "error:not_found"},
@@ -248,19 +271,18 @@ TEST_P(Drivers, ReplacingAFileKeepsItsStarAndCategory) {
 
 TEST_P(Drivers, AnnounceRescansAndConfigurationChanges) {
     std::vector<std::pair<std::string, std::string>> heard;
-    const int id = ws->subscribe([&](const std::string& e, const WorkspaceConfig& c) {
-        heard.emplace_back(e, c.type);
-    });
+    const int id = ws->subscribe(
+        [&](const std::string& e, const WorkspaceConfig& c) { heard.emplace_back(e, c.type); });
     ASSERT_TRUE(ws->writeFileBytes("A", "x"));
     ASSERT_TRUE(ws->toggleStar("A.zuv"));
     const fs::path next = base() / "Next";
     fs::create_directories(next);
     ASSERT_TRUE(ws->setDirectory(next));
     const std::string type = GetParam().type;
-    EXPECT_EQ(heard, (std::vector<std::pair<std::string, std::string>>{
-                         {kWorkspaceRescanEvent, type},
-                         {kWorkspaceRescanEvent, type},
-                         {kWorkspaceChangedEvent, type}}));
+    EXPECT_EQ(heard,
+              (std::vector<std::pair<std::string, std::string>>{{kWorkspaceRescanEvent, type},
+                                                                {kWorkspaceRescanEvent, type},
+                                                                {kWorkspaceChangedEvent, type}}));
     ws->unsubscribe(id);
     ws->writeFileBytes("B", "x");
     EXPECT_EQ(heard.size(), 3u);

@@ -60,8 +60,8 @@ class Selection : public ::testing::Test {
 
     WorkspaceSelection select(bool host = true) {
         const fs::path d = docs();
-        return selectWorkspace(*storage, &settings, [d] { return std::optional<fs::path>(d); },
-                               host);
+        return selectWorkspace(
+            *storage, &settings, [d] { return std::optional<fs::path>(d); }, host);
     }
 };
 
@@ -76,7 +76,8 @@ TEST_F(Selection, TheDesktopFolderByDefaultCreatedOnlyOnUse) {
 }
 
 TEST_F(Selection, NoDocumentsFolderFallsBackToTheVirtualWorkspace) {
-    auto s = selectWorkspace(*storage, &settings, [] { return std::optional<fs::path>(); }, true);
+    auto s = selectWorkspace(
+        *storage, &settings, [] { return std::optional<fs::path>(); }, true);
     EXPECT_EQ(s.driver->config().type, kWorkspaceVirtual);
     EXPECT_EQ(s.fallbackReason, kWorkspaceNotFound);
     auto written = s.driver->writeFileBytes("Kept", "bytes");
@@ -194,7 +195,8 @@ TEST_F(LibraryWorkspace, AnUnusableFolderIsReportedAndTheVirtualOneKeepsProjects
     auto lib = library(base() / "Documents");
     ASSERT_TRUE(lib->workspaceFallback().has_value());
     EXPECT_EQ(lib->workspaceFallback()->reason, kWorkspaceTypeMismatch);
-    EXPECT_EQ(lib->workspaceFallback()->folder, (base() / "Documents" / "ZUV" / "Projects").string());
+    EXPECT_EQ(lib->workspaceFallback()->folder,
+              (base() / "Documents" / "ZUV" / "Projects").string());
     EXPECT_EQ(lib->workspace().config().type, kWorkspaceVirtual);
     ASSERT_TRUE(lib->workspace().writeFileBytes("Plan", "bytes"));
     // The default save path is a bare name: there is no folder to start in.

@@ -17,9 +17,8 @@ class Virtual : public ::testing::Test {
     QTemporaryDir dir;
     std::unique_ptr<LocalStorage> storage = LocalStorage::open(dir.path() + "/profile");
     VirtualWorkspace ws{*storage};
-    StorageErrorHandler previous = setStorageErrorHandler([this](const QString& code, const QString&) {
-        reported.push_back(code.toStdString());
-    });
+    StorageErrorHandler previous = setStorageErrorHandler(
+        [this](const QString& code, const QString&) { reported.push_back(code.toStdString()); });
     std::vector<std::string> reported;
     ~Virtual() override { setStorageErrorHandler(previous); }
 
@@ -94,11 +93,11 @@ TEST_F(Virtual, RecordsItsVersionAndUpgradesTheFirstOne) {
 TEST_F(Virtual, CorruptRowsAreSkippedOrReadWithDefaultsAndNeverDeleted) {
     ASSERT_TRUE(ws.writeFileBytes("Good", "good"));
     exec("INSERT INTO virtual_workspace_files(id, record, bytes) VALUES"
-         "('../escape.zuv', '{}', x'00'),"       // not a workspace id
-         "('a/b/c.zuv', '{}', x'00'),"           // two levels
-         "('', '{}', x'00'),"                    // empty id
-         "('.hidden/x.zuv', '{}', x'00'),"       // a folder name that is not allowed
-         "('Broken.zuv', 'not json', x'4142'),"  // unreadable record, bytes intact
+         "('../escape.zuv', '{}', x'00'),"      // not a workspace id
+         "('a/b/c.zuv', '{}', x'00'),"          // two levels
+         "('', '{}', x'00'),"                   // empty id
+         "('.hidden/x.zuv', '{}', x'00'),"      // a folder name that is not allowed
+         "('Broken.zuv', 'not json', x'4142')," // unreadable record, bytes intact
          "('Typed.zuv', '{\"starred\":\"yes\",\"updatedAt\":\"soon\",\"category\":5}', x'43'),"
          "('Null.zuv', '{}', NULL)");
     exec("INSERT INTO virtual_workspace_trash(id, record, bytes) VALUES"
