@@ -2,6 +2,7 @@
 
 #include "document/edit/structure_edits.h"
 #include "document/paths/path_ops.h"
+#include "document/paths/pen_node.h"
 
 #include <QKeyEvent>
 
