@@ -158,7 +158,7 @@ bool CanvasInteraction::pressHandles(doc::Point d, Qt::KeyboardModifiers mods) {
             return true;
         }
     }
-    bool rotatable = !n.isFrame() && !n.isSection();
+    bool rotatable = !n.isFrame() && !n.isSection() && !n.isRegion();
     vp::HandleHit hit = vp::hitSingleHandles(f, d, zoom, rotatable);
     if (hit.kind == GestureKind::None) return false;
     if (hit.kind == GestureKind::Resize && (mods & Qt::ControlModifier) &&

@@ -77,6 +77,15 @@ void CanvasInteraction::rebuildEditMarks(SelectionOverlay& o) {
         o.regions = vp::regionMarks(*g_.startTree, doc_.get());
     else
         o.regions = vp::regionMarks(tree());
+    // One region selected: its box in the region's own colour, without the rotation grip
+    // (regions do not turn).
+    if (o.single && sel_.ids.size() == 1 && !sel_.group)
+        for (const vp::RegionMark& r : o.regions)
+            if (r.id == sel_.ids.front()) {
+                QColor c(QString::fromStdString(r.colour));
+                if (c.isValid()) o.singleColour = c;
+                o.rotatable = false;
+            }
     if (crop_) {
         o.crop = SelectionOverlay::Crop{vp::cropCorners(*crop_, {0, 0, crop_->image.box.width,
                                                                  crop_->image.box.height}),

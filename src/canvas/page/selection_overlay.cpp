@@ -62,28 +62,29 @@ void outlines(QPainter& p, const Mapper& m, const std::vector<Frame>& frames) {
     p.drawRects(straight.data(), int(straight.size()));
 }
 
-void handle(QPainter& p, const Mapper& m, QPointF c) {
+void handle(QPainter& p, const Mapper& m, QPointF c, const QColor& ink = kSelectionColour) {
     double s = std::round(8 * m.dpr);
     QRectF r(std::round(c.x() - s / 2), std::round(c.y() - s / 2), s, s);
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(r, kSelectionColour);
+    p.fillRect(r, ink);
     p.fillRect(r.adjusted(m.lw, m.lw, -m.lw, -m.lw), Qt::white);
 }
 
-void dot(QPainter& p, const Mapper& m, QPointF c, double radius) {
+void dot(QPainter& p, const Mapper& m, QPointF c, double radius,
+         const QColor& ink = kSelectionColour) {
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(pen(kSelectionColour, m));
+    p.setPen(pen(ink, m));
     p.setBrush(Qt::white);
     p.drawEllipse(c, radius * m.dpr, radius * m.dpr);
 }
 
-void handles(QPainter& p, const Mapper& m, const Frame& f) {
+void handles(QPainter& p, const Mapper& m, const Frame& f, const QColor& ink = kSelectionColour) {
     for (auto h :
          {viewport::Handle::NW, viewport::Handle::NE, viewport::Handle::SE, viewport::Handle::SW})
-        handle(p, m, m.dev(viewport::handlePoint(f, h)));
+        handle(p, m, m.dev(viewport::handlePoint(f, h)), ink);
 }
 
-void sizeLabel(QPainter& p, const Mapper& m, const Frame& f) {
+void sizeLabel(QPainter& p, const Mapper& m, const Frame& f, const QColor& ink = kSelectionColour) {
     QString text =
         QStringLiteral("%1 × %2").arg(std::round(f.box.width)).arg(std::round(f.box.height));
     double bottom = -INFINITY, top = INFINITY, cx = 0;
@@ -96,7 +97,7 @@ void sizeLabel(QPainter& p, const Mapper& m, const Frame& f) {
     }
     double gap = 6 * m.dpr, h = 18 * m.dpr;
     bool above = bottom + gap + h > m.height - 4 * m.dpr;
-    label(p, m, text, {cx, above ? top - gap : bottom + gap}, above);
+    label(p, m, text, {cx, above ? top - gap : bottom + gap}, above, ink);
 }
 
 void snapMark(QPainter& p, const Mapper& m, const viewport::SnapMark& k) {
@@ -222,19 +223,20 @@ void paintSelectionOverlay(QImage& stage, const RenderOptions& frame, const Sele
         if (o.sizeLabel) sizeLabel(p, m, f);
     } else if (o.single) {
         const Frame& f = *o.single;
-        outline(p, m, f, kSelectionColour);
+        const QColor& ink = o.singleColour;
+        outline(p, m, f, ink);
         if (o.rotatable) {
             QPointF top = m.dev(viewport::framePoint(f, {f.box.width / 2, 0}));
             QPointF grip = m.dev(
                 viewport::framePoint(f, {f.box.width / 2, -viewport::kRotateGripOffset / m.zoom}));
-            line(p, m, top, grip, kSelectionColour);
-            dot(p, m, grip, 4);
+            line(p, m, top, grip, ink);
+            dot(p, m, grip, 4, ink);
         }
         if (o.cornerRadius)
             for (int c = 0; c < 4; ++c)
-                dot(p, m, m.dev(viewport::cornerDot(f, c, *o.cornerRadius)), 4);
-        if (o.handles) handles(p, m, f);
-        if (o.sizeLabel) sizeLabel(p, m, f);
+                dot(p, m, m.dev(viewport::cornerDot(f, c, *o.cornerRadius)), 4, ink);
+        if (o.handles) handles(p, m, f, ink);
+        if (o.sizeLabel) sizeLabel(p, m, f, ink);
     }
     if (o.hover) outline(p, m, *o.hover, kSelectionColour);
     if (o.marquee) {

@@ -44,6 +44,7 @@ struct SelectionOverlay {
     bool rulers = false;
     bool sizeLabel = true;
     bool handles = true; // the single box's resize handles
+    QColor singleColour = kSelectionColour; // a region's box takes the region's colour
     // The layout grid's cell size in document units when it is shown.
     std::optional<double> grid;
 

@@ -259,7 +259,25 @@ TEST(CanvasCrop, UndoFromOutsideEndsTheCrop) {
     e.ix->showDocument(e.pageId, e.doc());
     EXPECT_FALSE(e.ix->cropping());
     EXPECT_FALSE(e.node("img").has("crop"));
+    EXPECT_EQ(e.node("r").x(), 500); // the undo itself took place
     EXPECT_EQ(e.ix->document(), e.doc());
+}
+
+TEST(CanvasCrop, LosingTheWindowEndsTheFrameDragButKeepsTheCrop) {
+    Editor e(nodes());
+    enterCrop(e);
+    e.press({300, 150});
+    e.moveTo({260, 150});
+    EXPECT_EQ(e.ix->cropSession()->frame.width, 160);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&e.view, &deactivate);
+    EXPECT_FALSE(e.ix->gestureActive());
+    ASSERT_TRUE(e.ix->cropping());
+    EXPECT_EQ(e.ix->cropSession()->frame.width, 200);
+    e.release({260, 150});
+    EXPECT_EQ(e.ix->cropSession()->frame.width, 200);
+    e.tap(Qt::Key_Return);
+    EXPECT_EQ(e.entries(), 1u); // nothing changed
 }
 
 // The picture is the behaviour: shade outside the frame, the frame's white line and grips.

@@ -119,6 +119,16 @@ TEST(CanvasRegions, ScreenshotOfRegionTags) {
             if (px(x, y) != QColor(0xff, 0, 0) && px(x, y).red() > 0xc0 && px(x, y).green() > 0x80)
                 ++ink;
     EXPECT_GT(ink, 10);
+    // Selected, its box and handles take the region's colour, and it has no rotation grip.
+    e.click({110, 90});
+    ASSERT_TRUE(settle(e.canvas));
+    QImage selected = e.view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    selected.save(QString(ZUV_SCREENSHOT_DIR) + "/canvas-region-selected.png");
+    auto at = [&](double x, double y) { return QColor(selected.pixel(int(x * r), int(y * r))); };
+    EXPECT_EQ(at(96, 100), QColor(0xff, 0, 0)); // the nw handle's rim
+    EXPECT_EQ(at(98, 100), QColor(Qt::white));  // its inside
+    EXPECT_EQ(at(200, 90), QColor(Qt::white));  // no grip's stalk above the top
+    EXPECT_EQ(e.ix->overlay().rotatable, false);
     // The outline in the region's colour, the inside washed with it.
     EXPECT_EQ(px(200, 100), QColor(0xff, 0, 0));
     QColor wash = px(200, 160);
