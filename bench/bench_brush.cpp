@@ -1,15 +1,17 @@
 // The brush on the real page canvas widget at 1920 x 1080: a stroke of width 64 painted on a
 // 4000 x 4000 paint layer that tops a page of 10 000 mixed nodes.
 //
-// Rows: one pointer sample of the stroke to the end of the frame it causes (the dabs into
-// the layer's buffer, the dirty rectangle repainted, the chrome over it; goal under 8 ms);
-// the same with a soft, translucent brush; and, as the baseline in the same run, a hover move
-// over the page to the end of its frame. The stroke is driven through the tool interface over
-// the widget's canvas (ToolHost), as the canvas hands the brush its pointer samples.
+// Rows: one mouse move of the stroke to the end of the frame it causes (the canvas hands the
+// brush tool the sample, the dabs go into the layer's buffer, the dirty rectangle is
+// repainted and the chrome drawn over it; goal under 8 ms); the same with a soft,
+// translucent brush; the press that starts a stroke (the layer's pixels copied into the
+// stroke's buffer) and the release that ends it (one entry, the layer's new pixels shown)
+// to the end of their frames; and, as the baseline in the same run, a hover move with the
+// select tool to the end of its frame.
 
-#include "canvas/brush/paint_stroke.h"
 #include "canvas/page/canvas_interaction.h"
 #include "canvas/stage/bitmap_cache.h"
+#include "canvas/tools/tool_settings.h"
 #include "document/ids.h"
 #include "document/serialise.h"
 #include "document/store/project_store.h"
@@ -49,46 +51,6 @@ doc::Json mixedNode(int i, std::mt19937& rng) {
 
 struct Bench;
 
-// The tool interface over the widget's canvas and interaction.
-class BenchHost : public tools::ToolHost {
-  public:
-    BenchHost(Bench& b) : b_(b) {}
-    doc::store::ProjectStore& store() override;
-    const std::string& pageId() const override;
-    doc::DocumentPtr document() const override;
-    const viewport::PageTree& tree() const override { return *tree_; }
-    viewport::View view() const override { return kView; }
-    doc::Point toDocPoint(QPointF stage) const override;
-    QPointF toScreenPoint(doc::Point d) const override;
-    doc::NodePtr hitTest(doc::Point) const override { return nullptr; }
-    const viewport::SnapOptions& snapOptions() const override { return snap_; }
-    tools::ToolSettings& settings() override { return settings_; }
-    QWidget* widget() override;
-    const viewport::SelectionState& selection() const override { return selection_; }
-    void setSelection(const viewport::SelectionState& s) override { selection_ = s; }
-    bool beginDrawing(const std::string&) override { return drawing_ = true; }
-    bool drawingActive() const override { return drawing_; }
-    bool previewDrawing(doc::DocumentPtr) override { return drawing_; }
-    bool commitDrawing(std::vector<std::string>) override { return !(drawing_ = false); }
-    void cancelDrawing() override { drawing_ = false; }
-    bool commitDocument(doc::PageDocument, const std::string&, std::vector<std::string>) override {
-        return false;
-    }
-    void overlayChanged() override {}
-    void setTool(const std::string&) override {}
-    BitmapCache* bitmaps() override;
-    void pixelsChanged(const doc::Rect& rect) override;
-
-    std::unique_ptr<viewport::PageTree> tree_;
-    tools::ToolSettings settings_;
-
-  private:
-    Bench& b_;
-    viewport::SnapOptions snap_;
-    viewport::SelectionState selection_;
-    bool drawing_ = false;
-};
-
 struct Bench {
     doc::store::ProjectStore store;
     PageCanvas canvas{PageCanvas::Options{}};
@@ -96,7 +58,6 @@ struct Bench {
     std::unique_ptr<CanvasInteraction> ix;
     std::string pageId, layerId;
     doc::DocumentPtr doc;
-    BenchHost host{*this};
 
     Bench() {
         store.newZuvProject({"Bench", 1200, 800});
@@ -129,7 +90,6 @@ struct Bench {
         auto opened = std::make_shared<const doc::PageDocument>(r.value());
         store.editPage(pageId, [&](doc::history::PageEditor& e) { return e.open(opened); });
         doc = store.active()->pages.front().doc();
-        host.tree_ = std::make_unique<viewport::PageTree>(*doc);
         view.resize(kStageW, kStageH);
         view.show();
         ix = std::make_unique<CanvasInteraction>(store, canvas, view);
@@ -147,36 +107,38 @@ struct Bench {
                t.elapsed() < 20000)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons held) {
-        QMouseEvent e(type, at, view.mapToGlobal(at), Qt::NoButton, held, Qt::NoModifier);
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons held,
+               Qt::MouseButton button = Qt::NoButton) {
+        QMouseEvent e(type, at, view.mapToGlobal(at), button, held, Qt::NoModifier);
         QApplication::sendEvent(&view, &e);
     }
+    void move(QPointF at, Qt::MouseButtons held) {
+        mouse(QEvent::MouseMove, at, held);
+        ix->flushPointer();
+        canvas.stage().paintNow();
+    }
+    void press(QPointF at) {
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        canvas.stage().paintNow();
+    }
+    void release(QPointF at) {
+        mouse(QEvent::MouseButtonRelease, at, Qt::NoButton, Qt::LeftButton);
+        canvas.stage().paintNow();
+    }
+    bool brush(double hardness, double opacity) {
+        if (!ix->setActiveTool("brush")) return false;
+        tools::ToolSettings& s = ix->toolSettings();
+        s.brushWidth = 64;
+        s.brushHardness = hardness;
+        s.brushOpacity = opacity;
+        return true;
+    }
+    size_t entries() const { return store.editor(pageId)->getHistoryEntries().size(); }
+    std::string layerImage() const {
+        const doc::Node* n = store.active()->pages.front().doc()->find("layer");
+        return n ? n->string("imageId") : std::string();
+    }
 };
-
-doc::store::ProjectStore& BenchHost::store() {
-    return b_.store;
-}
-const std::string& BenchHost::pageId() const {
-    return b_.pageId;
-}
-doc::DocumentPtr BenchHost::document() const {
-    return b_.ix->document();
-}
-doc::Point BenchHost::toDocPoint(QPointF s) const {
-    return b_.ix->toDocPoint(s);
-}
-QPointF BenchHost::toScreenPoint(doc::Point d) const {
-    return b_.ix->toScreenPoint(d);
-}
-QWidget* BenchHost::widget() {
-    return &b_.view;
-}
-BitmapCache* BenchHost::bitmaps() {
-    return &b_.canvas.bitmaps();
-}
-void BenchHost::pixelsChanged(const doc::Rect& rect) {
-    b_.canvas.stage().invalidatePixels(rect);
-}
 
 std::unique_ptr<Bench> shared;
 
@@ -194,27 +156,22 @@ QPointF strokePoint(int i) {
 void paintFrames(benchmark::State& state, double hardness, double opacity) {
     Bench& b = bench();
     b.settle();
-    b.host.settings_.brushWidth = 64;
-    b.host.settings_.brushHardness = hardness;
-    b.host.settings_.brushOpacity = opacity;
-    brush::PaintStroke stroke;
-    if (!stroke.begin(b.host, std::string("layer"),
-                      brush::strokeSettings(b.host.settings_, false, false))) {
-        state.SkipWithError("no paint target");
+    if (!b.brush(hardness, opacity)) {
+        state.SkipWithError("no brush tool");
         return;
     }
+    size_t entries = b.entries();
     int i = 0, partial = 0;
-    stroke.to(b.host, b.host.toDocPoint(strokePoint(i)), 0.5);
-    b.canvas.stage().paintNow();
+    b.press(strokePoint(i));
     for (auto _ : state) {
-        stroke.to(b.host, b.host.toDocPoint(strokePoint(++i)), 0.5);
-        b.canvas.stage().paintNow();
+        b.move(strokePoint(++i), Qt::LeftButton);
         partial += b.canvas.stage().lastFrame().kind == FrameKind::Partial;
     }
     state.counters["partialFrames"] = double(partial) / std::max(1, i);
-    state.counters["dabs"] = stroke.dabCount();
+    b.release(strokePoint(i));
     if (partial < i) state.SkipWithError("a frame repainted more than the dabs' rectangle");
-    stroke.cancel(b.host);
+    if (b.entries() != entries + 1) state.SkipWithError("the stroke left no entry");
+    b.ix->setActiveTool("select");
     b.settle();
 }
 
@@ -226,15 +183,54 @@ void BM_SoftTranslucentBrushMoveFrame(benchmark::State& state) {
     paintFrames(state, 0.1, 0.4);
 }
 
+// A short stroke: the press (and its frame) or the release (and its frame) timed.
+void strokeEnds(benchmark::State& state, bool timePress) {
+    Bench& b = bench();
+    b.settle();
+    if (!b.brush(0.6, 1)) {
+        state.SkipWithError("no brush tool");
+        return;
+    }
+    int i = 0, committed = 0, fullFrames = 0;
+    std::string shown = b.layerImage();
+    for (auto _ : state) {
+        // Only the timed end runs with the clock on.
+        if (!timePress) state.PauseTiming();
+        b.press(strokePoint(i += 7));
+        if (timePress) state.PauseTiming();
+        fullFrames += b.canvas.stage().lastFrame().kind == FrameKind::Full;
+        for (int k = 0; k < 4; ++k)
+            b.move(strokePoint(i += 3), Qt::LeftButton);
+        if (!timePress) state.ResumeTiming();
+        b.release(strokePoint(i));
+        if (!timePress) state.PauseTiming();
+        // Each stroke points the layer at new pixels (history keeps only the last 50).
+        std::string now = b.layerImage();
+        committed += now != shown;
+        shown = now;
+        state.ResumeTiming();
+    }
+    state.counters["fullFramesAtPress"] = fullFrames;
+    if (committed != int(state.iterations())) state.SkipWithError("not one commit per stroke");
+    b.ix->setActiveTool("select");
+    b.settle();
+}
+
+void BM_BrushPressFrame(benchmark::State& state) {
+    strokeEnds(state, true);
+}
+
+void BM_BrushReleaseFrame(benchmark::State& state) {
+    strokeEnds(state, false);
+}
+
 // Baseline: the pointer hovering over the page, through the widget, to the end of its frame.
 void BM_HoverMoveBaseline(benchmark::State& state) {
     Bench& b = bench();
     b.settle();
     int i = 0;
     for (auto _ : state) {
-        b.mouse(QEvent::MouseMove, strokePoint(++i), Qt::NoButton);
-        b.ix->flushPointer();
-        b.canvas.stage().paintNow();
+        b.move(strokePoint(++i), Qt::NoButton);
     }
 }
 
@@ -243,6 +239,8 @@ void BM_HoverMoveBaseline(benchmark::State& state) {
 BENCHMARK(BM_HoverMoveBaseline)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BrushMoveFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SoftTranslucentBrushMoveFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BrushPressFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BrushReleaseFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -26,21 +26,27 @@ void releaseView(void* info) {
 
 } // namespace
 
-std::unique_ptr<PaintPixels> PaintPixels::make(const QImage& base, int width, int height) {
+std::unique_ptr<PaintPixels> PaintPixels::make(const QImage& base, int width, int height,
+                                               std::shared_ptr<QImage> prepared) {
     if (!sane(width, height)) return nullptr;
     std::unique_ptr<PaintPixels> p(new PaintPixels());
     p->width_ = width;
     p->height_ = height;
     if (!base.isNull() && base.width() == width && base.height() == height)
         p->start_ = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    auto live = std::make_shared<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (live->isNull()) return nullptr;
-    if (p->start_.isNull())
-        live->fill(0);
-    else
-        for (int y = 0; y < height; ++y)
-            std::memcpy(live->scanLine(y), p->start_.constScanLine(y), size_t(width) * 4);
-    p->live_ = std::move(live);
+    if (prepared && !p->start_.isNull() && prepared->size() == p->start_.size() &&
+        prepared->format() == QImage::Format_ARGB32_Premultiplied) {
+        p->live_ = std::move(prepared);
+    } else {
+        auto live = std::make_shared<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (live->isNull()) return nullptr;
+        if (p->start_.isNull())
+            live->fill(0);
+        else
+            for (int y = 0; y < height; ++y)
+                std::memcpy(live->scanLine(y), p->start_.constScanLine(y), size_t(width) * 4);
+        p->live_ = std::move(live);
+    }
     p->mask_ = allocMask(width, height);
     if (!p->mask_) return nullptr;
     return p;

@@ -23,8 +23,11 @@ class PaintPixels {
   public:
     // A layer of `width` x `height` pixels starting from `base` (converted to premultiplied
     // ARGB32; a null base or one of another size starts transparent). Null when the sides
-    // are not positive, exceed kMaxSide, or memory runs out.
-    static std::unique_ptr<PaintPixels> make(const QImage& base, int width, int height);
+    // are not positive, exceed kMaxSide, or memory runs out. `prepared`, when given, is a
+    // premultiplied copy of `base` made ahead (stroke_buffers.h): the buffer is then that
+    // copy, and nothing is copied here.
+    static std::unique_ptr<PaintPixels> make(const QImage& base, int width, int height,
+                                             std::shared_ptr<QImage> prepared = nullptr);
     ~PaintPixels();
     PaintPixels(const PaintPixels&) = delete;
     PaintPixels& operator=(const PaintPixels&) = delete;

@@ -176,7 +176,7 @@ bool PaintStroke::openLayer(tools::ToolHost& host, const doc::Node& node) {
     if (key.empty() || cache.isFailed(key)) return false;
     QImage base = cache.get(node);
     if (base.isNull() || !(node.width() > 0) || !(node.height() > 0)) return false;
-    pixels_ = PaintPixels::make(base, base.width(), base.height());
+    pixels_ = PaintPixels::make(base, base.width(), base.height(), buffers_.take(base));
     if (!pixels_) return false;
     layerId_ = node.id();
     oldImageId_ = node.string("imageId");
@@ -394,9 +394,24 @@ bool PaintStroke::finish(tools::ToolHost& host) {
     std::string live = liveKey_;
     bool committed = host.commitDrawing(host.selection().ids);
     if (!live.empty()) cache.clearLiveBitmap(live);
-    if (committed) paintWrites().write(newImageId_, result);
+    if (committed) {
+        paintWrites().write(newImageId_, result);
+        buffers_.prepare(result); // the next stroke on this layer starts from these pixels
+    }
     reset();
     return committed;
+}
+
+void PaintStroke::prepare(tools::ToolHost& host) {
+    doc::DocumentPtr doc = host.document();
+    if (active_ || !doc || !host.bitmaps()) return;
+    PaintTarget t = choosePaintTarget(*doc, host.selection().ids);
+    const doc::Node* node = t.kind == PaintTarget::Kind::Layer ? doc->find(t.nodeId) : nullptr;
+    if (!node) return;
+    std::string key = BitmapCache::keyOf(*node);
+    if (key.empty() || host.bitmaps()->isFailed(key)) return;
+    QImage pixels = host.bitmaps()->get(*node);
+    if (!pixels.isNull()) buffers_.prepare(pixels);
 }
 
 void PaintStroke::cancel(tools::ToolHost& host) {

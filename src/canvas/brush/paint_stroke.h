@@ -15,6 +15,7 @@
 
 #include "dab.h"
 #include "paint_pixels.h"
+#include "stroke_buffers.h"
 #include "stroke_path.h"
 
 #include "canvas/tools/canvas_tool.h"
@@ -71,6 +72,9 @@ class PaintStroke {
     bool finish(tools::ToolHost& host);
     // Drops the stroke: the layer shows what it showed before, no entry.
     void cancel(tools::ToolHost& host);
+    // Starts copying the pixels of the layer the next brush stroke would paint on, so that
+    // its press need not (see stroke_buffers.h). Finishing a stroke does it for its layer.
+    void prepare(tools::ToolHost& host);
 
     bool active() const { return active_; }
     // The last point the stroke used (smoothed); nothing before the first point.
@@ -108,6 +112,7 @@ class PaintStroke {
     PixelRect original_; // the layer's own pixels before it grew (existing layers)
     int dabs_ = 0;
     double cachedRadius_ = -1, cachedAlpha_ = 1, cachedOpacity_ = -1;
+    StrokeBuffers buffers_;
 };
 
 } // namespace zuv::canvas::brush

@@ -10,6 +10,13 @@ void BrushTool::remember() {
     if (std::optional<doc::Point> p = stroke_.lastPoint()) last_ = p;
 }
 
+void BrushTool::activate(ToolHost& host) {
+    if (eraser_) return; // the eraser's image is found under the press
+    preparedDoc_ = host.document();
+    preparedSelection_ = host.selection().ids;
+    stroke_.prepare(host);
+}
+
 void BrushTool::deactivate(ToolHost& host) {
     pointer_.reset();
     if (!stroke_.active()) return;
@@ -31,6 +38,10 @@ void BrushTool::follow(ToolHost& host, const ToolEvent& e) {
     outlineRoundness_ = now.roundness;
     outlineAngle_ = now.angle;
     if (moved || changed) host.overlayChanged();
+    // Another page state may mean another layer to have a buffer ready for.
+    if (!eraser_ && !stroke_.active() &&
+        (host.document() != preparedDoc_ || host.selection().ids != preparedSelection_))
+        activate(host);
 }
 
 void BrushTool::paintOverlay(QPainter& p, const OverlayView& view) const {

@@ -22,6 +22,7 @@ class BrushTool : public CanvasTool {
     explicit BrushTool(bool eraser = false) : eraser_(eraser) {}
     std::string id() const override { return eraser_ ? kEraserToolId : kBrushToolId; }
 
+    void activate(ToolHost& host) override;
     void deactivate(ToolHost& host) override;
     bool press(ToolHost& host, const ToolEvent& e) override;
     void move(ToolHost& host, const ToolEvent& e) override;
@@ -44,6 +45,9 @@ class BrushTool : public CanvasTool {
     bool pressed_ = false;
     // The outline: where the pointer is and the brush it shows.
     std::optional<doc::Point> pointer_;
+    // What the stroke buffer was last prepared for.
+    doc::DocumentPtr preparedDoc_;
+    std::vector<std::string> preparedSelection_;
     double outlineWidth_ = 0, outlineRoundness_ = 1, outlineAngle_ = 0;
 };
 
