@@ -4,6 +4,7 @@
 #include "document/builders.h"
 #include "document/serialise.h"
 #include "document/draw/arrowhead.h"
+#include "document/draw/image_insert.h"
 #include "document/draw/line_draw.h"
 #include "document/draw/poly_points.h"
 #include "document/draw/shape_draw.h"
@@ -268,6 +269,55 @@ TEST(Arrowhead, WithoutASizeTheHeadFollowsTheStroke) {
     EXPECT_TRUE(arrowheadsOf(*one).empty());
     NodePtr junk = a->with({{"points", Json::array({"x", Json::array({1})})}});
     EXPECT_TRUE(arrowheadsOf(*junk).empty());
+}
+
+TEST(ImageInsert, PlacedBoxesFitEightyPercentAndAreNeverEnlarged) {
+    EXPECT_EQ(placedImageBox(800, 600, 1600, 400), (Rect{80, 220, 640, 160}));
+    EXPECT_EQ(placedImageBox(800, 600, 100, 50), (Rect{350, 275, 100, 50}));
+    EXPECT_EQ(placedImageBox(800, 600, 100, 50, Point{0, 0}), (Rect{-50, -25, 100, 50}));
+    EXPECT_EQ(placedImageBox(800, 600, 100, 50, Point{std::nan(""), 0}), (Rect{350, 275, 100, 50}));
+    EXPECT_EQ(placedImageBox(800, 600, 0, -3), (Rect{399.5, 299.5, 1, 1})); // no size: a dot
+}
+
+TEST(ImageInsert, PreviewsPastTheLimitsAreReduced) {
+    struct Case {
+        int w, h;
+        bool reduced;
+    };
+    const Case cases[] = {{8000, 6000, true}, {8192, 100, false}, {8193, 100, true},
+                          {5000, 5000, false}, {6000, 6000, true}, {1, 1, false}};
+    for (const Case& c : cases) {
+        PreviewSize p = previewSizeFor(c.w, c.h);
+        EXPECT_EQ(p.reduced, c.reduced) << c.w << "x" << c.h;
+        EXPECT_LE(double(p.width) * p.height, kMaxPreviewPixels) << c.w << "x" << c.h;
+        EXPECT_LE(std::max(p.width, p.height), kMaxPreviewSide) << c.w << "x" << c.h;
+        // The aspect kept to the pixel.
+        EXPECT_LE(std::abs(p.height - c.h * double(p.width) / c.w), 1.0) << c.w << "x" << c.h;
+    }
+    EXPECT_EQ(previewSizeFor(0, 10).width, 0);
+    PreviewSize huge = previewSizeFor(30000, 30000);
+    EXPECT_TRUE(huge.reduced);
+    EXPECT_LE(huge.width, kMaxPreviewSide);
+}
+
+TEST(ImageInsert, AppendImageLayersReportsEverySkip) {
+    Json shown = {{"id", "i"}, {"kind", "image"}, {"x", 0}, {"y", 0}, {"width", 10},
+                  {"height", 10}, {"imageId", "here"}};
+    PageDocument d = pageOf(Json::array({shown}));
+    auto probe = [](const std::string& id) {
+        if (id == "good") return ImageLayerProbe{true, true, 400, 200};
+        if (id == "junk") return ImageLayerProbe{true, false, 0, 0};
+        return ImageLayerProbe{};
+    };
+    AppendedImageLayers r =
+        appendImageLayers(d, {{"here", ""}, {"gone", ""}, {"junk", ""}, {"good", ""}, {"good", ""}, {"", ""}},
+                          probe);
+    ASSERT_EQ(r.added.size(), 1u);
+    EXPECT_EQ(r.doc.find(r.added[0])->box(), (Rect{200, 200, 400, 200}));
+    std::vector<std::string> reasons;
+    for (const auto& s : r.skipped) reasons.push_back(s.reason);
+    EXPECT_EQ(reasons, (std::vector<std::string>{kAlreadyPresent, kAssetMissing, kDecodeFailed,
+                                                 kAlreadyPresent, kAlreadyPresent}));
 }
 
 } // namespace
