@@ -18,8 +18,9 @@ PaintWrites::~PaintWrites() {
 }
 
 void PaintWrites::setStore(doc::file::ImageStore* store) {
-    flush();
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    // The failures stay for the next flush to report.
+    idle_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
     store_ = store;
 }
 

@@ -41,7 +41,7 @@ class PaintWrites {
     PaintWrites& operator=(const PaintWrites&) = delete;
 
     // Where later writes go (not owned; must outlive them). Waits for the writes queued
-    // for the previous store first.
+    // for the previous store first; their failures are kept for flush().
     void setStore(doc::file::ImageStore* store);
     doc::file::ImageStore* store() const;
 

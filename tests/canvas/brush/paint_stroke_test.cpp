@@ -311,6 +311,7 @@ TEST(PaintStroke, CancelLeavesTheLayerAsItWas) {
 TEST(PaintStroke, TheFinishedPixelsRoundTripThroughTheImageStore) {
     auto store = doc::file::ImageStore::openInMemory();
     brush::paintWrites().setStore(store.get());
+    brush::flushPaints(); // what earlier tests left without a store
     FakeToolHost host(brushPage());
     ASSERT_TRUE(stroke(host, settingsOf(30, 0.6, 0.7), line({50, 50}, {350, 250})));
     const doc::Node* layer = lastNode(host);
@@ -341,6 +342,7 @@ TEST(PaintStroke, TheFinishedPixelsRoundTripThroughTheImageStore) {
 
 TEST(PaintStroke, WritesWithoutAStoreAreReportedNotLost) {
     brush::paintWrites().setStore(nullptr);
+    brush::flushPaints();
     FakeToolHost host(brushPage());
     ASSERT_TRUE(stroke(host, settingsOf(10), {{100, 100}}));
     auto failures = brush::flushPaints();
