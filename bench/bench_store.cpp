@@ -2,6 +2,8 @@
 // drawn after, per file), autosave of a 100 000-node project with the UI thread's share and
 // the worker's share timed apart, and opening a large project with progress callbacks.
 // Baselines in the same binary: a bare directory listing, and serialising the page alone.
+// The virtual workspace's scan of the same 2 000 files is read against the folder's, and the
+// chunked read of a 200 MB file (with its progress calls) against one plain read.
 
 #include "document_fixture.h"
 
@@ -14,6 +16,7 @@
 #include "host/command_table.h"
 #include "host/file_commands.h"
 #include "shell/library/project_library.h"
+#include "shell/library/workspace_virtual.h"
 #include "shell/settings/local_storage.h"
 
 #include <QCoreApplication>
@@ -220,8 +223,72 @@ void BM_DecodeProjectBaseline(benchmark::State& state) {
     }
 }
 
+// The same 2 000 files in the virtual workspace: ids and records only, never the bytes.
+void BM_VirtualWorkspaceScan2000(benchmark::State& state) {
+    static auto storage = shell::LocalStorage::open(scratch().path() + "/virtual-profile");
+    shell::VirtualWorkspace ws(*storage);
+    if (ws.scanFiles()->size() != 2000) {
+        const std::string bytes = projectBytes(20);
+        for (int i = 0; i < 2000; ++i) {
+            shell::WriteOptions o;
+            if (i % 100) o.folder = "Folder " + std::to_string(i % 20);
+            ws.writeFileBytes("Project " + std::to_string(i) + ".zuv", bytes, o);
+        }
+    }
+    for (auto _ : state) {
+        auto files = ws.scanFiles();
+        if (!files || files->size() != 2000) state.SkipWithError("scan did not list 2000 files");
+        benchmark::DoNotOptimize(files);
+    }
+}
+
+// A 200 MB file, written once with real bytes so that both reads below see the same file.
+fs::path file200MB() {
+    static const fs::path p = [] {
+        const fs::path f = scratchPath() / "large-200mb.bin";
+        std::ofstream out(f, std::ios::binary);
+        std::string block(std::size_t(1) << 20, '\0');
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = char(i * 131 % 251);
+        for (int i = 0; i < 200; ++i)
+            out << block;
+        return f;
+    }();
+    return p;
+}
+
+// read_file_bytes's reader: 1 MiB chunks, a progress call after each.
+void BM_ReadChunkedWithProgress(benchmark::State& state) {
+    const fs::path f = file200MB();
+    std::uint64_t calls = 0;
+    for (auto _ : state) {
+        auto bytes = host::readFileInChunks(f, [&](std::uint64_t, std::uint64_t) {
+            ++calls;
+            return true;
+        });
+        if (!bytes) state.SkipWithError(bytes.error().c_str());
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["progress_calls"] =
+        benchmark::Counter(double(calls), benchmark::Counter::kAvgIterations);
+}
+
+// Baseline: the same file in one go into a string sized from the start.
+void BM_ReadWholeBaseline(benchmark::State& state) {
+    const fs::path f = file200MB();
+    for (auto _ : state) {
+        std::ifstream in(f, std::ios::binary);
+        std::string bytes(fs::file_size(f), '\0');
+        in.read(bytes.data(), std::streamsize(bytes.size()));
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_VirtualWorkspaceScan2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadChunkedWithProgress)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadWholeBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WorkspaceScan2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectoryListingBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoverPerFile)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);

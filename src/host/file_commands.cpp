@@ -91,14 +91,26 @@ Outcome<Buffer> readChunked(const fs::path& path, const ReadProgressFn& progress
     chunk = std::max<std::size_t>(chunk, 4096);
     std::size_t used = 0;
     for (;;) {
-        bytes.resize(used + chunk);
-        const ssize_t n = ::read(fd, bytes.data() + used, chunk);
+        // Up to the size the file had, the buffer is filled in place; past it (and to see
+        // the end) a small probe, so that a file read whole is never copied to grow.
+        const bool inPlace = bytes.capacity() > used;
+        char probe[1 << 14];
+        const std::size_t want = inPlace ? std::min(chunk, bytes.capacity() - used) : sizeof probe;
+        if (inPlace) bytes.resize(used + want);
+        const ssize_t n =
+            ::read(fd, inPlace ? reinterpret_cast<char*>(bytes.data()) + used : probe, want);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                if (inPlace) bytes.resize(used);
+                continue;
+            }
             return Failure{osErrorText(errno)};
         }
+        if (inPlace)
+            bytes.resize(used + std::size_t(n));
+        else
+            bytes.insert(bytes.end(), probe, probe + n);
         used += std::size_t(n);
-        bytes.resize(used);
         if (n == 0) break;
         if (progress && !progress(used, std::max<std::uint64_t>(total, used)))
             return Failure{kReadCanceled};
@@ -221,9 +233,8 @@ CommandResult revealProjectFile(NativeDialogsSlot& slot, const json& args) {
 
 } // namespace
 
-Outcome<std::vector<std::uint8_t>> readFileInChunks(const fs::path& path,
-                                                    const ReadProgressFn& progress,
-                                                    std::size_t chunk) {
+Outcome<std::vector<std::uint8_t>>
+readFileInChunks(const fs::path& path, const ReadProgressFn& progress, std::size_t chunk) {
     return readChunked<std::vector<std::uint8_t>>(path, progress, chunk);
 }
 
