@@ -6,6 +6,7 @@
 #include "canvas/tools/tool_settings.h"
 #include "document/ids.h"
 
+#include <QDir>
 #include <QPointingDevice>
 #include <QTabletEvent>
 
@@ -179,6 +180,41 @@ TEST(CanvasBrush, TheEraserClearsTheLayerUnderThePointer) {
     EXPECT_EQ(alphaAtPage(ed, ed.node(id), 400, 300), 0);
     EXPECT_EQ(alphaAtPage(ed, ed.node(id), 400, 100), 255);
     EXPECT_EQ(lastEntryName(ed), kPaintEntry);
+}
+
+// The picture is the behaviour: a soft translucent stroke over a red rectangle, the brush's
+// outline at the pointer after it.
+TEST(CanvasBrush, ScreenshotOfAStrokeAndTheBrushOutline) {
+    Editor ed(doc::Json::array({rectNode("r", 200, 150, 200, 200, "#ff0000")}));
+    ASSERT_TRUE(ed.ix->setActiveTool("brush"));
+    tools::ToolSettings& s = ed.ix->toolSettings();
+    s.brushWidth = 48;
+    s.brushHardness = 0.2;
+    s.brushOpacity = 0.5;
+    s.foreground = "#0050ff";
+    ed.press({100, 250});
+    for (int x = 120; x <= 500; x += 12)
+        ed.moveTo({double(x), 250 + 60 * std::sin(x / 60.0)});
+    ed.release({500, 250 + 60 * std::sin(500 / 60.0)});
+    ed.moveTo({600, 450}, {}, Qt::NoButton); // hover: the outline follows
+    ASSERT_TRUE(settle(ed.canvas));
+    QImage shot = ed.view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QDir().mkpath(ZUV_SCREENSHOT_DIR);
+    shot.save(QString(ZUV_SCREENSHOT_DIR) + "/canvas-brush-stroke.png");
+    const double r = ed.view.devicePixelRatioF();
+    auto px = [&](double x, double y) { return QColor(shot.pixel(int(x * r), int(y * r))); };
+    // Half the blue over the red rectangle, half over the white page; untouched red elsewhere.
+    double y = 250 + 60 * std::sin(300 / 60.0);
+    QColor overRed = px(300, y), overPage = px(140, 250 + 60 * std::sin(140 / 60.0));
+    EXPECT_NEAR(overRed.red(), 128, 6);
+    EXPECT_NEAR(overRed.blue(), 128, 6);
+    EXPECT_NEAR(overPage.red(), 128, 6);
+    EXPECT_NEAR(overPage.blue(), 255, 3);
+    EXPECT_EQ(px(380, 330), QColor(255, 0, 0));
+    // The outline: light at the brush's radius from the pointer, nothing at the centre.
+    EXPECT_EQ(px(600, 450), QColor(255, 255, 255)); // the page under the pointer
+    QColor ring = px(624, 450);
+    EXPECT_NE(ring, QColor(255, 255, 255));
 }
 
 } // namespace
