@@ -182,6 +182,25 @@ TEST(CanvasBrush, TheEraserClearsTheLayerUnderThePointer) {
     EXPECT_EQ(lastEntryName(ed), kPaintEntry);
 }
 
+// The bracket keys change the brush's settings; the next press paints with them.
+TEST(CanvasBrush, BracketKeysSetTheWidthAndHardnessTheNextStrokeUses) {
+    Editor ed(doc::Json::array());
+    ASSERT_TRUE(ed.ix->setActiveTool("brush"));
+    for (int i = 0; i < 3; ++i)
+        ed.tap(Qt::Key_BracketRight);
+    ed.tap(Qt::Key_BracketLeft, Qt::ShiftModifier);
+    EXPECT_EQ(ed.ix->toolSettings().brushWidth, 12 + 3 * 4);
+    EXPECT_NEAR(ed.ix->toolSettings().brushHardness, 0.5, 1e-9);
+    ed.click({400.5, 300.5});
+    settle(ed.canvas);
+    const doc::Node* layer = paintLayer(ed);
+    ASSERT_TRUE(layer);
+    EXPECT_NEAR(layer->width(), 25, 1.5);
+    // Hardness 0.5: full alpha to 6 px out, half way down the falloff at 9 px.
+    EXPECT_EQ(alphaAtPage(ed, *layer, 406.5, 300.5), 255);
+    EXPECT_NEAR(alphaAtPage(ed, *layer, 409.5, 300.5), 128, 3);
+}
+
 // The picture is the behaviour: a soft translucent stroke over a red rectangle, the brush's
 // outline at the pointer after it.
 TEST(CanvasBrush, ScreenshotOfAStrokeAndTheBrushOutline) {
