@@ -114,7 +114,7 @@ ProjectLibrary::ProjectLibrary(doc::store::ProjectStore& store, LibraryOptions o
 }
 
 ProjectLibrary::~ProjectLibrary() {
-    cancelOpen(); // a long read stops at its next chunk instead of holding up the exit
+    cancelOpen();    // a long read stops at its next chunk instead of holding up the exit
     worker_.reset(); // running flows finish; their deliveries die with this object
     if (canvas::brush::paintWrites().store() == imageLibrary_.images.get())
         canvas::brush::paintWrites().setStore(nullptr); // after the queued strokes are in
@@ -304,11 +304,9 @@ void ProjectLibrary::openProjectPath(const std::string& path, FlowDone done, Pro
             done(canceled());
         });
     };
-    worker_->post([this, commands, images, path, name, done, progress, report, isCanceled,
-                   finish] {
-        auto bytes = readForOpen(*commands, path, isCanceled, [&](double f) {
-            report("read", kOpenReadShare * f, f);
-        });
+    worker_->post([this, commands, images, path, name, done, progress, report, isCanceled, finish] {
+        auto bytes = readForOpen(*commands, path, isCanceled,
+                                 [&](double f) { report("read", kOpenReadShare * f, f); });
         if (!bytes) {
             finish([this, done, e = bytes.error()] {
                 store_.setDocumentLoading(std::nullopt);
@@ -318,26 +316,60 @@ void ProjectLibrary::openProjectPath(const std::string& path, FlowDone done, Pro
         }
         if (isCanceled()) return finish({}); // answers {canceled}; nothing is decoded
         report("decode", kOpenReadShare, 0);
-        auto shared = std::make_shared<const std::string>(std::move(bytes).value());
-        if (io::svg::isSvgFileName(name)) {
-            // An SVG file opens as a new project made of it: it keeps no path, so saving
-            // asks where the .zuv goes instead of writing over the SVG.
-            Result<doc::file::OpenedProject> opened = Error{io::svg::kInvalidSvgFile};
-            std::string zuvName = svgProjectName(name);
-            if (auto svg = io::svg::svgBytesToZuvFile(*shared))
-                opened = doc::file::openDecodedProject(svg.value().file, zuvName, images);
-            report("images", 0.8, 0);
-            auto held = std::make_shared<Result<doc::file::OpenedProject>>(std::move(opened));
-            finish([this, zuvName, held, done, progress] {
-                loadOpened("", zuvName, std::move(*held), done, progress);
+        auto decoded = decodeForOpen(name, std::move(bytes).value(), images);
+        report("images", 0.8, 0);
+        // An SVG file opens as a new project made of it: it keeps no path, so saving asks
+        // where the .zuv goes instead of writing over the SVG.
+        const std::string keptPath = io::svg::isSvgFileName(name) ? std::string() : path;
+        finish([this, keptPath, decoded, done, progress] {
+            loadOpened(keptPath, decoded->name, std::move(decoded->opened), done, progress);
+        });
+    });
+}
+
+std::shared_ptr<ProjectLibrary::Decoded>
+ProjectLibrary::decodeForOpen(const std::string& name, std::string bytes,
+                              doc::file::ImageStore* images) {
+    auto shared = std::make_shared<const std::string>(std::move(bytes));
+    if (!io::svg::isSvgFileName(name))
+        return std::make_shared<Decoded>(
+            Decoded{name, doc::file::openProjectFile(name, shared, images)});
+    auto out =
+        std::make_shared<Decoded>(Decoded{svgProjectName(name), Error{io::svg::kInvalidSvgFile}});
+    if (auto svg = io::svg::svgBytesToZuvFile(*shared))
+        out->opened = doc::file::openDecodedProject(svg.value().file, out->name, images);
+    return out;
+}
+
+void ProjectLibrary::openWorkspaceFile(const WorkspaceEntry& entry, FlowDone done,
+                                       ProgressFn progress) {
+    if (workspace_->config().type != kWorkspaceVirtual) {
+        openProjectPath(entry.path, std::move(done), std::move(progress));
+        return;
+    }
+    // Virtual files have no path: read through the driver, opened as a project without
+    // one, so that saving asks where it goes.
+    store_.setDocumentLoading(std::string(kOpeningDocumentMessage));
+    auto report = [this, progress](std::string stage, double f, double inStage) {
+        if (progress) deliver([progress, stage, f, inStage] { progress({stage, f, inStage}); });
+    };
+    report("read", 0, 0);
+    doc::file::ImageStore* images = imageLibrary_.images.get();
+    worker_->post([this, read = workspace_->detachedReader(entry.id), name = entry.name, images,
+                   done, progress, report] {
+        auto bytes = read();
+        if (!bytes) {
+            deliver([this, done, e = bytes.error()] {
+                store_.setDocumentLoading(std::nullopt);
+                done(failure("open-read-failed", e));
             });
             return;
         }
-        auto opened = doc::file::openProjectFile(name, shared, images);
+        report("read", kOpenReadShare, 1);
+        auto decoded = decodeForOpen(name, std::move(bytes).value(), images);
         report("images", 0.8, 0);
-        auto held = std::make_shared<Result<doc::file::OpenedProject>>(std::move(opened));
-        finish([this, path, name, held, done, progress] {
-            loadOpened(path, name, std::move(*held), done, progress);
+        deliver([this, decoded, done, progress] {
+            loadOpened("", decoded->name, std::move(decoded->opened), done, progress);
         });
     });
 }

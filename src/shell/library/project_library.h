@@ -143,6 +143,9 @@ class ProjectLibrary : public QObject {
     // A recent entry: a pathless one from its draft copy (or the draft of the same name),
     // else its file. kRecentFileMissing when its file is gone (the entry is kept).
     void openRecent(const std::string& id, FlowDone done, ProgressFn progress = {});
+    // A workspace file: by its path from a folder; from the virtual workspace through the
+    // driver, opened without a path (saving then asks where it goes).
+    void openWorkspaceFile(const WorkspaceEntry& entry, FlowDone done, ProgressFn progress = {});
     // Saves the active project: the dialog when saving as or without a path; writes
     // through write_file_bytes; marks the project saved, adds it to the recent files and
     // removes its crash drafts. kFileChangedOnDisk when the file was replaced on disk since
@@ -182,6 +185,12 @@ class ProjectLibrary : public QObject {
         int64_t size = -1;
         int64_t mtimeNs = 0;
     };
+    struct Decoded {
+        std::string name; // an SVG's is the project's, ending in .zuv
+        Result<doc::file::OpenedProject> opened;
+    };
+    static std::shared_ptr<Decoded> decodeForOpen(const std::string& name, std::string bytes,
+                                                  doc::file::ImageStore* images);
     void deliver(std::function<void()> fn);
     void loadOpened(const std::string& path, const std::string& name,
                     Result<doc::file::OpenedProject> opened, FlowDone done, ProgressFn progress);
@@ -201,7 +210,7 @@ class ProjectLibrary : public QObject {
     std::unique_ptr<CoverQueue> covers_;
     std::unique_ptr<EditorDraftSaver> autosave_;
     std::unique_ptr<UnsavedDraftSaver> unsavedDrafts_;
-    std::map<std::string, DiskStamp> stamps_;  // path -> state when opened or last saved
+    std::map<std::string, DiskStamp> stamps_; // path -> state when opened or last saved
     // Raised by cancelOpen; an open started at generation g is canceled once it passes g.
     std::shared_ptr<std::atomic<uint64_t>> openGeneration_ =
         std::make_shared<std::atomic<uint64_t>>(0);

@@ -3,6 +3,9 @@
 // thread and can be canceled mid-read.
 #include "library_test_support.h"
 
+#include "document/file/build.h"
+#include "document/file/container.h"
+
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -210,6 +213,54 @@ TEST_F(OpenProgressFlow, AMissingFileFailsWithoutProgressPastTheStart) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].stage, "read");
     EXPECT_DOUBLE_EQ(events[0].fraction, 0);
+}
+
+TEST(OpenWorkspaceFile, AVirtualFileOpensWithoutAPathAndAFolderFileByItsPath) {
+    LibraryFixture f;
+    // The projects folder is blocked by a file: the virtual workspace stands in.
+    f.library.reset();
+    writeAll(f.documents() / "ZUV", "in the way");
+    f.library = f.makeLibrary(60000, 60000);
+    ASSERT_EQ(f.library->workspace().config().type, kWorkspaceVirtual);
+
+    doc::store::ProjectStore scratch;
+    ASSERT_TRUE(scratch.newZuvProject({"Plan.zuv", 300, 200}));
+    auto built = doc::file::buildProjectFile(scratch.toProject().value(), nullptr, nullptr);
+    ASSERT_TRUE(built.ok());
+    const std::string bytes = doc::file::encodeContainer(built.value().file).value();
+    auto entry = f.library->workspace().writeFileBytes("Plan.zuv", bytes, {"", "Work"});
+    ASSERT_TRUE(entry) << entry.error();
+
+    std::vector<OpenProgress> events;
+    auto r = waitFor([&](FlowDone d) {
+        f.library->openWorkspaceFile(entry.value(), d,
+                                     [&](const OpenProgress& e) { events.push_back(e); });
+    });
+    ASSERT_TRUE(r.success) << r.error;
+    EXPECT_EQ(r.fileName, "Plan.zuv");
+    EXPECT_EQ(r.filePath, "");
+    EXPECT_EQ(f.store.active()->filePath, "");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().stage, "done");
+    for (std::size_t i = 1; i < events.size(); ++i)
+        EXPECT_GE(events[i].fraction, events[i - 1].fraction);
+
+    WorkspaceEntry gone = entry.value();
+    gone.id = "Work/Gone.zuv";
+    auto missing = waitFor([&](FlowDone d) { f.library->openWorkspaceFile(gone, d); });
+    EXPECT_FALSE(missing.success);
+    EXPECT_EQ(missing.error, std::string("open-read-failed: ") + kWorkspaceNotFound);
+    EXPECT_FALSE(f.store.documentLoading().has_value());
+
+    // A folder workspace opens the file where it lies, keeping its path.
+    f.library.reset();
+    fs::remove(f.documents() / "ZUV");
+    f.library = f.makeLibrary(60000, 60000);
+    auto onDisk = f.library->workspace().writeFileBytes("Disk.zuv", bytes);
+    ASSERT_TRUE(onDisk) << onDisk.error();
+    auto opened = waitFor([&](FlowDone d) { f.library->openWorkspaceFile(onDisk.value(), d); });
+    ASSERT_TRUE(opened.success) << opened.error;
+    EXPECT_EQ(opened.filePath, onDisk->path);
 }
 
 } // namespace
