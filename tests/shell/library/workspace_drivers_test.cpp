@@ -211,9 +211,10 @@ TEST_P(Drivers, RefuseInvalidNames) {
     for (const char* bad :
          {"", ".x", "a/b", "a\\b", "a:b", "a*", "a?", "a\"", "a<", "a>", "a|", "__zuv_trash"}) {
         EXPECT_EQ(show(ws->createFolder(bad)), "error:invalid_name") << bad;
-        if (*bad) // no folder is the top level
+        if (*bad) { // no folder is the top level
             EXPECT_EQ(show(ws->writeFileBytes("f.zuv", "x", {"", bad})), "error:invalid_name")
                 << bad;
+        }
         EXPECT_EQ(show(ws->deleteFolder(bad)), "error:invalid_name") << bad;
     }
     ASSERT_TRUE(ws->writeFileBytes("f.zuv", "x"));

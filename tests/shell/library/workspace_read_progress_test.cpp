@@ -175,8 +175,11 @@ TEST_F(OpenProgressFlow, ProgressMovesWhileTheBytesAreReadAndEndsAtOne) {
     EXPECT_EQ(events.back().stage, "done");
     EXPECT_DOUBLE_EQ(events.back().fraction, 1);
     // The read is the first share of the whole open; decoding comes after it.
-    for (const auto& e : events)
-        if (e.stage == "read") EXPECT_LE(e.fraction, kOpenReadShare + 1e-9);
+    for (const auto& e : events) {
+        if (e.stage == "read") {
+            EXPECT_LE(e.fraction, kOpenReadShare + 1e-9);
+        }
+    }
 }
 
 TEST_F(OpenProgressFlow, CancelingMidReadAnswersCanceledAndLoadsNothing) {
