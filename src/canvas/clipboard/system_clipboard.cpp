@@ -9,6 +9,8 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QClipboard>
 #include <QImageReader>
 #include <QMimeData>
 
@@ -237,6 +239,9 @@ Result<bool> LayerClipboardController::cutSelected(doc::history::PageEditor& edi
 
 Result<bool> LayerClipboardController::paste(doc::history::PageEditor& editor, const QMimeData* mime,
                                              std::optional<doc::Point> viewCentre) {
+    // Nothing of ours held: what another program put on the system clipboard.
+    if (!mime && held_.empty() && QGuiApplication::clipboard())
+        mime = QGuiApplication::clipboard()->mimeData();
     PasteContent content = readPasteContent(mime, held_);
     switch (content.source) {
     case PasteSource::ForeignLayers:
@@ -249,7 +254,13 @@ Result<bool> LayerClipboardController::paste(doc::history::PageEditor& editor, c
                                       return doc::edit::pasteLayers(d, s, content.layers, viewCentre);
                                   });
     case PasteSource::Image: {
-        doc::NodePtr node = imageLayer(*editor.doc(), content.image, viewCentre);
+        doc::NodePtr node;
+        if (options_.pastedImageNode) {
+            if (auto stored = options_.pastedImageNode(*editor.doc(), content.image, viewCentre))
+                node = *stored;
+        } else {
+            node = imageLayer(*editor.doc(), content.image, viewCentre);
+        }
         if (!node) return Error{kImageUndecodable};
         return doc::edit::insertNode(editor, node);
     }

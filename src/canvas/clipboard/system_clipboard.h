@@ -55,6 +55,11 @@ struct ClipboardOptions {
     // Receives the images (id -> data URL) of layers pasted from elsewhere, for the project's
     // image table, before the nodes that name them are added.
     std::function<void(const std::map<std::string, std::string>&)> storeImages;
+    // The node a pasted picture becomes (stored in the image store under the preview limits,
+    // tools/image_placement.h); null: the picture travels in the node as a data URL.
+    std::function<std::optional<doc::NodePtr>(const doc::PageDocument&, const QImage&,
+                                              std::optional<doc::Point>)>
+        pastedImageNode;
 };
 
 // The nodes `ids` (as copied: with their dependants) drawn alone on a transparent picture of

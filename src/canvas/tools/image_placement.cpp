@@ -168,6 +168,23 @@ Result<std::vector<std::string>> insertPreparedImages(
     return nodeIds;
 }
 
+Result<doc::NodePtr> storedImageNode(doc::file::ImageStore* store, const doc::PageDocument& page,
+                                     const QImage& image, std::optional<doc::Point> centre) {
+    if (!store) return Error{draw::kImagePersistenceUnavailable};
+    Result<PreparedImage> p = prepareImage({"Image", "", {}, image});
+    if (!p) return Error{p.error()};
+    doc::file::Asset asset;
+    asset.bytes = doc::file::ByteSlice(p.value().stored.toStdString());
+    asset.mime = p.value().mimeType;
+    std::string id = "img-" + doc::newId();
+    if (!store->put(id, asset)) return Error{draw::kImagePersistenceUnavailable};
+    doc::Rect box = draw::placedImageBox(page.width(), page.height(), p.value().sourceWidth,
+                                         p.value().sourceHeight, centre);
+    doc::NodePtr node = draw::placedImageNode(id, "Image", box, p.value().reducedPreview);
+    if (!node) return Error{draw::kImageCanvasUnavailable};
+    return node;
+}
+
 Result<draw::AppendedImageLayers> appendImageLayers(
     ToolHost& host, const doc::file::ImageStore* store,
     const std::vector<draw::ImageLayerSource>& sources) {

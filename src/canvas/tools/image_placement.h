@@ -67,6 +67,12 @@ Result<doc::draw::AppendedImageLayers> appendImageLayers(
     ToolHost& host, const doc::file::ImageStore* store,
     const std::vector<doc::draw::ImageLayerSource>& sources);
 
+// A pasted picture as a node over the image store: prepared (preview limits), stored under a
+// new id and placed as insertPreparedImages places it. Not inserted; the caller's paste
+// makes the one entry.
+Result<doc::NodePtr> storedImageNode(doc::file::ImageStore* store, const doc::PageDocument& page,
+                                     const QImage& image, std::optional<doc::Point> centre);
+
 // Whether a file name is one of the image types placed as pixels.
 bool isPlaceableImageName(const std::string& fileName);
 

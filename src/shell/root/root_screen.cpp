@@ -12,6 +12,9 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+
+#include "canvas/tools/image_placement.h"
+#include "shell/tools/tool_bar.h"
 #include <QMimeData>
 #include <QUrl>
 #include <fstream>
@@ -67,6 +70,13 @@ RootScreen::RootScreen(RootServices services, QWidget* parent)
         if (!read) return std::nullopt;
         return std::move(read.value().nodes);
     };
+    if (s_.library)
+        clip.pastedImageNode = [this](const doc::PageDocument& page, const QImage& image,
+                                      std::optional<doc::Point> centre) -> std::optional<doc::NodePtr> {
+            auto node = canvas::tools::storedImageNode(&s_.library->images(), page, image, centre);
+            if (!node) return std::nullopt;
+            return node.value();
+        };
     clipboard_ = std::make_unique<canvas::LayerClipboardController>(std::move(clip));
 
     auto* layout = new QVBoxLayout(this);
@@ -95,6 +105,7 @@ RootScreen::RootScreen(RootServices services, QWidget* parent)
         welcome_ = new QWidget(body_);
     welcome_->setObjectName("welcomeScreen");
     editor_ = new EditorScreen(store_, *canvas_, s_.confirm, body_);
+    connect(editor_->toolBar(), &tools::ToolBar::insertImageRequested, this, [this] { insertImage(); });
     editor_->setSettings(s_.settings);
     body_->addWidget(welcome_);
     body_->addWidget(editor_);

@@ -99,6 +99,13 @@ class RootScreen : public QWidget {
     // Files dropped on the window: projects (.zuv, .svg by themselves on the welcome
     // screen) open as tabs; SVG files dropped on a page become its layers.
     void dropFiles(const QStringList& paths, QPoint at);
+    // Image files placed on the shown page (decoded on a worker, one entry for all), centred
+    // on `at` (page units) or the page; a failure shows its message and changes nothing.
+    // Done: true when they were placed.
+    void placeImageFiles(const QStringList& paths, std::optional<doc::Point> at,
+                         std::function<void(bool)> done = {});
+    // The toolbar's image button: a file picked with the native dialog, placed.
+    void insertImage();
     void showAbout();
     void showAlert(const QString& text);
     // File > Export… (and the editor's Export button): the shown page and its selection.

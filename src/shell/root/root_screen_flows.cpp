@@ -18,6 +18,9 @@
 #include <QUrl>
 #include <fstream>
 
+#include "canvas/page/canvas_tool_host.h"
+#include "canvas/tools/image_placement.h"
+
 #include "canvas/render/asset_images.h"
 #include "canvas/stage/bitmap_cache.h"
 #include "io/svg/svg_import.h"
@@ -210,8 +213,13 @@ void RootScreen::dropEvent(QDropEvent* event) {
 void RootScreen::dropFiles(const QStringList& paths, QPoint at) {
     const bool onPage = !store_.welcomeOpen() && store_.active() && !editor_->shownPage().empty() &&
                         editor_->rect().contains(editor_->mapFrom(this, at));
+    QStringList images;
     for (const QString& path : paths) {
         const std::string p = path.toStdString();
+        if (onPage && canvas::tools::isPlaceableImageName(QFileInfo(path).fileName().toStdString())) {
+            images << path;
+            continue;
+        }
         if (onPage && io::svg::isSvgFileName(p)) {
             // Outside input, bounded like a paste before it is read.
             std::string text;
@@ -235,6 +243,62 @@ void RootScreen::dropFiles(const QStringList& paths, QPoint at) {
         }
         openPath(p);
     }
+    if (!images.isEmpty()) {
+        QPoint local = editor_->canvasView()->mapFrom(this, at);
+        const doc::Camera& cam = store_.active()->editorCamera;
+        placeImageFiles(images, doc::Point{(local.x() - cam.panX) / cam.zoom,
+                                           (local.y() - cam.panY) / cam.zoom});
+    }
+}
+
+namespace {
+
+QString imageErrorText(const std::string& code) {
+    if (code == doc::draw::kImagePersistenceUnavailable)
+        return t("editor.tools.error.imagePersistenceUnavailable");
+    if (code == doc::draw::kImageCanvasUnavailable)
+        return t("editor.tools.error.imageCanvasUnavailable");
+    return t("editor.tools.error.imageDecodeFailed");
+}
+
+} // namespace
+
+void RootScreen::placeImageFiles(const QStringList& paths, std::optional<doc::Point> at,
+                                 std::function<void(bool)> done) {
+    if (store_.welcomeOpen() || !store_.active() || editor_->shownPage().empty()) {
+        showAlert(imageErrorText(doc::draw::kImageCanvasUnavailable));
+        if (done) done(false);
+        return;
+    }
+    std::vector<canvas::tools::ImageInput> inputs;
+    for (const QString& path : paths)
+        inputs.push_back({QFileInfo(path).completeBaseName().toStdString(), path.toStdString(), {}, {}});
+    const std::string page = editor_->shownPage();
+    canvas::tools::prepareImageInsertion(
+        std::move(inputs), this,
+        [this, at, page, done](std::vector<Result<canvas::tools::PreparedImage>> prepared) {
+            // Stale: the page the files were dropped on is no longer the one shown.
+            if (editor_->shownPage() != page) {
+                if (done) done(false);
+                return;
+            }
+            auto placed = canvas::tools::insertPreparedImages(
+                editor_->interaction()->toolHost(), s_.library ? &s_.library->images() : nullptr,
+                prepared, at);
+            if (!placed) showAlert(imageErrorText(placed.error()));
+            notifier_->flush();
+            if (done) done(placed.ok());
+        });
+}
+
+void RootScreen::insertImage() {
+    if (!s_.exportDialogs) return;
+    std::optional<std::string> picked =
+        s_.exportDialogs->pickOpenFile(t("editor.tools.image.title").toStdString());
+    if (!picked) return;
+    QString path = QString::fromStdString(*picked);
+    if (path.startsWith("file:")) path = QUrl(path).toLocalFile();
+    placeImageFiles({path}, std::nullopt);
 }
 
 void RootScreen::runStartActions() {
