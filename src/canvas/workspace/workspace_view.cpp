@@ -4,6 +4,7 @@
 #include "canvas/render/scene_painter.h"
 #include "workspace_rules.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -46,6 +47,29 @@ void paintDots(QImage& frame, const Viewport& v, double dpr) {
             p.drawEllipse(QPointF(x * dpr, y * dpr), r, r);
 }
 
+// Each page's title in its band above the page: 12 pixels, weight 600, one line elided
+// to the page's width.
+void paintTitles(QPainter& p, const WorkspaceFrameInput& in, const std::vector<QPointF>& at) {
+    if (in.titles.empty()) return;
+    QFont font;
+    font.setPixelSize(std::max(1, int(std::lround(12 * in.dpr))));
+    font.setWeight(QFont::DemiBold);
+    p.setFont(font);
+    QFontMetricsF fm(font);
+    const viewport::View v{in.viewport.zoom, in.viewport.panX, in.viewport.panY};
+    for (size_t i = 0; i < in.pages.size() && i < in.titles.size(); ++i) {
+        const doc::PageDocument* page = in.pages[i].doc.get();
+        if (!page || in.titles[i].empty()) continue;
+        doc::Rect band = workspace::titleRect(v, {at[i].x(), at[i].y(), page->width(), page->height()});
+        QRectF r(band.x * in.dpr, band.y * in.dpr, band.width * in.dpr, band.height * in.dpr);
+        if (!(r.width() > 0) || !std::isfinite(r.x()) || !std::isfinite(r.y())) continue;
+        bool selected = in.selectedTitle && *in.selectedTitle == i;
+        p.setPen(selected ? QColor(0x3b, 0x82, 0xf6) : QColor(0x71, 0x71, 0x7a));
+        QString text = fm.elidedText(QString::fromStdString(in.titles[i]), Qt::ElideRight, r.width());
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+}
+
 } // namespace
 
 WorkspaceView::Key WorkspaceView::keyOf(const WorkspaceFrameInput& in) {
@@ -66,6 +90,8 @@ WorkspaceView::Key WorkspaceView::keyOf(const WorkspaceFrameInput& in) {
     key.index = in.spatialIndex;
     key.images = in.images;
     key.dots = in.dotGrid;
+    key.titles = in.titles;
+    key.selectedTitle = in.selectedTitle;
     return key;
 }
 
@@ -117,6 +143,7 @@ WorkspaceView::Result WorkspaceView::draw(const WorkspaceFrameInput& in) {
         painter.drawImage(part.topLeft(), image);
         ++result.pagesPainted;
     }
+    paintTitles(painter, in, placements_);
     painter.end();
     last_ = std::move(key);
     result.drawn = true;

@@ -46,6 +46,10 @@ struct WorkspaceFrameInput {
     const engine::SpatialIndex* spatialIndex = nullptr;
     const ImageSource* images = nullptr; // called on this thread; may be null
     bool dotGrid = false; // the dots behind the pages (workspace_rules.h)
+    // Page titles above the pages (empty: none), where workspace_rules.h hits them;
+    // `selectedTitle` is drawn in the selection blue.
+    std::vector<std::string> titles;
+    std::optional<size_t> selectedTitle;
 };
 
 class WorkspaceView {
@@ -78,6 +82,8 @@ class WorkspaceView {
         const engine::SpatialIndex* index = nullptr;
         const ImageSource* images = nullptr;
         bool dots = false;
+        std::vector<std::string> titles;
+        std::optional<size_t> selectedTitle;
         bool operator==(const Key&) const = default;
     };
     static Key keyOf(const WorkspaceFrameInput& input);

@@ -1,6 +1,7 @@
 #include "canvas/workspace/workspace_rules.h"
 #include "canvas/workspace/workspace_view.h"
 
+#include "../text/gui_app.h"
 #include "../viewport/viewport_test_support.h"
 
 #include <cmath>
@@ -191,6 +192,41 @@ TEST(WorkspaceRules, TheViewDrawsDotsBehindThePages) {
     EXPECT_GT(qRed(dotted.pixel(20, 20)), qRed(plain.pixel(20, 20)));
     EXPECT_EQ(dotted.pixel(30, 30), plain.pixel(30, 30)); // between the dots
     EXPECT_EQ(dotted.pixel(340, 340), plain.pixel(340, 340)); // the page covers them
+}
+
+TEST(WorkspaceRules, TitlesAreDrawnWhereTheyAreHit) {
+    zuv::canvas::testing::ensureGuiApp(); // fonts
+    auto one = std::make_shared<const doc::PageDocument>(page({}, 200, 100));
+    auto two = std::make_shared<const doc::PageDocument>(page({}, 200, 100));
+    WorkspaceFrameInput in;
+    in.pages = {{one, QPointF(0, 0)}, {two, QPointF(300, 0)}};
+    in.viewport = {50, 100, 1};
+    in.stageWidth = 700;
+    in.stageHeight = 300;
+    in.documentBackground = "#202020";
+    in.titles = {"Home", "Settings"};
+    in.selectedTitle = 1;
+    WorkspaceView view;
+    ASSERT_TRUE(view.draw(in).drawn);
+    const QImage& f = view.frame();
+    std::vector<doc::Rect> boxes = {{0, 0, 200, 100}, {300, 0, 200, 100}};
+    vp::View v{1, 50, 100};
+    auto inked = [&](size_t page, QRgb colour, bool exact) {
+        doc::Rect band = titleRect(v, boxes[page]);
+        int count = 0;
+        for (int y = int(band.y); y < int(band.y + band.height); ++y)
+            for (int x = int(band.x); x < int(band.x + band.width); ++x) {
+                QRgb p = f.pixel(x, y);
+                if (exact ? p == colour : p != colour) ++count;
+                EXPECT_EQ(titleAt(v, boxes, {x + 0.5, y + 0.5}), page);
+            }
+        return count;
+    };
+    EXPECT_GT(inked(0, qRgb(0x20, 0x20, 0x20), false), 20); // the grey title's pixels
+    EXPECT_GT(inked(1, qRgb(0x3b, 0x82, 0xf6), true), 5);   // the selected one's blue
+    // Nothing above the bands.
+    for (int x = 50; x < 650; ++x)
+        EXPECT_EQ(f.pixel(x, 70), qRgb(0x20, 0x20, 0x20));
 }
 
 } // namespace
