@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <cmath>
 #include <limits>
 
@@ -350,6 +352,48 @@ TEST(PaintStroke, WritesWithoutAStoreAreReportedNotLost) {
     EXPECT_EQ(failures[0].code, brush::kPaintStoreUnavailable);
     EXPECT_EQ(failures[0].imageId, lastNode(host)->string("imageId"));
     EXPECT_FALSE(host.pixelsOf(lastNode(host)->id()).isNull()); // still shown
+}
+
+// A layer whose stored pixels cannot be read (cut short, of the wrong kind, too large to
+// decode) is not painted on: a stroke over its placeholder would replace what it holds.
+TEST(PaintStroke, ALayerWhosePixelsCannotBeReadIsNotPaintedOn) {
+    QImage good(64, 64, QImage::Format_ARGB32);
+    good.fill(0xff00ff00u);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    good.save(&buffer, "PNG");
+    // A PNG header declaring 30 000 x 30 000 pixels, with nothing after it.
+    QByteArray huge = png.left(33);
+    auto be32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            huge[at + i] = char((v >> (24 - 8 * i)) & 0xff);
+    };
+    be32(16, 30000);
+    be32(20, 30000);
+    struct Case {
+        const char* name;
+        std::string bytes, mime;
+    } cases[] = {{"truncated", png.left(png.size() / 2).toStdString(), "image/png"},
+                 {"not an image", std::string(200, 'x'), "image/png"},
+                 {"too large", huge.toStdString(), "image/png"},
+                 {"empty", std::string(), "image/png"}};
+    for (const Case& c : cases) {
+        doc::file::AssetMap assets;
+        std::string imageId = doc::newImageId("paint-");
+        assets.insert(imageId, {c.mime, doc::file::ByteSlice(c.bytes), {}});
+        doc::PageDocument page = brushPage();
+        page.nodes.push_back(brush::makePaintLayerNode({0, 0, 400, 300}, imageId));
+        FakeToolHost host(page, &assets);
+        const doc::Node& layer = *host.document()->nodes.back();
+        host.bitmaps()->get(layer); // starts the load
+        ASSERT_TRUE(waitFor([&] { return host.bitmaps()->isFailed(imageId); })) << c.name;
+        doc::DocumentPtr before = host.document();
+        EXPECT_FALSE(stroke(host, settingsOf(20), line({50, 50}, {300, 200}))) << c.name;
+        EXPECT_EQ(host.document(), before) << c.name;
+        EXPECT_TRUE(host.history.empty()) << c.name;
+        EXPECT_FALSE(host.drawingActive()) << c.name;
+    }
 }
 
 TEST(PaintStroke, NaNPressureFromAPenPaintsAtHalfTheWidth) {
