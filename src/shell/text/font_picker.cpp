@@ -344,6 +344,9 @@ int FontPickerPopup::previewsDrawn() const {
 void FontPickerPopup::applySearch(const QString& text) {
     web_->applyFilter(text);
     system_->applyFilter(text);
+    // A search that only the other tab answers shows that tab.
+    const Tab other = currentTab() == WebTab ? SystemTab : WebTab;
+    if (model(currentTab())->rowCount() == 0 && model(other)->rowCount() > 0) showTab(other);
     if (list_->model()->rowCount() > 0) list_->setCurrentIndex(list_->model()->index(0, 0));
     retranslate(); // the tab counts follow the search
     updateEmptyState();

@@ -3,8 +3,10 @@
 #include "tool_texts.h"
 
 #include "i18n/localisation.h"
+#include "text/font_picker.h"
 
 #include "canvas/page/canvas_tool_host.h"
+#include "canvas/tools/text_tool.h"
 
 #include <QColorDialog>
 #include <QDoubleSpinBox>
@@ -118,6 +120,15 @@ void ToolOptionsBar::rebuild(const std::string& toolId) {
         dynamic_.push_back(box);
         fields_.push_back({std::move(n), box});
     }
+    if (toolId == ct::kTextToolId) {
+        // The family of the next text placed.
+        auto* picker = new FontPicker(this);
+        connect(picker, &FontPicker::stackChosen, this, [this](const QString& stack) {
+            ix_.toolSettings().textFontFamily = stack.toStdString();
+        });
+        row_->insertWidget(at++, picker);
+        dynamic_.push_back(picker);
+    }
     refresh();
 }
 
@@ -129,6 +140,8 @@ void ToolOptionsBar::refresh() {
         QSignalBlocker quiet(box);
         box->setValue(n.get(s));
     }
+    if (auto* picker = findChild<FontPicker*>())
+        picker->setCurrentStack(QString::fromStdString(s.textFontFamily));
 }
 
 QDoubleSpinBox* ToolOptionsBar::field(const std::string& key) const {

@@ -1,9 +1,14 @@
 // The font picker driven as a user would: the tabs and their counts, searching (in either
 // language), the empty state, choosing with the mouse and the keyboard, and rows drawn and
 // fetched only when they are in view.
+#include "canvas/page/canvas_interaction.h"
 #include "canvas/text/font_loader.h"
+#include "canvas/tools/tool_settings.h"
+#include "document/serialise.h"
 #include "i18n/localisation.h"
+#include "root/editor_screen.h"
 #include "text/font_picker.h"
+#include "tools/tool_options_bar.h"
 
 #include <QFile>
 #include <QLabel>
@@ -368,4 +373,46 @@ TEST(FontForStack, FamiliesAndGenericFallback) {
         EXPECT_EQ(f.styleHint(), c.hint);
         EXPECT_EQ(f.pixelSize(), 16);
     }
+}
+
+// The text tool's options carry the picker; a choice is the family of the next text.
+TEST_F(FontPickerTest, TextToolOptionsCarryThePicker) {
+    doc::store::ProjectStore store;
+    canvas::PageCanvas canvas{canvas::PageCanvas::Options{}};
+    store.newZuvProject({"Test", 800, 600});
+    const std::string pageId = store.active()->pages.front().id;
+    store.editPage(pageId, [&](doc::history::PageEditor& e) {
+        auto d = doc::deserialiseDocument(doc::Json{
+            {"version", 2}, {"width", 800}, {"height", 600}, {"nodes", doc::Json::array()}});
+        return e.open(std::make_shared<const doc::PageDocument>(d.value()));
+    });
+    root::EditorScreen screen(store, canvas, [](auto&, auto&) { return true; });
+    screen.resize(1100, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    screen.refresh({});
+    canvas::CanvasInteraction& ix = *screen.interaction();
+    tools::ToolOptionsBar& bar = *screen.toolOptions();
+
+    ix.setActiveTool("rect");
+    EXPECT_EQ(bar.findChild<FontPicker*>(), nullptr);
+    ix.setActiveTool("text");
+    FontPicker* picker = bar.findChild<FontPicker*>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->currentStack().toStdString(), ix.toolSettings().textFontFamily);
+    EXPECT_EQ(picker->text(), "System Sans");
+
+    FontPickerPopup* popup = open(*picker, false);
+    EXPECT_EQ(popup->currentTab(), FontPickerPopup::SystemTab);
+    QTest::keyClicks(popup->searchField(), "caveat");
+    EXPECT_EQ(popup->currentTab(), FontPickerPopup::WebTab) << "the tab with the matches";
+    QTest::keyClick(popup->searchField(), Qt::Key_Return);
+    EXPECT_EQ(ix.toolSettings().textFontFamily, "'Caveat', cursive");
+
+    // Kept across tool switches.
+    ix.setActiveTool("rect");
+    ix.setActiveTool("text");
+    picker = bar.findChild<FontPicker*>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->text(), "Caveat");
 }
