@@ -61,11 +61,8 @@ ToolBar::ToolBar(canvas::CanvasInteraction& ix, QWidget* parent)
             menu->setToolTipsVisible(true);
             for (const ct::FamilyMember& m : g.members) {
                 QAction* a = menu->addAction(memberLabel(m));
-                if (!m.shortcut.empty()) a->setShortcutVisibleInContextMenu(true);
-                a->setData(QString::fromStdString(m.shortcut));
-                bool works = ct::memberAvailable(m);
-                a->setEnabled(works);
-                a->setToolTip(works ? memberLabel(m) : notAvailableText());
+                a->setEnabled(ct::memberAvailable(m));
+                actions_.push_back({a, m});
                 ct::FamilyMember copy = m;
                 std::string gid = g.id;
                 connect(a, &QAction::triggered, this, [this, copy, gid] {
@@ -98,7 +95,21 @@ ToolBar::ToolBar(canvas::CanvasInteraction& ix, QWidget* parent)
     column->addStretch(1);
     connect(&ix_, &canvas::CanvasInteraction::activeToolChanged, this,
             [this](const QString& id) { follow(id.toStdString()); });
+    connect(&localisation(), &Localisation::localeChanged, this, [this] { retranslate(); });
+    connect(&localisation(), &Localisation::dictionaryGrew, this, [this] { retranslate(); });
+    retranslate();
     follow(ix_.activeTool());
+}
+
+void ToolBar::retranslate() {
+    for (auto& [a, m] : actions_) {
+        QString label = memberLabel(m);
+        if (!m.shortcut.empty()) label += QStringLiteral("\t") + QString::fromStdString(m.shortcut);
+        a->setText(label);
+        a->setToolTip(ct::memberAvailable(m) ? memberLabel(m) : notAvailableText());
+    }
+    for (const auto& [group, member] : std::map(current_))
+        showMember(group, member);
 }
 
 QToolButton* ToolBar::button(const std::string& groupId) const {

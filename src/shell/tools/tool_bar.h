@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QToolButton;
 
 namespace zuv::shell::tools {
@@ -41,12 +42,15 @@ class ToolBar : public QFrame {
 
   private:
     void follow(const std::string& toolId);
+    // Texts again in the active language (the editor's dictionary may arrive after start).
+    void retranslate();
     void showMember(const std::string& groupId, const canvas::tools::FamilyMember& m);
 
     canvas::CanvasInteraction& ix_;
     std::vector<ToolGroup> groups_;
     std::map<std::string, QToolButton*> buttons_;
     std::map<std::string, canvas::tools::FamilyMember> current_;
+    std::vector<std::pair<QAction*, canvas::tools::FamilyMember>> actions_;
     QToolButton* image_ = nullptr;
 };
 

@@ -90,6 +90,10 @@ ToolOptionsBar::ToolOptionsBar(canvas::CanvasInteraction& ix, QWidget* parent)
     connect(&ix_, &canvas::CanvasInteraction::activeToolChanged, this,
             [this](const QString& id) { rebuild(id.toStdString()); });
     ix_.toolHost().onSettingsChanged([this] { refresh(); });
+    // The editor's dictionary may arrive after the bar is made.
+    auto again = [this] { rebuild(ix_.activeTool()); };
+    connect(&localisation(), &Localisation::localeChanged, this, again);
+    connect(&localisation(), &Localisation::dictionaryGrew, this, again);
     rebuild(ix_.activeTool());
 }
 
