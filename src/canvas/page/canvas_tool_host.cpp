@@ -286,7 +286,14 @@ void CanvasToolHost::applyPendingSwitch() {
     if (id != switch_.active && tools::toolAvailable(id)) switchNow(id);
 }
 
-void CanvasToolHost::switchNow(const std::string& id) {
+bool CanvasToolHost::activate(std::unique_ptr<tools::CanvasTool> tool) {
+    if (!tool || depth_ > 0) return false;
+    std::string id = tool->id(); // before the tool moves into the call
+    switchNow(id, std::move(tool));
+    return true;
+}
+
+void CanvasToolHost::switchNow(const std::string& id, std::unique_ptr<tools::CanvasTool> made) {
     if (tool_) {
         Dispatch d(*this);
         tool_->deactivate(*this);
@@ -294,7 +301,7 @@ void CanvasToolHost::switchNow(const std::string& id) {
     pendingSwitch_.reset(); // the switch under way wins over one asked for while leaving
     if (drawing_) cancelDrawing(); // a tool that left its drawing open
     pressed_ = false;
-    tool_ = id == "select" ? nullptr : tools::makeTool(id);
+    tool_ = made ? std::move(made) : id == "select" ? nullptr : tools::makeTool(id);
     switch_ = tools::switchTool(switch_, id);
     if (!ix_.pageId_.empty())
         ix_.store_.editPage(ix_.pageId_, [&](doc::history::PageEditor& e) -> Result<bool> {

@@ -77,6 +77,9 @@ class CanvasToolHost final : public tools::ToolHost {
     // Switches to `id` ("select" or an id makeTool knows); the tool left is deactivated, its
     // draft finished or cancelled by its rules. False (nothing changes) for an unknown id.
     bool activate(const std::string& id);
+    // Switches to a tool made elsewhere (not in the registry: a plug-in, a test's probe).
+    // False for null, or while a tool call runs.
+    bool activate(std::unique_ptr<tools::CanvasTool> tool);
     // The key of `id` pressed: as activate, or back to the previous tool when `id` is active.
     bool pressToolKey(const std::string& id);
     const std::string& activeId() const { return switch_.active; }
@@ -118,7 +121,7 @@ class CanvasToolHost final : public tools::ToolHost {
     tools::ToolEvent eventOf(QPointF stage, Qt::KeyboardModifiers mods, Qt::MouseButton button,
                              Qt::MouseButtons buttons, double pressure, bool tablet) const;
     void applyPendingSwitch();
-    void switchNow(const std::string& id);
+    void switchNow(const std::string& id, std::unique_ptr<tools::CanvasTool> made = nullptr);
     void applyCursor();
     // The tool set's keys: tool keys, X, the opacity digits, the brackets.
     bool boxKeys(QKeyEvent* e);

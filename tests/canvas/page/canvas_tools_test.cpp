@@ -275,6 +275,57 @@ TEST(CanvasTools, TabletInputWithNaNPressureDraws) {
     EXPECT_EQ(made[0]->box(), (doc::Rect{100, 100, 80, 40}));
 }
 
+// Records what the host hands a tool.
+struct ProbeTool : tools::CanvasTool {
+    std::vector<tools::ToolEvent>* seen;
+    explicit ProbeTool(std::vector<tools::ToolEvent>* s) : seen(s) {}
+    std::string id() const override { return "probe"; }
+    bool press(tools::ToolHost&, const tools::ToolEvent& e) override {
+        seen->push_back(e);
+        return true;
+    }
+    void move(tools::ToolHost&, const tools::ToolEvent& e) override { seen->push_back(e); }
+    void release(tools::ToolHost&, const tools::ToolEvent& e) override { seen->push_back(e); }
+};
+
+TEST(CanvasTools, TabletPressureReachesTheToolNaNAsTheMiddle) {
+    Editor ed(page());
+    std::vector<tools::ToolEvent> seen;
+    ASSERT_TRUE(ed.ix->toolHost().activate(std::make_unique<ProbeTool>(&seen)));
+    const double nan = std::nan("");
+    tablet(ed, QEvent::TabletPress, {100, 100}, 0.8, Qt::LeftButton);
+    tablet(ed, QEvent::TabletMove, {110, 100}, nan, Qt::LeftButton);
+    tablet(ed, QEvent::TabletMove, {120, 100}, 3.0, Qt::LeftButton);
+    tablet(ed, QEvent::TabletRelease, {130, 100}, -1, Qt::NoButton);
+    ed.press({200, 200});
+    ed.release({200, 200});
+    ASSERT_EQ(seen.size(), 6u);
+    const double want[] = {0.8, 0.5, 1.0, 0.0, 0.5, 0.5};
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_DOUBLE_EQ(seen[i].pressure, want[i]) << i;
+    EXPECT_TRUE(seen[0].tablet);
+    EXPECT_FALSE(seen[4].tablet);
+    EXPECT_EQ(seen[1].buttons, Qt::LeftButton);
+    EXPECT_EQ(seen[1].pressDoc, (doc::Point{100, 100})); // the drag's press travels along
+    EXPECT_EQ(seen[3].doc, (doc::Point{130, 100}));
+}
+
+TEST(CanvasTools, AFrameSnapsItsDraggedCornerToANeighbour) {
+    Editor ed(doc::Json::array({rectNode("n", 300, 400, 50, 50, "#123456")}));
+    doc::DocumentPtr before = ed.doc();
+    ed.ix->setActiveTool("frame");
+    ed.drag({100, 100}, {297, 250}); // 3 short of the neighbour's left edge
+    auto made = added(*before, *ed.doc());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_DOUBLE_EQ(made[0]->x() + made[0]->width(), 300);
+    // With Ctrl it does not snap.
+    before = ed.doc();
+    ed.ix->setActiveTool("frame");
+    ed.drag({100, 500}, {297, 560}, Qt::ControlModifier);
+    made = added(*before, *ed.doc());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_DOUBLE_EQ(made[0]->x() + made[0]->width(), 297);
+}
+
 TEST(CanvasTools, ToolKeysAndTheReturnToThePreviousTool) {
     Editor ed(page());
     std::vector<QString> seen;
