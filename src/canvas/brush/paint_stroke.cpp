@@ -174,6 +174,12 @@ bool PaintStroke::openLayer(tools::ToolHost& host, const doc::Node& node) {
     BitmapCache& cache = *host.bitmaps();
     std::string key = BitmapCache::keyOf(node);
     if (key.empty() || cache.isFailed(key)) return false;
+    // A large image is kept downscaled for display; painting that would lose its pixels.
+    // The whole image is loaded instead and the press waits for it (the next one paints).
+    if (!cache.isFullResolution(key)) {
+        cache.loadFullResolution(key);
+        return false;
+    }
     QImage base = cache.get(node);
     if (base.isNull() || !(node.width() > 0) || !(node.height() > 0)) return false;
     pixels_ = PaintPixels::make(base, base.width(), base.height(), buffers_.take(base));
@@ -410,6 +416,10 @@ void PaintStroke::prepare(tools::ToolHost& host) {
     if (!node) return;
     std::string key = BitmapCache::keyOf(*node);
     if (key.empty() || host.bitmaps()->isFailed(key)) return;
+    if (!host.bitmaps()->isFullResolution(key)) {
+        host.bitmaps()->loadFullResolution(key);
+        return;
+    }
     QImage pixels = host.bitmaps()->get(*node);
     if (!pixels.isNull()) buffers_.prepare(pixels);
 }

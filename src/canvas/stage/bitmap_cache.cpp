@@ -106,8 +106,43 @@ void BitmapCache::put(const std::string& key, QImage image) {
     failed_.erase(key);
     placeholders_.erase(key);
     size_t bytes = calculateBitmapBytes(image);
+    full_.insert(key);
     dropMips({key});
     dropMips(bitmaps_.put(key, std::move(image), bytes));
+}
+
+bool BitmapCache::isFullResolution(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return full_.count(key) > 0 && bitmaps_.contains(key);
+}
+
+void BitmapCache::loadFullResolution(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (key.empty() || (full_.count(key) && bitmaps_.contains(key)) ||
+        !fullLoading_.insert(key).second)
+        return;
+    BitmapLoader load = options_.load;
+    pool_.start(QRunnable::create([this, key, load] {
+        QImage image;
+        if (load)
+            if (Result<QByteArray> bytes = load(key); bytes.ok())
+                if (Result<QImage> decoded =
+                        decodeImage(std::string_view(bytes->constData(), size_t(bytes->size())));
+                    decoded.ok())
+                    image = decoded.value();
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, key, image] {
+                {
+                    std::lock_guard lock(mutex_);
+                    fullLoading_.erase(key);
+                }
+                if (image.isNull()) return; // the downscaled bitmap stays
+                put(key, image);
+                if (options_.onLoad) options_.onLoad(key);
+            },
+            Qt::QueuedConnection);
+    }));
 }
 
 QImage BitmapCache::bitmapOf(const doc::Node& node) const {
@@ -146,9 +181,15 @@ void BitmapCache::finishLoad(const std::string& key, DecodedBitmap decoded, std:
         std::lock_guard lock(mutex_);
         loading_.erase(key);
         bool ok = loadError.empty() && !decoded.problem && !decoded.image.isNull();
-        if (ok) {
+        if (ok && full_.count(key) && bitmaps_.contains(key)) {
+            // The whole image arrived first (loadFullResolution): keep it.
+        } else if (ok) {
             if (failed_.erase(key)) events.push_back({kAssetRestored, key, {}});
             placeholders_.erase(key);
+            if (std::max(decoded.image.width(), decoded.image.height()) < kDisplayMaxSide)
+                full_.insert(key);
+            else
+                full_.erase(key); // maybe downscaled: loadFullResolution() has them all
             size_t bytes = calculateBitmapBytes(decoded.image);
             dropMips(bitmaps_.put(key, std::move(decoded.image), bytes));
         } else {

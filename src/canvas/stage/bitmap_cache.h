@@ -93,6 +93,13 @@ class BitmapCache : public ImageSource {
     // Decoded pixels under `key` as if they had just loaded (an edit's result, shown before
     // its bytes reach the store); a failed state of the key is forgotten.
     void put(const std::string& key, QImage image);
+    // Whether the key's bitmap holds every pixel of its image: put() ones, and decoded ones
+    // shorter than kDisplayMaxSide on both sides (longer ones are kept downscaled).
+    bool isFullResolution(const std::string& key) const;
+    // Loads the key's image again without the display downscale (an edit of its pixels needs
+    // them all) and puts it in place of the smaller bitmap; onLoad follows. One such load per
+    // key at a time; nothing for a key already whole.
+    void loadFullResolution(const std::string& key);
     // Loads a failed key again; false when it had not failed.
     bool retry(const std::string& key);
     bool isFailed(const std::string& key) const;
@@ -124,6 +131,7 @@ class BitmapCache : public ImageSource {
     std::unordered_map<std::string, std::pair<double, double>> sizes_; // node size per key
     std::unordered_map<std::string, QImage> placeholders_;
     std::unordered_map<std::string, QImage> live_;
+    std::unordered_set<std::string> full_, fullLoading_;
     int loadsStarted_ = 0;
 };
 

@@ -487,3 +487,66 @@ TEST(PaintStroke, CreateEmptyPaintLayerIsPageSized) {
 
 } // namespace
 } // namespace zuv::canvas::testing
+
+namespace zuv::canvas::testing {
+namespace {
+
+// The canvas keeps large images downscaled to 2048 px for display. A stroke needs every pixel:
+// the first press asks for the whole image (and paints nothing), the next one paints it.
+TEST(PaintStroke, ALargeLayerIsPaintedAtItsFullResolution) {
+    QImage big(3000, 1000, QImage::Format_ARGB32);
+    big.fill(0xff102030u);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    big.save(&buffer, "PNG");
+    doc::file::AssetMap assets;
+    std::string imageId = doc::newImageId("paint-");
+    assets.insert(imageId, {"image/png", doc::file::ByteSlice(png.toStdString()), {}});
+    doc::PageDocument page = brushPage(3000, 1000);
+    page.nodes.push_back(brush::makePaintLayerNode({0, 0, 3000, 1000}, imageId));
+    FakeToolHost host(page, &assets);
+    const std::string id = host.document()->nodes.back()->id();
+    ASSERT_TRUE(waitFor([&] { return !host.pixelsOf(id).isNull(); }));
+    EXPECT_EQ(host.pixelsOf(id).width(), 2048); // shown downscaled
+    EXPECT_FALSE(host.bitmaps()->isFullResolution(imageId));
+    EXPECT_FALSE(stroke(host, settingsOf(20), line({100, 100}, {400, 100})));
+    EXPECT_TRUE(host.history.empty());
+    ASSERT_TRUE(waitFor([&] { return host.bitmaps()->isFullResolution(imageId); }));
+    EXPECT_EQ(host.pixelsOf(id).size(), QSize(3000, 1000));
+    ASSERT_TRUE(stroke(host, settingsOf(20), line({100, 100}, {400, 100})));
+    QImage painted = host.pixelsOf(id);
+    EXPECT_EQ(painted.size(), QSize(3000, 1000)); // nothing lost to the display size
+    EXPECT_EQ(qBlue(painted.pixel(250, 100)), 0xcc);
+    EXPECT_EQ(painted.pixel(2900, 900), 0xff102030u);
+}
+
+TEST(BitmapCacheFullResolution, SmallBitmapsAndPutOnesAreWhole) {
+    ensureGuiApp();
+    QImage small(300, 200, QImage::Format_ARGB32);
+    small.fill(0xff00ff00u);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "PNG");
+    doc::file::AssetMap assets;
+    assets.insert("img-small", {"image/png", doc::file::ByteSlice(png.toStdString()), {}});
+    BitmapCacheOptions o;
+    o.load = assetBitmapLoader(&assets);
+    auto cache = createBitmapCache(std::move(o));
+    cache->get("img-small");
+    ASSERT_TRUE(waitFor([&] { return !cache->get("img-small").isNull(); }));
+    EXPECT_TRUE(cache->isFullResolution("img-small"));
+    EXPECT_FALSE(cache->isFullResolution("img-unknown"));
+    QImage put(5000, 10, QImage::Format_ARGB32_Premultiplied);
+    put.fill(0);
+    cache->put("paint-put", put);
+    EXPECT_TRUE(cache->isFullResolution("paint-put"));
+    cache->loadFullResolution("img-missing"); // nothing to load: stays as it was
+    cache->waitForIdle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cache->isFullResolution("img-missing"));
+}
+
+} // namespace
+} // namespace zuv::canvas::testing
