@@ -117,7 +117,16 @@ class CanvasToolHost final : public tools::ToolHost {
     std::optional<QCursor> cursor() const;
 
   private:
-    struct Dispatch; // marks a tool call, so that a switch asked for in it waits
+    // Marks a tool call, so that a switch asked for in it waits until the call is done.
+    struct Dispatch {
+        explicit Dispatch(CanvasToolHost& h) : host(h) { ++host.depth_; }
+        ~Dispatch() {
+            if (--host.depth_ == 0) host.applyPendingSwitch();
+        }
+        Dispatch(const Dispatch&) = delete;
+        Dispatch& operator=(const Dispatch&) = delete;
+        CanvasToolHost& host;
+    };
     tools::ToolEvent eventOf(QPointF stage, Qt::KeyboardModifiers mods, Qt::MouseButton button,
                              Qt::MouseButtons buttons, double pressure, bool tablet) const;
     void applyPendingSwitch();
