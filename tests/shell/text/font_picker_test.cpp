@@ -268,6 +268,15 @@ TEST_F(FontPickerTest, DownAndEnterChooseFromTheSearchField) {
     QTest::keyClick(popup->listView(), Qt::Key_Return);
     ASSERT_EQ(chosen.count(), 2);
     EXPECT_EQ(chosen[1][0].toString(), "'Comic Sans MS', 'Comic Sans', cursive");
+
+    // Escape closes without a choice.
+    picker.openPopup();
+    ASSERT_TRUE(popup->isVisible());
+    QTest::keyClick(popup->searchField(), Qt::Key_Down);
+    QTest::keyClick(popup->searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(chosen.count(), 2);
+    EXPECT_EQ(picker.currentStack(), "'Comic Sans MS', 'Comic Sans', cursive");
 }
 
 TEST_F(FontPickerTest, OpensOnTheCurrentStack) {
