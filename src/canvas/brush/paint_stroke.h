@@ -17,6 +17,7 @@
 #include "paint_pixels.h"
 #include "stroke_buffers.h"
 #include "stroke_path.h"
+#include "stroke_settings.h"
 
 #include "canvas/tools/canvas_tool.h"
 
@@ -30,21 +31,6 @@ inline constexpr const char* kPaintHistoryName = "editor.paint.change";
 inline constexpr const char* kAddLayerHistoryName = "editor.layer.add";
 // How far a layer grows past the dab that made it grow, so that it grows seldom.
 inline constexpr double kGrowMargin = 128;
-
-// The stroke's parameters, read once from the tool settings at the press.
-struct StrokeSettings {
-    double width = 12, hardness = 0.6, opacity = 1, flow = 1, smoothing = 0;
-    double roundness = 1, angle = 0;
-    BlendMode mode = BlendMode::SourceOver;
-    uint32_t colour = 0xffd4d4d4; // premultiplied, opaque
-    bool pressureSize = false, pressureOpacity = false;
-    bool erase = false;
-};
-// `tablet`: a pen device drives the stroke, so pressure sets the size.
-StrokeSettings strokeSettings(const tools::ToolSettings& settings, bool erase, bool tablet);
-// The dab diameter for a pressure: width x f(pressure) when pressure sets the size (f rises
-// linearly from 0 to 1), at least 1.
-double dabDiameter(const StrokeSettings& s, double pressure);
 
 // createEmptyPaintLayer: a transparent page-sized layer named `name` (empty: "Layer") on top
 // of the page, selected, in one "editor.layer.add" entry; its pixels are in the bitmap cache
