@@ -18,6 +18,7 @@ draw::LineOptions LineTool::options(ToolHost& host) const {
     o.arrowSize = s.arrowSize;
     o.arrowStart = s.arrowStart;
     o.arrowEnd = s.arrowEnd;
+    o.arrowHead = s.arrowHead;
     return o;
 }
 

@@ -207,6 +207,7 @@ void clampSettings(ToolSettings& s) {
     s.penStrokeWidth = clampTo(s.penStrokeWidth, 0, 100, d.penStrokeWidth);
     s.arrowSize = clampTo(s.arrowSize, 1, 400, d.arrowSize);
     choice(s.anchorType, {"corner", "smooth"});
+    choice(s.arrowHead, {"triangle", "lines", "circle", "diamond"});
     choice(s.penMode, {"path", "shape"});
     s.curveTension = clampTo(s.curveTension, 0.2, 3, d.curveTension);
     s.brushWidth = std::clamp(s.brushWidth, 1, 256);
@@ -303,6 +304,51 @@ std::vector<NumberSetting> numberSettingsOf(const std::string& id) {
         out.push_back(number("gradientAngle", "Angle", 0, 359, 1, 0, &S::gradientAngle));
         out.push_back(number("gradientOpacity", "Opacity", 0, 1, 0.05, 2, &S::gradientOpacity));
     }
+    return out;
+}
+
+namespace {
+
+ChoiceSetting choiceOf(std::string key, std::string label, std::vector<std::string> choices,
+                       std::string ToolSettings::*field) {
+    std::vector<std::string> allowed = choices;
+    return {std::move(key), std::move(label), std::move(choices),
+            [field](const ToolSettings& s) { return s.*field; },
+            [field, allowed](ToolSettings& s, const std::string& v) {
+                if (std::find(allowed.begin(), allowed.end(), v) != allowed.end()) s.*field = v;
+            }};
+}
+
+ChoiceSetting toggleOf(std::string key, std::string label, bool ToolSettings::*field) {
+    return {std::move(key), std::move(label), {},
+            [field](const ToolSettings& s) { return std::string(s.*field ? "on" : "off"); },
+            [field](ToolSettings& s, const std::string& v) {
+                if (v == "on" || v == "off") s.*field = v == "on";
+            }};
+}
+
+} // namespace
+
+std::vector<ChoiceSetting> choiceSettingsOf(const std::string& id) {
+    using S = ToolSettings;
+    std::vector<ChoiceSetting> out;
+    const bool shape = id == "rect" || id == "ellipse" || id == "polygon" || id == "star";
+    if (shape || id == "line" || id == "arrow")
+        out.push_back(choiceOf("shapeStrokeDash", "Dash", {"solid", "dashed"}, &S::shapeStrokeDash));
+    if (id == "arrow") {
+        out.push_back(choiceOf("arrowHead", "Head", {"triangle", "lines", "circle", "diamond"},
+                               &S::arrowHead));
+        out.push_back(toggleOf("arrowStart", "At start", &S::arrowStart));
+        out.push_back(toggleOf("arrowEnd", "At end", &S::arrowEnd));
+    }
+    if (id == "pen" || id == "curvature_pen") {
+        out.push_back(choiceOf("anchorType", "Anchors", {"corner", "smooth"}, &S::anchorType));
+        out.push_back(choiceOf("penMode", "Mode", {"path", "shape"}, &S::penMode));
+    }
+    if (id == "fill") out.push_back(toggleOf("fillContiguous", "Contiguous", &S::fillContiguous));
+    if (id == "gradient")
+        out.push_back(choiceOf("gradientType", "Type", {"linear", "radial", "angular"},
+                               &S::gradientType));
     return out;
 }
 

@@ -98,4 +98,14 @@ struct NumberSetting {
 // The number settings a tool shows in the options bar (empty for tools without any).
 std::vector<NumberSetting> numberSettingsOf(const std::string& toolId);
 
+// A setting with named choices, or an on/off one (no choices), as the options bar shows it.
+struct ChoiceSetting {
+    std::string key;
+    std::string label;                // English; translated as "editor.tools.setting.<key>"
+    std::vector<std::string> choices; // empty: an on/off setting ("on" / "off")
+    std::function<std::string(const ToolSettings&)> get;
+    std::function<void(ToolSettings&, const std::string&)> set; // ignores other values
+};
+std::vector<ChoiceSetting> choiceSettingsOf(const std::string& toolId);
+
 } // namespace zuv::canvas::tools

@@ -29,6 +29,7 @@ struct ToolSettings {
     double penStrokeWidth = 1;
     double arrowSize = 24;
     bool arrowStart = false, arrowEnd = true;
+    std::string arrowHead = "triangle"; // "lines" | "triangle" | "circle" | "diamond"
     std::string anchorType = "corner"; // "corner" | "smooth"
     std::string penMode = "path";      // "path" | "shape"
     double curveTension = 1;           // 0.2 … 3

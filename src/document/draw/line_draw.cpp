@@ -17,6 +17,7 @@ NodePtr lineNode(Point a, Point b, const LineOptions& o, const std::string& id,
         opts["arrowSize"] = o.arrowSize;
         opts["arrowStart"] = o.arrowStart;
         opts["arrowEnd"] = o.arrowEnd;
+        opts["arrowCap"] = o.arrowHead;
     } else {
         opts["line"] = true;
     }

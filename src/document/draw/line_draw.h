@@ -17,6 +17,7 @@ struct LineOptions {
     bool arrow = false; // else a plain `line`
     double arrowSize = 24;
     bool arrowStart = false, arrowEnd = true;
+    std::string arrowHead = "triangle"; // stored as `arrowCap`
 };
 
 // A two-point path from `a` to `b` marked `line` or `arrow` (with its head settings).

@@ -8,7 +8,9 @@
 #include "canvas/page/canvas_tool_host.h"
 #include "canvas/tools/text_tool.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,9 +45,37 @@ const char* settingKey(const std::string& key) {
         {"fillOpacity", ZUV_TEXT_KEY("editor.tools.setting.fillOpacity")},
         {"gradientAngle", ZUV_TEXT_KEY("editor.tools.setting.gradientAngle")},
         {"gradientOpacity", ZUV_TEXT_KEY("editor.tools.setting.gradientOpacity")},
+        {"shapeStrokeDash", ZUV_TEXT_KEY("editor.tools.setting.shapeStrokeDash")},
+        {"arrowHead", ZUV_TEXT_KEY("editor.tools.setting.arrowHead")},
+        {"arrowStart", ZUV_TEXT_KEY("editor.tools.setting.arrowStart")},
+        {"arrowEnd", ZUV_TEXT_KEY("editor.tools.setting.arrowEnd")},
+        {"anchorType", ZUV_TEXT_KEY("editor.tools.setting.anchorType")},
+        {"penMode", ZUV_TEXT_KEY("editor.tools.setting.penMode")},
+        {"fillContiguous", ZUV_TEXT_KEY("editor.tools.setting.fillContiguous")},
+        {"gradientType", ZUV_TEXT_KEY("editor.tools.setting.gradientType")},
     };
     auto it = keys.find(key);
     return it == keys.end() ? nullptr : it->second;
+}
+
+QString choiceText(const std::string& value) {
+    static const std::map<std::string, const char*> keys = {
+        {"solid", ZUV_TEXT_KEY("editor.tools.choice.solid")},
+        {"dashed", ZUV_TEXT_KEY("editor.tools.choice.dashed")},
+        {"triangle", ZUV_TEXT_KEY("editor.tools.choice.triangle")},
+        {"lines", ZUV_TEXT_KEY("editor.tools.choice.lines")},
+        {"circle", ZUV_TEXT_KEY("editor.tools.choice.circle")},
+        {"diamond", ZUV_TEXT_KEY("editor.tools.choice.diamond")},
+        {"corner", ZUV_TEXT_KEY("editor.tools.choice.corner")},
+        {"smooth", ZUV_TEXT_KEY("editor.tools.choice.smooth")},
+        {"path", ZUV_TEXT_KEY("editor.tools.choice.path")},
+        {"shape", ZUV_TEXT_KEY("editor.tools.choice.shape")},
+        {"linear", ZUV_TEXT_KEY("editor.tools.choice.linear")},
+        {"radial", ZUV_TEXT_KEY("editor.tools.choice.radial")},
+        {"angular", ZUV_TEXT_KEY("editor.tools.choice.angular")},
+    };
+    auto it = keys.find(value);
+    return it == keys.end() ? QString::fromStdString(value) : t(it->second);
 }
 
 void paintSwatch(QToolButton* b, const std::string& colour) {
@@ -101,6 +131,8 @@ void ToolOptionsBar::rebuild(const std::string& toolId) {
     for (QWidget* w : dynamic_) delete w;
     dynamic_.clear();
     fields_.clear();
+    choices_.clear();
+    toggles_.clear();
     title_->setText(toolLabel(toolId));
     int at = row_->count() - 1; // before the stretch
     for (ct::NumberSetting& n : ct::numberSettingsOf(toolId)) {
@@ -123,6 +155,37 @@ void ToolOptionsBar::rebuild(const std::string& toolId) {
         dynamic_.push_back(label);
         dynamic_.push_back(box);
         fields_.push_back({std::move(n), box});
+    }
+    for (ct::ChoiceSetting& c : ct::choiceSettingsOf(toolId)) {
+        const char* key = settingKey(c.key);
+        QString label = key ? t(key) : QString::fromStdString(c.label);
+        ct::ChoiceSetting setting = c;
+        if (c.choices.empty()) {
+            auto* check = new QCheckBox(label, this);
+            check->setObjectName(QString::fromStdString("setting-" + c.key));
+            check->setFocusPolicy(Qt::ClickFocus);
+            connect(check, &QCheckBox::toggled, this, [this, setting](bool on) {
+                setting.set(ix_.toolSettings(), on ? "on" : "off");
+            });
+            row_->insertWidget(at++, check);
+            dynamic_.push_back(check);
+            toggles_.push_back({std::move(c), check});
+            continue;
+        }
+        auto* text = new QLabel(label, this);
+        auto* combo = new QComboBox(this);
+        combo->setObjectName(QString::fromStdString("setting-" + c.key));
+        combo->setFocusPolicy(Qt::ClickFocus);
+        for (const std::string& v : c.choices)
+            combo->addItem(choiceText(v), QString::fromStdString(v));
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, setting, combo](int i) {
+            if (i >= 0) setting.set(ix_.toolSettings(), combo->itemData(i).toString().toStdString());
+        });
+        row_->insertWidget(at++, text);
+        row_->insertWidget(at++, combo);
+        dynamic_.push_back(text);
+        dynamic_.push_back(combo);
+        choices_.push_back({std::move(c), combo});
     }
     if (toolId == ct::kTextToolId) {
         // The family of the next text placed.
@@ -151,6 +214,18 @@ void ToolOptionsBar::refresh() {
 QDoubleSpinBox* ToolOptionsBar::field(const std::string& key) const {
     for (const auto& [n, box] : fields_)
         if (n.key == key) return box;
+    return nullptr;
+}
+
+QComboBox* ToolOptionsBar::choice(const std::string& key) const {
+    for (const auto& [c, combo] : choices_)
+        if (c.key == key) return combo;
+    return nullptr;
+}
+
+QCheckBox* ToolOptionsBar::toggle(const std::string& key) const {
+    for (const auto& [c, check] : toggles_)
+        if (c.key == key) return check;
     return nullptr;
 }
 

@@ -9,6 +9,8 @@
 
 #include <QFrame>
 
+class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QHBoxLayout;
 class QLabel;
@@ -23,6 +25,9 @@ class ToolOptionsBar : public QFrame {
 
     // The spin box of a setting key ("shapeStrokeWidth"), null when the tool has none.
     QDoubleSpinBox* field(const std::string& key) const;
+    // The choice box or check box of a setting key, null when the tool has none.
+    QComboBox* choice(const std::string& key) const;
+    QCheckBox* toggle(const std::string& key) const;
     QToolButton* foregroundSwatch() const { return fg_; }
     // Shows the settings as they are now.
     void refresh();
@@ -35,6 +40,8 @@ class ToolOptionsBar : public QFrame {
     QLabel* title_ = nullptr;
     QToolButton *fg_ = nullptr, *bg_ = nullptr;
     std::vector<std::pair<canvas::tools::NumberSetting, QDoubleSpinBox*>> fields_;
+    std::vector<std::pair<canvas::tools::ChoiceSetting, QComboBox*>> choices_;
+    std::vector<std::pair<canvas::tools::ChoiceSetting, QCheckBox*>> toggles_;
     std::vector<QWidget*> dynamic_;
 };
 

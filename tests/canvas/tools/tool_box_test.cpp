@@ -159,5 +159,28 @@ TEST(ToolBox, TheOptionsBarSettingsClampWhatTheyWrite) {
     EXPECT_FALSE(numberSettingsOf("brush").empty());
 }
 
+TEST(ToolBox, ChoiceSettingsTakeOnlyTheirChoices) {
+    std::vector<ChoiceSetting> arrow = choiceSettingsOf("arrow");
+    ToolSettings s;
+    int seen = 0;
+    for (const ChoiceSetting& c : arrow) {
+        std::string before = c.get(s);
+        c.set(s, "bogus");
+        EXPECT_EQ(c.get(s), before) << c.key;
+        const std::vector<std::string> values =
+            c.choices.empty() ? std::vector<std::string>{"on", "off"} : c.choices;
+        for (const std::string& v : values) {
+            c.set(s, v);
+            EXPECT_EQ(c.get(s), v) << c.key;
+        }
+        seen += c.key == "arrowHead" || c.key == "arrowStart" || c.key == "arrowEnd";
+    }
+    EXPECT_EQ(seen, 3);
+    EXPECT_TRUE(choiceSettingsOf("hand").empty());
+    s.arrowHead = "spiral";
+    clampSettings(s);
+    EXPECT_EQ(s.arrowHead, "triangle");
+}
+
 } // namespace
 } // namespace zuv::canvas::tools

@@ -13,6 +13,8 @@
 #include "canvas/tools/tool_settings.h"
 #include "document/serialise.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QMenu>
 #include <QMouseEvent>
@@ -141,6 +143,33 @@ TEST(ToolOptionsBar, ShowsTheActiveToolsSettingsWithTheirRanges) {
     std::swap(s.ix().toolSettings().foreground, s.ix().toolSettings().background);
     s.ix().toolHost().settingsChanged();
     EXPECT_EQ(bar.foregroundSwatch()->property("colour").toString(), "#000000");
+}
+
+TEST(ToolOptionsBar, ChoicesAndTogglesWriteTheSettingsTheArrowUses) {
+    Screen s;
+    tools::ToolOptionsBar& bar = *s.screen->toolOptions();
+    s.ix().setActiveTool("arrow");
+    QComboBox* head = bar.choice("arrowHead");
+    QCheckBox* start = bar.toggle("arrowStart");
+    ASSERT_TRUE(head && start && bar.choice("shapeStrokeDash"));
+    EXPECT_EQ(head->currentData().toString(), "triangle");
+    EXPECT_EQ(head->currentText(), "Triangle");
+    head->setCurrentIndex(head->findData("circle"));
+    start->setChecked(true);
+    EXPECT_EQ(s.ix().toolSettings().arrowHead, "circle");
+    EXPECT_TRUE(s.ix().toolSettings().arrowStart);
+    QWidget* view = s.screen->canvasView();
+    size_t before = s.doc()->nodes.size();
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(200, 200));
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, 220), view->mapToGlobal(QPointF(300, 220)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(300, 220));
+    ASSERT_EQ(s.doc()->nodes.size(), before + 1);
+    const doc::Node& arrow = *s.doc()->nodes.back();
+    EXPECT_EQ(arrow.string("arrowCap"), "circle");
+    EXPECT_TRUE(arrow.flag("arrowStart"));
+    EXPECT_EQ(bar.choice("arrowHead"), nullptr); // back at select
 }
 
 TEST(PieMenu, ListsTheFamilyAroundThePointerAndPicks) {
