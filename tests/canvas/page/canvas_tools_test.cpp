@@ -353,6 +353,21 @@ TEST(CanvasTools, ToolKeysAndTheReturnToThePreviousTool) {
     ed.tap(Qt::Key_M);
     EXPECT_EQ(ed.ix->activeTool(), "select");
     EXPECT_EQ(menu, "marquee");
+    // A held family key (the key repeating) opens the family's ring once.
+    menu.clear();
+    int menus = 0;
+    ed.ix->toolHost().onMenuRequested([&](const std::string& f) {
+        menu = f;
+        ++menus;
+    });
+    ed.key(Qt::Key_O);
+    EXPECT_EQ(ed.ix->activeTool(), "ellipse");
+    ed.key(Qt::Key_O, {}, true);
+    ed.key(Qt::Key_O, {}, true);
+    ed.keyUp(Qt::Key_O);
+    EXPECT_EQ(menu, "shapes");
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(ed.ix->activeTool(), "ellipse"); // the repeats switch nothing
     EXPECT_FALSE(ed.ix->setActiveTool("puppet_warp"));
     EXPECT_FALSE(ed.ix->setActiveTool("no-such-tool"));
 }
