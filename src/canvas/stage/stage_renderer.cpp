@@ -94,6 +94,8 @@ void StageRenderer::changeDocument(std::shared_ptr<const doc::PageDocument> doc,
         preview = false;
     } else {
         NodeListChange change = compareNodeLists(doc_->nodes, doc->nodes);
+        dropRekeyedImages(change.touched);
+        artworkChanged_ = artworkChanged_ || change.reordered || !change.touched.empty();
         index_->update(doc->nodes, &change.journal);
         if (change.reordered) {
             dropTiles();
@@ -120,15 +122,47 @@ void StageRenderer::changeDocument(std::shared_ptr<const doc::PageDocument> doc,
             changedId_ = single ? id : std::string();
         }
     }
+    if (fresh) artworkChanged_ = true;
     previewEdit_ = preview;
     if (!preview) changedId_.clear();
-    if (!preview) otherChanged_ = true;
+    // A committed document repaints whole, unless all it changed since the last paint is
+    // images moved to new keys that show the same pixels (an image edit's commit).
+    if (!preview && (artworkChanged_ || !rekeyed_)) otherChanged_ = true;
     ++generation_;
     doc_ = std::move(doc);
     version_ = std::move(version);
     visible_.reset(doc_);
     documentChanged_ = true;
     requestRender();
+}
+
+// An image node whose only change is its key, where both keys answer the same pixels (an
+// edit's result put in the cache under its new id while the old id still shows the live
+// buffer it came from), looks as it did: it is no change to redraw.
+void StageRenderer::dropRekeyedImages(std::vector<doc::NodePtr>& touched) {
+    if (!images_ || touched.size() < 2) return;
+    auto same = [this](const doc::Node& a, const doc::Node& b) {
+        if (a.id() != b.id() || a.kind() != doc::NodeKind::Image || b.kind() != a.kind())
+            return false;
+        std::string ka = a.string("imageId"), kb = b.string("imageId");
+        if (ka.empty() || kb.empty() || ka == kb) return false;
+        doc::Json rekeyed = a.json();
+        rekeyed["imageId"] = kb;
+        if (rekeyed != b.json()) return false;
+        QImage pa = images_->bitmapOf(a), pb = images_->bitmapOf(b);
+        return !pa.isNull() && pa.size() == pb.size() && pa.format() == pb.format() &&
+               pa.bytesPerLine() == pb.bytesPerLine() && pa.constBits() == pb.constBits();
+    };
+    std::vector<doc::NodePtr> kept;
+    kept.reserve(touched.size());
+    std::vector<bool> drop(touched.size(), false);
+    for (size_t i = 0; i < touched.size(); ++i)
+        for (size_t j = i + 1; j < touched.size() && !drop[i]; ++j)
+            if (!drop[j] && same(*touched[i], *touched[j])) drop[i] = drop[j] = true;
+    for (size_t i = 0; i < touched.size(); ++i)
+        if (!drop[i]) kept.push_back(touched[i]);
+    if (kept.size() != touched.size()) rekeyed_ = true;
+    touched = std::move(kept);
 }
 
 // The engine reports the tiles its changed boxes touched at the bucket of the current zoom
@@ -342,7 +376,7 @@ bool StageRenderer::paintPartial(StageFrame& frame) {
 // Only pixels changed since the last frame: whatever the tool and chrome, the artwork
 // outside the rectangle is what the last frame painted.
 bool StageRenderer::paintPixels(StageFrame& frame) {
-    if (pixelDirty_.empty() || otherChanged_ || documentChanged_) return false;
+    if (pixelDirty_.empty() || otherChanged_ || artworkChanged_) return false;
     if (last_.kind == FrameKind::None || last_.kind == FrameKind::Tiles) return false;
     QSize dev = deviceSize();
     if (artwork_.size() != dev) return false;
@@ -352,6 +386,18 @@ bool StageRenderer::paintPixels(StageFrame& frame) {
     frame.kind = FrameKind::Partial;
     frame.repainted = rect;
     if (rect) paintRect(*rect, artwork_);
+    return true;
+}
+
+// Documents that only moved images to keys showing the same pixels (and their commit): the
+// artwork stays.
+bool StageRenderer::keepArtwork(StageFrame& frame) {
+    if (!rekeyed_ || !documentChanged_ || artworkChanged_ || otherChanged_ || !dirty_.empty() ||
+        !pixelDirty_.empty())
+        return false;
+    if (last_.kind == FrameKind::None || last_.kind == FrameKind::Tiles) return false;
+    if (artwork_.size() != deviceSize()) return false;
+    frame.kind = FrameKind::Snapshot;
     return true;
 }
 
@@ -567,7 +613,8 @@ void StageRenderer::paintFrame(bool readback) {
         artwork_.fill(0);
     } else if (cameraMoving_) {
         paintTiles(frame);
-    } else if (!paintPixels(frame) && !paintPartialWithPixels(frame) && !paintSplit(frame)) {
+    } else if (!paintPixels(frame) && !keepArtwork(frame) && !paintPartialWithPixels(frame) &&
+               !paintSplit(frame)) {
         if (!documentChanged_ && !snapshot_.isNull() && snapshotKey_ == snapshotKey() &&
             snapshot_.size() == dev) {
             artwork_ = snapshot_;
@@ -587,6 +634,8 @@ void StageRenderer::paintFrame(bool readback) {
     documentChanged_ = false;
     dirty_.clear();
     pixelDirty_.clear();
+    artworkChanged_ = false;
+    rekeyed_ = false;
     last_ = frame;
     auto listeners = listeners_;
     for (auto& [id, entry] : listeners)

@@ -28,8 +28,8 @@
 #include "stage_tiles.h"
 #include "visible_document.h"
 
-#include "canvas/render/render_options.h"
 #include "canvas/render/banded_paint.h"
+#include "canvas/render/render_options.h"
 #include "canvas/render/render_records.h"
 
 namespace zuv::engine {
@@ -161,6 +161,8 @@ class StageRenderer {
     bool paintPartial(StageFrame& frame);
     bool paintPixels(StageFrame& frame);
     bool paintPartialWithPixels(StageFrame& frame);
+    bool keepArtwork(StageFrame& frame);
+    void dropRekeyedImages(std::vector<doc::NodePtr>& touched);
     bool inCheckerboardPhase(IntRect& rect) const;
     bool paintSplit(StageFrame& frame);
     // Paints `nodes` of the current page (a page of plain rectangles) over device `rect`.
@@ -202,6 +204,9 @@ class StageRenderer {
     bool documentChanged_ = true;
     std::vector<doc::Rect> dirty_;
     std::vector<doc::Rect> pixelDirty_; // from invalidatePixels
+    // Some document change since the last paint altered what the stage shows.
+    bool artworkChanged_ = true;
+    bool rekeyed_ = false; // an image moved to a key with the same pixels (dropRekeyedImages)
     // The current document came from a preview edit; the one node it changed, if one.
     bool previewEdit_ = false;
     std::string changedId_;

@@ -25,6 +25,12 @@ class StageHost : public FakeToolHost {
         return true;
     }
 
+    bool commitDrawing(std::vector<std::string> select) override {
+        if (!FakeToolHost::commitDrawing(std::move(select))) return false;
+        stage_.setDocument(document(), "commit-" + std::to_string(history.size()));
+        return true;
+    }
+
   private:
     StageRenderer& stage_;
 };
@@ -85,6 +91,39 @@ TEST_P(LivePixels, ADabRepaintsItsRectangleOnlyAndMatchesAFullPaint) {
         EXPECT_EQ(differingPixels(stage.image(), reference), 0) << c.name;
     }
     st.cancel(host);
+}
+
+// Finishing points the layer at its new image id; both ids show the same pixels, so neither
+// the preview nor the commit repaints the page, and the picture is the full paint's.
+TEST(LivePixelsFinish, TheCommitOfAStrokeRepaintsNoMoreThanItsLastDabs) {
+    ensureGuiApp();
+    StageRenderer::Settings quiet;
+    quiet.frameIntervalMs = 0;
+    StageRenderer stage(quiet);
+    stage.setStageSize(400, 300);
+    doc::PageDocument page =
+        pageOf(doc::Json::array({rectNode("r", 40, 40, 120, 80, "#ff0000")}), 400, 300);
+    StageHost host(page, stage);
+    std::string layer = addPaintLayer(host, {0, 0, 400, 300});
+    stage.setImages(host.bitmaps());
+    stage.setDocument(host.document(), "1");
+    stage.paintNow();
+    brush::PaintStroke st;
+    ASSERT_TRUE(st.begin(host, std::nullopt, brush::strokeSettings(host.settings(), false, false)));
+    for (double x = 60; x <= 300; x += 6) st.to(host, {x, 150}, 0.5);
+    stage.paintNow();
+    std::string before = host.node(layer)->string("imageId");
+    ASSERT_TRUE(st.finish(host));
+    EXPECT_NE(host.node(layer)->string("imageId"), before);
+    stage.paintNow();
+    EXPECT_NE(stage.lastFrame().kind, FrameKind::Full);
+    if (stage.lastFrame().repainted) EXPECT_LE(stage.lastFrame().repainted->width, 60);
+    QImage reference = referencePaint(*host.document(), {0, 0, 1}, 1, 400, 300, host.bitmaps());
+    EXPECT_EQ(differingPixels(stage.image(), reference), 0);
+    // An edit that changes something else still repaints as before.
+    stage.setDocument(edited(*host.document(), 0, {{"x", 50}}), "moved");
+    stage.paintNow();
+    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Full);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, LivePixels,

@@ -98,6 +98,9 @@ TEST(CanvasBrush, WhilePaintingOnlyTheDabsRectangleIsRepainted) {
     }
     EXPECT_EQ(partial, moves);
     ed.release({600, 300});
+    ed.canvas.stage().paintNow();
+    // The layer moved to its new image id, which shows the same pixels: no full repaint.
+    EXPECT_NE(ed.canvas.stage().lastFrame().kind, FrameKind::Full);
     settle(ed.canvas);
     EXPECT_EQ(lastEntryName(ed), kPaintEntry);
     EXPECT_GT(alphaAtPage(ed, ed.node(id), 300, 300 + 20 * std::sin(6.0)), 200);
