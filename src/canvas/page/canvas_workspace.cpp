@@ -339,6 +339,16 @@ void WorkspaceCanvas::keyPressEvent(QKeyEvent* e) {
         cancelDrag();
         return;
     }
+    // The zoom keys of the page canvas, on the shared camera.
+    const Qt::KeyboardModifiers m = e->modifiers();
+    const bool ctrl = m & Qt::ControlModifier, shift = m & Qt::ShiftModifier;
+    const int k = e->key();
+    if (ctrl && (k == Qt::Key_Plus || k == Qt::Key_Equal)) return zoomStep(1);
+    if (ctrl && (k == Qt::Key_Minus || k == Qt::Key_Underscore)) return zoomStep(-1);
+    if ((shift && !ctrl && (k == Qt::Key_1 || k == Qt::Key_Exclam)) || (ctrl && k == Qt::Key_0))
+        return zoomToFit();
+    if ((shift && !ctrl && (k == Qt::Key_0 || k == Qt::Key_ParenRight)) || (ctrl && k == Qt::Key_1))
+        return zoomToHundred();
     QWidget::keyPressEvent(e);
 }
 

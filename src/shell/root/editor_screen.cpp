@@ -40,6 +40,9 @@ EditorScreen::EditorScreen(ds::ProjectStore& store, canvas::PageCanvas& canvas, 
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     body->addWidget(view_, 1);
+    workspace_ = new canvas::WorkspaceCanvas(store_, &canvas_.bitmaps(), this);
+    workspace_->hide();
+    body->addWidget(workspace_, 1);
     layout->addLayout(body, 1);
     interaction_ = new canvas::CanvasInteraction(store_, canvas_, *view_, this);
     // The tools: their bar beside the canvas, the active tool's settings above it, and a
@@ -56,6 +59,7 @@ EditorScreen::EditorScreen(ds::ProjectStore& store, canvas::PageCanvas& canvas, 
     switcher_->raise();
     connect(switcher_, &PageSwitcher::geometryChanged, this, [this] { placeSwitcher(); });
     zoom_ = new ZoomControl(*interaction_, this);
+    zoom_->setWorkspace(workspace_);
     zoom_->raise();
     refresh({});
 }
@@ -134,6 +138,25 @@ void EditorScreen::placeSwitcher() {
     }
 }
 
+void EditorScreen::setWorkspaceShown(bool shown) {
+    if (shown == workspaceShown()) return;
+    if (shown) interaction_->cancelGesture();
+    view_->setVisible(!shown);
+    workspace_->setVisible(shown);
+    if (shown) {
+        workspace_->refresh();
+        workspace_->setFocus(Qt::OtherFocusReason);
+    } else {
+        refresh({});
+        view_->setFocus(Qt::OtherFocusReason);
+    }
+    zoom_->refresh();
+}
+
+bool EditorScreen::workspaceShown() const {
+    return !workspace_->isHidden();
+}
+
 void EditorScreen::setEditorSetting(const std::string& key, const nlohmann::json& value) {
     if (settings_)
         settings_->setEditorPreference(key, value);
@@ -185,6 +208,7 @@ void EditorScreen::refresh(const StoreChangeSet& changes) {
         const doc::Camera& cam = doc->editorCamera;
         canvas_.setViewport({cam.panX, cam.panY, cam.zoom});
         zoom_->refresh();
+        if (workspaceShown()) workspace_->refresh();
         // The canvas around and under the page's nodes.
         QColor surface(QString::fromStdString(doc->canvasBackgroundColor));
         if (surface.isValid() && view_->palette().color(QPalette::Window) != surface) {

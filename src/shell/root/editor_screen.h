@@ -50,6 +50,11 @@ class EditorScreen : public QWidget {
     void setEditorSetting(const std::string& key, const nlohmann::json& value);
     // The zoom buttons over the canvas's bottom-right corner.
     ZoomControl* zoomControl() const { return zoom_; }
+    // All the project's pages side by side in place of the page canvas (the View menu's
+    // "Workspace"); the zoom control then acts on the workspace.
+    void setWorkspaceShown(bool shown);
+    bool workspaceShown() const;
+    canvas::WorkspaceCanvas* workspace() const { return workspace_; }
     // The toolbar beside the canvas and the tool options bar above it.
     tools::ToolBar* toolBar() const { return toolBar_; }
     tools::ToolOptionsBar* toolOptions() const { return toolOptions_; }
@@ -71,6 +76,7 @@ class EditorScreen : public QWidget {
     canvas::CanvasInteraction* interaction_ = nullptr;
     PageSwitcher* switcher_ = nullptr;
     ZoomControl* zoom_ = nullptr;
+    canvas::WorkspaceCanvas* workspace_ = nullptr;
     tools::ToolBar* toolBar_ = nullptr;
     tools::ToolOptionsBar* toolOptions_ = nullptr;
     std::string shownDocument_, shownPage_;

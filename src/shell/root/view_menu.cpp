@@ -31,17 +31,20 @@ void addCanvasViewItems(QMenu* menu, EditorScreen& editor) {
     canvas::CanvasInteraction* ix = editor.interaction();
     EditorScreen* screen = &editor;
     menu->addSeparator();
-    addItem(menu, ZUV_TEXT_KEY("editor.zoom.in"), [ix](bool) { ix->zoomStep(1); },
+    addItem(menu, ZUV_TEXT_KEY("editor.zoom.in"), [screen](bool) { screen->zoomControl()->step(1); },
             QKeySequence(Qt::CTRL | Qt::Key_Equal));
-    addItem(menu, ZUV_TEXT_KEY("editor.zoom.out"), [ix](bool) { ix->zoomStep(-1); },
+    addItem(menu, ZUV_TEXT_KEY("editor.zoom.out"), [screen](bool) { screen->zoomControl()->step(-1); },
             QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    addItem(menu, ZUV_TEXT_KEY("editor.zoom.fit"), [ix](bool) { ix->zoomToFit(); },
+    addItem(menu, ZUV_TEXT_KEY("editor.zoom.fit"), [screen](bool) { screen->zoomControl()->fit(); },
             QKeySequence(Qt::SHIFT | Qt::Key_1));
-    addItem(menu, ZUV_TEXT_KEY("editor.zoom.hundred"), [ix](bool) { ix->zoomToHundred(); },
+    addItem(menu, ZUV_TEXT_KEY("editor.zoom.hundred"), [screen](bool) { screen->zoomControl()->hundred(); },
             QKeySequence(Qt::SHIFT | Qt::Key_0));
     QAction* toSelection =
         addItem(menu, ZUV_TEXT_KEY("editor.zoom.selection"), [ix](bool) { ix->zoomToSelection(); },
                 QKeySequence(Qt::SHIFT | Qt::Key_2));
+    QAction* workspace = addItem(menu, ZUV_TEXT_KEY("menu.view.workspace"),
+                                 [screen](bool on) { screen->setWorkspaceShown(on); });
+    workspace->setCheckable(true);
     menu->addSeparator();
     QAction* rulers = addItem(
         menu, ZUV_TEXT_KEY("menu.view.rulers"),
@@ -90,7 +93,8 @@ void addCanvasViewItems(QMenu* menu, EditorScreen& editor) {
         snapGrid->setChecked(ix->snapOptions().snapToGrid);
         snapping->setChecked(ix->snapOptions().enabled);
         clear->setEnabled(ix->document() && !canvas::viewport::guidesOf(*ix->document()).empty());
-        toSelection->setEnabled(!ix->selection().ids.empty());
+        toSelection->setEnabled(!ix->selection().ids.empty() && !screen->workspaceShown());
+        workspace->setChecked(screen->workspaceShown());
         for (auto& [a, size] : sizeItems)
             a->setChecked(ix->snapOptions().gridSize == size);
     });

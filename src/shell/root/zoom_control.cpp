@@ -35,7 +35,7 @@ ZoomControl::ZoomControl(canvas::CanvasInteraction& ix, QWidget* parent)
         row->addWidget(b);
         return b;
     };
-    button("zoomOut", ZUV_TEXT_KEY("editor.zoom.out"), QStringLiteral("−"), [this] { ix_.zoomStep(-1); });
+    button("zoomOut", ZUV_TEXT_KEY("editor.zoom.out"), QStringLiteral("−"), [this] { step(-1); });
     percent_ = button("zoomPercent", ZUV_TEXT_KEY("editor.zoom.menu"), QString(), [] {});
     percent_->setPopupMode(QToolButton::InstantPopup);
     percent_->setMinimumWidth(52);
@@ -46,19 +46,49 @@ ZoomControl::ZoomControl(canvas::CanvasInteraction& ix, QWidget* parent)
         bindText(a, key, [a](const QString& s) { a->setText(s); });
         return a;
     };
-    item(ZUV_TEXT_KEY("editor.zoom.in"), [this] { ix_.zoomStep(1); });
-    item(ZUV_TEXT_KEY("editor.zoom.out"), [this] { ix_.zoomStep(-1); });
+    item(ZUV_TEXT_KEY("editor.zoom.in"), [this] { step(1); });
+    item(ZUV_TEXT_KEY("editor.zoom.out"), [this] { step(-1); });
     menu->addSeparator();
-    item(ZUV_TEXT_KEY("editor.zoom.fit"), [this] { ix_.zoomToFit(); });
-    item(ZUV_TEXT_KEY("editor.zoom.hundred"), [this] { ix_.zoomToHundred(); });
+    item(ZUV_TEXT_KEY("editor.zoom.fit"), [this] { fit(); });
+    item(ZUV_TEXT_KEY("editor.zoom.hundred"), [this] { hundred(); });
     QAction* selection = item(ZUV_TEXT_KEY("editor.zoom.selection"), [this] { ix_.zoomToSelection(); });
     connect(menu, &QMenu::aboutToShow, this,
-            [this, selection] { selection->setEnabled(!ix_.selection().ids.empty()); });
+            [this, selection] { selection->setEnabled(!onWorkspace() && !ix_.selection().ids.empty()); });
     percent_->setMenu(menu);
-    button("zoomIn", ZUV_TEXT_KEY("editor.zoom.in"), QStringLiteral("+"), [this] { ix_.zoomStep(1); });
-    QToolButton* fit = button("zoomFit", ZUV_TEXT_KEY("editor.zoom.fit"), QString(), [this] { ix_.zoomToFit(); });
-    bindText(fit, ZUV_TEXT_KEY("editor.zoom.fitShort"), [fit](const QString& s) { fit->setText(s); });
+    button("zoomIn", ZUV_TEXT_KEY("editor.zoom.in"), QStringLiteral("+"), [this] { step(1); });
+    QToolButton* fitButton =
+        button("zoomFit", ZUV_TEXT_KEY("editor.zoom.fit"), QString(), [this] { fit(); });
+    bindText(fitButton, ZUV_TEXT_KEY("editor.zoom.fitShort"),
+             [fitButton](const QString& s) { fitButton->setText(s); });
     connect(&ix_, &canvas::CanvasInteraction::viewChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+void ZoomControl::setWorkspace(canvas::WorkspaceCanvas* workspace) {
+    workspace_ = workspace;
+}
+
+void ZoomControl::step(double n) {
+    if (onWorkspace())
+        workspace_->zoomStep(n);
+    else
+        ix_.zoomStep(n);
+    refresh();
+}
+
+void ZoomControl::fit() {
+    if (onWorkspace())
+        workspace_->zoomToFit();
+    else
+        ix_.zoomToFit();
+    refresh();
+}
+
+void ZoomControl::hundred() {
+    if (onWorkspace())
+        workspace_->zoomToHundred();
+    else
+        ix_.zoomToHundred();
     refresh();
 }
 

@@ -4,6 +4,9 @@
 // interaction's camera and shows the zoom the camera has after every change.
 
 #include "canvas/page/canvas_interaction.h"
+#include "canvas/page/canvas_workspace.h"
+
+#include <QPointer>
 
 #include <QFrame>
 
@@ -18,10 +21,20 @@ class ZoomControl : public QFrame {
     explicit ZoomControl(canvas::CanvasInteraction& interaction, QWidget* parent = nullptr);
     // Shows the camera's zoom now ("72%").
     void refresh();
+    // While `workspace` is shown, fit, 100 % and the steps act on the workspace (all the
+    // project's pages); null: always on the page canvas.
+    void setWorkspace(canvas::WorkspaceCanvas* workspace);
+    // What the buttons do: a zoom step (1.25^n), fit, 100 %, on the page or the workspace.
+    void step(double n);
+    void fit();
+    void hundred();
     QString percentText() const;
 
   private:
+    bool onWorkspace() const { return workspace_ && !workspace_->isHidden(); }
+
     canvas::CanvasInteraction& ix_;
+    QPointer<canvas::WorkspaceCanvas> workspace_;
     QToolButton* percent_ = nullptr;
 };
 

@@ -214,4 +214,38 @@ TEST(ViewMenu, ClearGuidesRemovesThePagesGuidesAsOneEntry) {
     EXPECT_FALSE(clear->isEnabled());
 }
 
+TEST(ViewMenu, TheWorkspaceShowsEveryPageAndTheZoomActsOnIt) {
+    Screen s;
+    auto added = s.store.addEditorPage({"Second", "design", 500, 500});
+    ASSERT_TRUE(added.ok());
+    s.screen->refresh({});
+    QMenu menu;
+    addCanvasViewItems(&menu, *s.screen);
+    QAction* workspace = item(menu, "menu.view.workspace");
+    ASSERT_TRUE(workspace);
+    emit menu.aboutToShow();
+    EXPECT_FALSE(workspace->isChecked());
+    workspace->trigger();
+    ASSERT_TRUE(s.screen->workspaceShown());
+    EXPECT_TRUE(s.screen->canvasView()->isHidden());
+    canvas::WorkspaceCanvas* ws = s.screen->workspace();
+    ASSERT_EQ(ws->pageBoxes().size(), 2u);
+    EXPECT_EQ(ws->pageBoxes()[1], (doc::Rect{2080, 0, 500, 500}));
+    // Fit frames both pages, not the focused page alone.
+    QTest::mouseClick(s.button("zoomFit"), Qt::LeftButton);
+    canvas::viewport::View want = canvas::workspace::fitPages(
+        s.ix().view(), ws->pageBoxes(), ws->focusedIndex(), false, ws->width(), ws->height());
+    EXPECT_DOUBLE_EQ(s.zoom(), want.zoom);
+    EXPECT_EQ(s.screen->zoomControl()->percentText(), zoomPercentText(want.zoom));
+    // The menu's zoom items follow the workspace too.
+    item(menu, "editor.zoom.hundred")->trigger();
+    EXPECT_DOUBLE_EQ(s.zoom(), 1);
+    emit menu.aboutToShow();
+    EXPECT_TRUE(workspace->isChecked());
+    EXPECT_FALSE(item(menu, "editor.zoom.selection")->isEnabled());
+    workspace->trigger();
+    EXPECT_FALSE(s.screen->workspaceShown());
+    EXPECT_FALSE(s.screen->canvasView()->isHidden());
+}
+
 } // namespace
