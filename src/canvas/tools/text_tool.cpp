@@ -115,6 +115,12 @@ bool TextTool::press(ToolHost& host, const ToolEvent& e) {
     placing_ = node->id();
     start_ = at;
     draft_.reset();
+    // The new text is what the user works on now: the marks of an earlier selection would
+    // sit on the canvas through the whole edit.
+    viewport::SelectionState sel = host.selection();
+    sel.ids = {node->id()};
+    sel.group.reset();
+    host.setSelection(sel);
     return true;
 }
 

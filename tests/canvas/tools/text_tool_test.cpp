@@ -216,6 +216,9 @@ TEST(TextTool, PressPlacesAnEmptyTextWithTheDefaultsInTheFrameUnderThePoint) {
     h.toolSettings.textFontSize = 48;
     h.toolSettings.textFontFamily = "'Inter', system-ui, sans-serif";
     h.toolSettings.textAlign = "center";
+    viewport::SelectionState before;
+    before.ids = {"f"};
+    h.setSelection(before);
     TextTool tool;
     ASSERT_TRUE(tool.press(h, at(h, 150, 140)));
     const doc::Node* n = h.added();
@@ -231,6 +234,8 @@ TEST(TextTool, PressPlacesAnEmptyTextWithTheDefaultsInTheFrameUnderThePoint) {
     EXPECT_EQ(*n->parentId(), "f");
     EXPECT_EQ(h.drawingName, "editor.drawing.change");
     EXPECT_FALSE(h.editedId); // editing starts on release
+    // The new text takes the selection from the frame while it is placed and edited.
+    EXPECT_EQ(h.selection().ids, std::vector<std::string>{n->id()});
 
     const std::string id = n->id();
     tool.release(h, at(h, 150, 140, Qt::NoButton));
