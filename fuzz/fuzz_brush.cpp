@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,9 +20,14 @@ using namespace zuv::canvas::brush;
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+// Says which rule broke before stopping, so a finding reads at once.
+#define check(ok)                                                                                  \
+    do {                                                                                           \
+        if (!(ok)) {                                                                               \
+            std::fprintf(stderr, "fuzz_brush: %s broken (line %d)\n", #ok, __LINE__);              \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (0)
 
 struct Reader {
     const uint8_t* data;

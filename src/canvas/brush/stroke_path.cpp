@@ -13,8 +13,11 @@ StrokeSample mid(StrokeSample a, StrokeSample b) {
     return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.pressure + b.pressure) / 2};
 }
 
+// Finite and within reach of any page: past that the curve arithmetic would overflow.
 bool finite(const StrokeSample& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y);
+    return std::isfinite(p.x) && std::isfinite(p.y) &&
+           std::abs(p.x) <= StrokePath::kMaxCoordinate &&
+           std::abs(p.y) <= StrokePath::kMaxCoordinate;
 }
 
 StrokeSample lerp(StrokeSample a, StrokeSample b, double t) {
@@ -104,8 +107,12 @@ void StrokePath::walkQuad(StrokeSample a, StrokeSample c, StrokeSample b,
                        u * u * a.pressure + 2 * u * t * c.pressure + t * t * b.pressure};
         double len = std::hypot(p.x - prev.x, p.y - prev.y);
         double walked = 0;
-        while (len > 0 && leftover_ + (len - walked) >= spacing) {
-            walked += spacing - leftover_;
+        while (len > 0) {
+            // The spacing follows the pressure, so the leftover may already pass it: the
+            // next dab then goes where the walk stands.
+            double need = std::max(0.0, spacing - leftover_);
+            if (walked + need > len) break;
+            walked += need;
             leftover_ = 0;
             StrokeSample d = lerp(prev, p, walked / len);
             out.push_back(d);

@@ -20,7 +20,8 @@ class StrokePath {
     // `radiusAt` gives the dab radius for a pressure (it sets the spacing).
     StrokePath(double smoothing, std::function<double(double pressure)> radiusAt);
 
-    // The first point: one dab there. Non-finite coordinates are ignored (no dab).
+    // The first point: one dab there. Non-finite coordinates, and any beyond kMaxCoordinate,
+    // are ignored (no dab).
     std::vector<StrokeSample> begin(StrokeSample p);
     // A later pointer sample: the dabs of the curve up to the midpoint it makes.
     std::vector<StrokeSample> add(StrokeSample p);
@@ -38,6 +39,7 @@ class StrokePath {
     // A piece longer than this many dab spacings lays no dabs: a pointer that jumped across
     // the world (or a broken device) must not stall the editor.
     static constexpr double kMaxDabsPerPiece = 200000;
+    static constexpr double kMaxCoordinate = 1e9;
 
   private:
     void walkQuad(StrokeSample a, StrokeSample control, StrokeSample b,

@@ -110,14 +110,17 @@ TEST(LivePixelsFinish, TheCommitOfAStrokeRepaintsNoMoreThanItsLastDabs) {
     stage.paintNow();
     brush::PaintStroke st;
     ASSERT_TRUE(st.begin(host, std::nullopt, brush::strokeSettings(host.settings(), false, false)));
-    for (double x = 60; x <= 300; x += 6) st.to(host, {x, 150}, 0.5);
+    for (double x = 60; x <= 300; x += 6)
+        st.to(host, {x, 150}, 0.5);
     stage.paintNow();
     std::string before = host.node(layer)->string("imageId");
     ASSERT_TRUE(st.finish(host));
     EXPECT_NE(host.node(layer)->string("imageId"), before);
     stage.paintNow();
     EXPECT_NE(stage.lastFrame().kind, FrameKind::Full);
-    if (stage.lastFrame().repainted) EXPECT_LE(stage.lastFrame().repainted->width, 60);
+    if (stage.lastFrame().repainted) {
+        EXPECT_LE(stage.lastFrame().repainted->width, 60);
+    }
     QImage reference = referencePaint(*host.document(), {0, 0, 1}, 1, 400, 300, host.bitmaps());
     EXPECT_EQ(differingPixels(stage.image(), reference), 0);
     // An edit that changes something else still repaints as before.

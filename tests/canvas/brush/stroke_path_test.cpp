@@ -105,10 +105,35 @@ TEST(StrokePath, NonFinitePointsAreIgnoredAndHugeJumpsLayNothing) {
     EXPECT_FALSE(path.started());
     path.begin({0, 0, 0.5});
     EXPECT_TRUE(path.add({kNaN, 5, 0.5}).empty());
+    EXPECT_TRUE(path.add({1.7e308, 1.7e308, 0.5}).empty()); // would overflow the curve
+    EXPECT_TRUE(path.lineTo({-1e10, 0, 0.5}).empty());
     EXPECT_EQ(path.last().x, 0);
     auto far = path.add({1e12, 0, 0.5});
     far = far + path.finish();
     EXPECT_TRUE(far.empty());
+}
+
+// Lighter pressure shrinks the spacing below the distance already walked: the next dab goes
+// where the walk stands, never before the piece (a tiny piece once put it at infinity).
+TEST(StrokePath, ASpacingThatShrinksBelowTheLeftoverPlacesTheDabAtTheWalk) {
+    StrokePath path(0, [](double p) { return 1 + 100 * p; });
+    path.begin({0, 0, 1});
+    EXPECT_TRUE(path.add({4, 0, 1}).empty()); // 2 walked, the spacing is 5.29
+    path.add({4.0001, 0, 0});
+    auto dabs = path.add({4.0002, 0, 0});
+    ASSERT_FALSE(dabs.empty());
+    for (const StrokeSample& d : dabs) {
+        EXPECT_GE(d.x, 4.00004);
+        EXPECT_LE(d.x, 4.0002);
+    }
+    // Subnormal steps after a heavy press stay finite too.
+    StrokePath tiny(0, [](double p) { return 1 + 100 * p; });
+    tiny.begin({3e-310, -1.8e-307, 1});
+    for (double x : {1e-308, 2e-308, 5e-308}) {
+        auto more = tiny.add({x, -1.8e-307, 0});
+        for (const StrokeSample& d : more)
+            ASSERT_TRUE(std::isfinite(d.x) && std::isfinite(d.y));
+    }
 }
 
 TEST(StrokePath, AStraightPieceIsALine) {
