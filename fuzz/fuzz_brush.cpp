@@ -51,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     double width = 1 + in.scaled(60), hardness = in.scaled(1.2) - 0.1, opacity = in.scaled(1);
     double roundness = in.scaled(1.1), angle = in.scaled(720) - 360, smoothing = in.scaled(1);
     bool erase = in.scaled(1) > 0.5;
+    // The layer's own scale, turn and shear, as a rotated or resized paint layer maps them.
+    double scale = 0.05 + in.scaled(4), turn = in.scaled(6.3), shear = in.scaled(2) - 1;
+    const double j00 = scale * std::cos(turn), j01 = scale * (std::sin(turn) + shear),
+                 j10 = -scale * std::sin(turn), j11 = scale * std::cos(turn);
     auto pixels = PaintPixels::make({}, kSide, kSide);
     check(pixels != nullptr);
     StrokePath path(smoothing,
@@ -65,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const StrokeSample& d : path.started() ? path.add(s) : path.begin(s)) {
             check(std::isfinite(d.x) && std::isfinite(d.y));
             DabShape shape = dabShape(std::max(0.5, width * usablePressure(d.pressure)) / 2,
-                                      roundness, angle, 1, 0, 0, 1);
+                                      roundness, angle, j00, j01, j10, j11);
             shape.centreX = d.x;
             shape.centreY = d.y;
             shape.hardness = hardness;
