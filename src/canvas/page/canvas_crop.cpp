@@ -30,6 +30,15 @@ vp::CropGrip gripOf(vp::Handle h) {
 
 } // namespace
 
+// A crop counts the image's own pixels: a bitmap the canvas keeps downscaled for display is
+// loaded whole first (false until it is).
+bool CanvasInteraction::wholeBitmap(const doc::Node& n) {
+    const std::string key = BitmapCache::keyOf(n);
+    if (key.empty() || canvas_.bitmaps().isFullResolution(key)) return true;
+    if (canvas_.bitmaps().contains(key)) canvas_.bitmaps().loadFullResolution(key);
+    return false;
+}
+
 bool CanvasInteraction::beginCrop(const std::string& id) {
     cropRefusal_.clear();
     if (crop_ && crop_->id == id) return true;
@@ -39,6 +48,10 @@ bool CanvasInteraction::beginCrop(const std::string& id) {
     }
     if (crop_) applyCrop();
     const doc::Node* n = tree().find(id);
+    if (n && n->kind() == doc::NodeKind::Image && !wholeBitmap(*n)) {
+        cropRefusal_ = "crop-image-not-ready";
+        return false;
+    }
     QImage bitmap = n && n->kind() == doc::NodeKind::Image ? canvas_.bitmaps().get(*n) : QImage();
     vp::CropRefusal refusal;
     auto session = vp::cropSessionOf(tree(), id, bitmap.width(), bitmap.height(), &refusal);
@@ -135,6 +148,7 @@ bool CanvasInteraction::pressCrop(doc::Point d, Qt::KeyboardModifiers) {
 // node is cut at once, one entry on release.
 bool CanvasInteraction::pressCropHandle(const doc::Node& n, vp::Handle h, doc::Point d) {
     if (n.kind() != doc::NodeKind::Image) return false;
+    if (!wholeBitmap(n)) return true; // the press waits for every pixel; it crops nothing yet
     QImage bitmap = canvas_.bitmaps().get(n);
     auto session = vp::cropSessionOf(tree(), n.id(), bitmap.width(), bitmap.height());
     if (!session) return false;

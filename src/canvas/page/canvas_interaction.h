@@ -195,6 +195,7 @@ class CanvasInteraction : public QObject {
     void dragGuide(QPointF stage);
     bool pressCrop(doc::Point p, Qt::KeyboardModifiers mods);
     bool pressCropHandle(const doc::Node& n, viewport::Handle h, doc::Point p);
+    bool wholeBitmap(const doc::Node& n);
     void dragCrop(doc::Point p, Qt::KeyboardModifiers mods);
     bool finishCropGesture(const viewport::GestureRecord& g);
     bool pressGradient(const doc::Node& n, doc::Point p, Qt::KeyboardModifiers mods);

@@ -21,13 +21,13 @@ constexpr auto kShift = Qt::ShiftModifier;
 constexpr auto kCtrl = Qt::ControlModifier;
 
 // 400 x 200 pixels in four colours (red, green / blue, yellow), as a data URL.
-std::string bitmapUrl() {
-    QImage img(400, 200, QImage::Format_ARGB32);
+std::string bitmapUrl(int w = 400, int h = 200) {
+    QImage img(w, h, QImage::Format_ARGB32);
     QPainter p(&img);
-    p.fillRect(0, 0, 200, 100, QColor(0xff, 0, 0));
-    p.fillRect(200, 0, 200, 100, QColor(0, 0xc0, 0));
-    p.fillRect(0, 100, 200, 100, QColor(0, 0, 0xff));
-    p.fillRect(200, 100, 200, 100, QColor(0xff, 0xff, 0));
+    p.fillRect(0, 0, w / 2, h / 2, QColor(0xff, 0, 0));
+    p.fillRect(w / 2, 0, w - w / 2, h / 2, QColor(0, 0xc0, 0));
+    p.fillRect(0, h / 2, w / 2, h - h / 2, QColor(0, 0, 0xff));
+    p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, QColor(0xff, 0xff, 0));
     p.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -235,6 +235,23 @@ TEST(CanvasCrop, CtrlOnAResizeHandleCropsAtOnce) {
     e.drag({260, 170}, {300, 190});
     EXPECT_EQ(cropOf(e.node("img")), crop(0, 0, 320, 140));
     EXPECT_EQ(e.node("img").box(), (doc::Rect{100, 100, 200, 90}));
+}
+
+// A bitmap the canvas keeps downscaled for display is loaded whole before it is cropped, so
+// the crop counts the image's own pixels.
+TEST(CanvasCrop, ALargeImageIsCroppedInItsOwnPixels) {
+    doc::Json list = nodes();
+    list[0]["src"] = bitmapUrl(3000, 1500);
+    Editor e(list);
+    ASSERT_TRUE(settle(e.canvas));
+    EXPECT_FALSE(e.ix->beginCrop("img"));
+    EXPECT_EQ(e.ix->cropRefusal(), "crop-image-not-ready");
+    ASSERT_TRUE(settle(e.canvas)); // the whole bitmap arrives
+    ASSERT_TRUE(e.ix->beginCrop("img")) << e.ix->cropRefusal();
+    EXPECT_EQ(e.ix->cropSession()->bitmapWidth, 3000);
+    e.drag({300, 150}, {250, 150}); // a quarter of the width off the right
+    e.tap(Qt::Key_Return);
+    EXPECT_EQ(cropOf(e.node("img")), crop(0, 0, 2250, 1500));
 }
 
 TEST(CanvasCrop, LockedImagesAndOtherNodesDoNotCrop) {
