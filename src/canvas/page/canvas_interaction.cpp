@@ -120,6 +120,12 @@ void CanvasInteraction::showDocument(const std::string& pageId, doc::DocumentPtr
     syncEditorSelection();
 }
 
+void CanvasInteraction::showEditedDocument(const std::string& pageId, doc::DocumentPtr doc) {
+    if (pageId != pageId_ || !doc || gestureActive() || nudging_) return showDocument(pageId, doc);
+    if (doc == doc_) return;
+    pushDocument(std::move(doc), true);
+}
+
 void CanvasInteraction::pushDocument(doc::DocumentPtr doc, bool preview) {
     doc_ = std::move(doc);
     std::string version = "i" + std::to_string(++version_);

@@ -64,6 +64,9 @@ class CanvasInteraction : public QObject {
     // twice. A document replaced from outside (undo, redo, reload) takes the editor's
     // selection and cancels a running gesture.
     void showDocument(const std::string& pageId, doc::DocumentPtr doc);
+    // A document the in-place text editor wrote without history while the same page is
+    // shown: drawn as a preview, so the stage repaints only what the keystroke changed.
+    void showEditedDocument(const std::string& pageId, doc::DocumentPtr doc);
     const std::string& pageId() const { return pageId_; }
     doc::DocumentPtr document() const { return doc_; }
 

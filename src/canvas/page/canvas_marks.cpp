@@ -1,6 +1,7 @@
 // The select tool's hover, cursor and marks of CanvasInteraction (see its header).
 
 #include "canvas_interaction.h"
+#include "canvas_text_editor.h"
 #include "canvas_tool_host.h"
 
 #include "canvas/viewport/guides.h"
@@ -117,7 +118,10 @@ void CanvasInteraction::rebuildOverlay() {
     rebuildEditMarks(o);
     overlay_ = std::move(o);
     ChromeState c;
-    c.selectToolActive = !tools_ || !tools_->active();
+    // A tool draws its own marks over what changes, except while only the in-place text
+    // editor works: its keystrokes may repaint partially as the select tool's edits do.
+    const bool textEditing = textEditor() && textEditor()->isEditing();
+    c.selectToolActive = !tools_ || !tools_->active() || textEditing;
     c.selectedCount = int(sel_.ids.size());
     if (sel_.ids.size() == 1) c.selectedId = sel_.ids.front();
     c.marquee = overlay_.marquee.has_value();

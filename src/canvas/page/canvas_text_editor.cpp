@@ -101,15 +101,19 @@ class CanvasTextEditor::Document final : public TextEditDocument {
             }
             return label ? ed.commit(*label) : Result<bool>(true);
         });
-        sync();
+        sync(!label);
     }
-    // The interaction shows what the page editor now holds (laid out by its filter).
-    void sync() {
+    // The interaction shows what the page editor now holds (laid out by its filter); a
+    // keystroke's uncommitted text as a preview.
+    void sync(bool uncommitted = false) {
         const doc::store::OpenDocument* open = e_.store_.active();
         const doc::store::StorePage* page = open ? open->page(e_.pageId_) : nullptr;
         if (!page) return;
         e_.shown_ = page->doc();
-        e_.ix_.showDocument(e_.pageId_, e_.shown_);
+        if (uncommitted)
+            e_.ix_.showEditedDocument(e_.pageId_, e_.shown_);
+        else
+            e_.ix_.showDocument(e_.pageId_, e_.shown_);
     }
 
     CanvasTextEditor& e_;

@@ -95,7 +95,15 @@ void StageRenderer::changeDocument(std::shared_ptr<const doc::PageDocument> doc,
     } else {
         NodeListChange change = compareNodeLists(doc_->nodes, doc->nodes);
         dropRekeyedImages(change.touched);
-        artworkChanged_ = artworkChanged_ || change.reordered || !change.touched.empty();
+        // The node hidden while it is edited in place draws nothing, before or after: a
+        // keystroke that changes only it leaves the artwork as it is.
+        const bool onlyHidden =
+            !hiddenNodeId_.empty() && !change.reordered && !change.touched.empty() &&
+            std::all_of(change.touched.begin(), change.touched.end(),
+                        [&](const doc::NodePtr& n) { return n->id() == hiddenNodeId_; });
+        if (preview && onlyHidden) hiddenOnly_ = true;
+        artworkChanged_ =
+            artworkChanged_ || change.reordered || (!change.touched.empty() && !onlyHidden);
         index_->update(doc->nodes, &change.journal);
         if (change.reordered) {
             dropTiles();
@@ -108,9 +116,11 @@ void StageRenderer::changeDocument(std::shared_ptr<const doc::PageDocument> doc,
             for (const doc::NodePtr& n : change.touched)
                 tiles_.invalidate(tileInvalidationBounds(*n));
         }
+        // The hidden node's bounds need no repaint; what its new size moved does.
         if (preview)
             for (const doc::NodePtr& n : change.touched)
-                dirty_.push_back(visualRect(*n));
+                if (hiddenNodeId_.empty() || n->id() != hiddenNodeId_)
+                    dirty_.push_back(visualRect(*n));
         if (preview) {
             // touched holds the old and new versions of a changed node.
             std::string id;
@@ -389,11 +399,11 @@ bool StageRenderer::paintPixels(StageFrame& frame) {
     return true;
 }
 
-// Documents that only moved images to keys showing the same pixels (and their commit): the
-// artwork stays.
+// Documents that only moved images to keys showing the same pixels (and their commit), or
+// previews that changed only the node hidden for in-place editing: the artwork stays.
 bool StageRenderer::keepArtwork(StageFrame& frame) {
-    if (!rekeyed_ || !documentChanged_ || artworkChanged_ || otherChanged_ || !dirty_.empty() ||
-        !pixelDirty_.empty())
+    if (!(rekeyed_ || hiddenOnly_) || !documentChanged_ || artworkChanged_ || otherChanged_ ||
+        !dirty_.empty() || !pixelDirty_.empty())
         return false;
     if (last_.kind == FrameKind::None || last_.kind == FrameKind::Tiles) return false;
     if (artwork_.size() != deviceSize()) return false;
@@ -636,6 +646,7 @@ void StageRenderer::paintFrame(bool readback) {
     pixelDirty_.clear();
     artworkChanged_ = false;
     rekeyed_ = false;
+    hiddenOnly_ = false;
     last_ = frame;
     auto listeners = listeners_;
     for (auto& [id, entry] : listeners)

@@ -207,6 +207,7 @@ class StageRenderer {
     // Some document change since the last paint altered what the stage shows.
     bool artworkChanged_ = true;
     bool rekeyed_ = false; // an image moved to a key with the same pixels (dropRekeyedImages)
+    bool hiddenOnly_ = false; // a preview changed only the node hidden for in-place editing
     // The current document came from a preview edit; the one node it changed, if one.
     bool previewEdit_ = false;
     std::string changedId_;

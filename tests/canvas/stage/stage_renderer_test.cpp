@@ -145,6 +145,41 @@ TEST_F(StageFrames, ADirtyAreaOfHalfTheStageOrMoreIsNotRepaintedPartially) {
     EXPECT_EQ(differingPixels(stage.image(), referencePaint(*last, {}, 1, 400, 300)), 0);
 }
 
+// The node hidden for in-place editing (its editor draws it) changes with every keystroke:
+// those previews keep the artwork, and a preview that also moves another node repaints it,
+// both as the full paint without the hidden node.
+TEST_F(StageFrames, PreviewsOfTheHiddenNodeAloneKeepTheArtwork) {
+    const std::string hidden = base.nodes[0]->id();
+    stage.setHiddenNodeId(hidden);
+    stage.paintNow();
+    auto withoutHidden = [&](const doc::PageDocument& page) {
+        RenderOptions o;
+        o.doc = &page;
+        o.stageWidth = 400;
+        o.stageHeight = 300;
+        o.hiddenNodeId = hidden;
+        QImage img(deviceSize(o), QImage::Format_ARGB32_Premultiplied);
+        paintScene(img, o);
+        return img;
+    };
+    drag(150, 120, 90);
+    EXPECT_EQ(stage.lastFrame().kind, FrameKind::Snapshot);
+    EXPECT_EQ(differingPixels(stage.image(), withoutHidden(*last)), 0);
+
+    auto both = std::make_shared<doc::PageDocument>(*last);
+    both->nodes[0] = both->nodes[0]->with({{"width", 60}});
+    both->nodes[1] = both->nodes[1]->with({{"x", both->nodes[1]->x() + 25}});
+    stage.setPreviewDocument(both, "both");
+    stage.paintNow();
+    EXPECT_NE(stage.lastFrame().kind, FrameKind::Snapshot);
+    EXPECT_EQ(differingPixels(stage.image(), withoutHidden(*both)), 0);
+
+    // Shown again, the node is painted where the last preview put it.
+    stage.setHiddenNodeId("");
+    stage.paintNow();
+    EXPECT_EQ(differingPixels(stage.image(), referencePaint(*both, {}, 1, 400, 300)), 0);
+}
+
 int largestChannelDifference(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return 256;
     int worst = 0;
