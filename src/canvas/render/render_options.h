@@ -36,6 +36,9 @@ class ImageSource {
     virtual QImage bitmapOf(const doc::Node& node) const = 0;
     // An image fill's pixels by image id or URL.
     virtual QImage imageFor(std::string_view idOrUrl) const = 0;
+    // The size of the image behind a node's bitmap, when the bitmap is a reduced copy of it
+    // (crops are stored in the image's own pixels); invalid when they are the same or unknown.
+    virtual QSize sourceSizeOf(const doc::Node&) const { return {}; }
     // The mask bitmap of a node (`maskId`); by default looked up like any image.
     virtual QImage maskOf(const doc::Node& node) const {
         const doc::Json* id = node.get("maskId");

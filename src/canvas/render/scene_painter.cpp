@@ -421,7 +421,19 @@ void Painter::paintImageNode(const doc::Node& node, const RenderRecord& rec, con
     if (img.isNull()) return;
     if (rec.imageCrop) {
         const IntRect& c = *rec.imageCrop;
-        QRect r = QRect(c.x, c.y, c.width, c.height).intersected(img.rect());
+        QRect r(c.x, c.y, c.width, c.height);
+        // The crop is in the image's own pixels; a bitmap kept reduced for display takes it
+        // at its scale (rounded outwards, so the cut never loses an edge row).
+        const QSize source = o_.images->sourceSizeOf(node);
+        if (source.isValid() && !source.isEmpty() && source != img.size()) {
+            const double sx = double(img.width()) / source.width();
+            const double sy = double(img.height()) / source.height();
+            const int x0 = int(std::floor(c.x * sx)), y0 = int(std::floor(c.y * sy));
+            const int x1 = int(std::ceil((double(c.x) + c.width) * sx));
+            const int y1 = int(std::ceil((double(c.y) + c.height) * sy));
+            r = QRect(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
+        }
+        r = r.intersected(img.rect());
         if (!r.isEmpty()) img = img.copy(r);
     }
     Affine inv = m.inverted();

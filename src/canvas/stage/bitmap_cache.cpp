@@ -107,6 +107,7 @@ void BitmapCache::put(const std::string& key, QImage image) {
     placeholders_.erase(key);
     size_t bytes = calculateBitmapBytes(image);
     full_.insert(key);
+    sources_.erase(key);
     dropMips({key});
     dropMips(bitmaps_.put(key, std::move(image), bytes));
 }
@@ -147,6 +148,12 @@ void BitmapCache::loadFullResolution(const std::string& key) {
 
 QImage BitmapCache::bitmapOf(const doc::Node& node) const {
     return const_cast<BitmapCache*>(this)->get(node);
+}
+
+QSize BitmapCache::sourceSizeOf(const doc::Node& node) const {
+    std::lock_guard lock(mutex_);
+    auto it = sources_.find(keyOf(node));
+    return it == sources_.end() ? QSize() : it->second;
 }
 
 QImage BitmapCache::imageFor(std::string_view idOrUrl) const {
@@ -190,6 +197,10 @@ void BitmapCache::finishLoad(const std::string& key, DecodedBitmap decoded, std:
                 full_.insert(key);
             else
                 full_.erase(key); // maybe downscaled: loadFullResolution() has them all
+            if (decoded.source.isValid() && decoded.source != decoded.image.size())
+                sources_[key] = decoded.source;
+            else
+                sources_.erase(key);
             size_t bytes = calculateBitmapBytes(decoded.image);
             dropMips(bitmaps_.put(key, std::move(decoded.image), bytes));
         } else {

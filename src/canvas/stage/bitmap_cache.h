@@ -83,6 +83,7 @@ class BitmapCache : public ImageSource {
     static std::string keyOf(const doc::Node& node);
 
     QImage bitmapOf(const doc::Node& node) const override;
+    QSize sourceSizeOf(const doc::Node& node) const override;
     QImage imageFor(std::string_view idOrUrl) const override;
 
     void setPinnedKeys(std::unordered_set<std::string> keys);
@@ -132,6 +133,7 @@ class BitmapCache : public ImageSource {
     std::unordered_map<std::string, QImage> placeholders_;
     std::unordered_map<std::string, QImage> live_;
     std::unordered_set<std::string> full_, fullLoading_;
+    std::unordered_map<std::string, QSize> sources_; // own size of images kept reduced
     int loadsStarted_ = 0;
 };
 

@@ -34,7 +34,8 @@ DecodedBitmap decodeBitmap(std::string_view bytes) {
     QImage image = reader.read();
     if (image.isNull()) return {{}, ImageProblem{kImageUndecodable, "Image could not be decoded"}};
     if (auto problem = checkImageSize(image.width(), image.height())) return {{}, problem};
-    return {downscaleForDisplay(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)), {}};
+    return {downscaleForDisplay(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)), {},
+            image.size()};
 }
 
 QImage downscaleForDisplay(const QImage& image) {

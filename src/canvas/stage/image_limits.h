@@ -26,6 +26,7 @@ std::optional<ImageProblem> checkImageSize(long long width, long long height);
 struct DecodedBitmap {
     QImage image; // premultiplied ARGB32, at most kDisplayMaxSide on its longer side
     std::optional<ImageProblem> problem;
+    QSize source; // the decoded image's own size, before any downscale
 };
 // Checks the size declared by the header before decoding and the decoded size after; the
 // pixels of a refused image are released before returning.

@@ -253,6 +253,51 @@ TEST_F(BitmapCacheTest, DisplayBitmapsComeFromCachedMips) {
     EXPECT_TRUE(cache->getDisplayBitmap("absent", 0.1).isNull());
 }
 
+// A crop is stored in the image's own pixels. An image past the display limit is kept
+// reduced, and the painter cuts the reduced bitmap at its scale: the right half of a
+// 4096-pixel image, red on the left and blue on the right, shows only blue.
+TEST_F(BitmapCacheTest, ACropInTheImagesOwnPixelsCutsAReducedBitmapAtItsScale) {
+    QImage halves(4096, 64, QImage::Format_ARGB32);
+    halves.fill(0xffff0000u);
+    for (int y = 0; y < halves.height(); ++y)
+        for (int x = 2048; x < halves.width(); ++x)
+            halves.setPixel(x, y, 0xff0000ffu);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    halves.save(&buffer, "PNG");
+    store.bytes["wide"] = png;
+    auto cache = make();
+    doc::Json n = {{"id", "img"}, {"kind", "image"}, {"x", 0}, {"y", 0}, {"width", 200},
+                   {"height", 50}, {"imageId", "wide"},
+                   {"crop", {{"x", 2048}, {"y", 0}, {"width", 2048}, {"height", 64}}}};
+    auto page = pageOf(doc::Json::array({n}), 200, 50);
+    cache->get(*page.nodes[0]);
+    cache->waitForIdle();
+    ASSERT_LT(cache->get(*page.nodes[0]).width(), 4096) << "kept reduced for display";
+    EXPECT_EQ(cache->sourceSizeOf(*page.nodes[0]), QSize(4096, 64));
+    RenderOptions o;
+    o.doc = &page;
+    o.stageWidth = 200;
+    o.stageHeight = 50;
+    o.images = cache.get();
+    QImage img(deviceSize(o), QImage::Format_ARGB32_Premultiplied);
+    paintScene(img, o);
+    for (int x : {2, 50, 100, 150, 197}) {
+        QRgb p = img.pixel(x, 25);
+        EXPECT_GT(qBlue(p), 200) << x;
+        EXPECT_LT(qRed(p), 40) << x;
+    }
+    // Loaded whole, the same crop draws the same.
+    cache->loadFullResolution("wide");
+    cache->waitForIdle();
+    ASSERT_TRUE(pumpUntil([&] { return cache->isFullResolution("wide"); }));
+    EXPECT_FALSE(cache->sourceSizeOf(*page.nodes[0]).isValid());
+    paintScene(img, o);
+    EXPECT_GT(qBlue(img.pixel(2, 25)), 200);
+    EXPECT_LT(qRed(img.pixel(2, 25)), 40);
+}
+
 TEST(AssetPlaceholder, TakesTheNodeSizeClampedTo16Through1024) {
     ensureGuiApp();
     EXPECT_EQ(assetPlaceholder(4000, 3000).size(), QSize(1024, 1024));
