@@ -21,6 +21,7 @@ class RegionLabelField : public QLineEdit {
   public:
     using QLineEdit::QLineEdit;
     std::function<void()> onGiveUp;
+    bool closed = false; // hidden and going: later focus changes give up nothing
 
   protected:
     void keyPressEvent(QKeyEvent* e) override {
@@ -91,8 +92,11 @@ bool CanvasInteraction::beginRegionLabelEdit(const std::string& id) {
     field->setGeometry(QRect(int(tag.x()), int(tag.y()) - 2, std::max(120, int(tag.width()) + 40),
                              int(tag.height()) + 4));
     QPointer<RegionLabelField> guard(field);
+    // The field's own give-up function may be what runs this: it stays alive until the
+    // field is deleted, and `closed` keeps it from acting twice.
     auto close = [guard] {
-        guard->onGiveUp = nullptr;
+        if (!guard || guard->closed) return;
+        guard->closed = true;
         guard->setObjectName(QString()); // only the open editor goes by the name
         guard->hide();
         guard->deleteLater();
@@ -101,7 +105,7 @@ bool CanvasInteraction::beginRegionLabelEdit(const std::string& id) {
         if (guard) close();
     };
     connect(field, &QLineEdit::returnPressed, this, [this, guard, close, id] {
-        if (!guard) return;
+        if (!guard || guard->closed) return;
         std::string name = guard->text().toStdString();
         close();
         renameRegion(id, name);

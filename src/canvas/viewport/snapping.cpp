@@ -346,9 +346,11 @@ SnapResult snapResize(const doc::Rect& box, MovingEdges e, const SnapTargets& ta
     if (e.bottom) ys.push_back(bottom(box));
     std::vector<AxisTarget> tx, ty;
     AxisSnap sx, sy;
+    // The axis targets point into the boxes they came from: the transposed ones must live
+    // until the marks are made.
+    const SnapTargets tt = ys.empty() ? SnapTargets{} : transposed(targets);
     if (!xs.empty()) sx = snapAxis(box, xs, targets, plain, true, tol, false, tx);
-    if (!ys.empty())
-        sy = snapAxis(transpose(box), ys, transposed(targets), plain, false, tol, false, ty);
+    if (!ys.empty()) sy = snapAxis(transpose(box), ys, tt, plain, false, tol, false, ty);
     plain.snapToPixel = false; // resizing rounds the edges itself
     SnapResult r = finish(box, sx, sy, tx, ty, plain);
     if (o.snapToPixel) {

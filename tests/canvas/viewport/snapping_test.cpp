@@ -158,6 +158,22 @@ TEST(Snapping, ResizingComparesOnlyTheMovingEdges) {
     EXPECT_DOUBLE_EQ(s.dx, 3);
 }
 
+// A bottom edge dragged to a neighbour's top: the horizontal guide runs past both boxes,
+// from the targets it was found among (which must outlive the snap).
+TEST(Snapping, ResizingTheBottomEdgeMarksAGuideAcrossBothBoxes) {
+    const SnapTargets t = around({{400, 300, 100, 100}});
+    MovingEdges bottom;
+    bottom.bottom = true;
+    SnapResult r = snapResize({100, 100, 150, 198}, bottom, t, objectsOnly(), 1);
+    ASSERT_TRUE(r.snappedY);
+    EXPECT_DOUBLE_EQ(r.dy, 2);
+    ASSERT_EQ(r.marks.size(), 1u);
+    EXPECT_EQ(r.marks[0].type, "h");
+    EXPECT_DOUBLE_EQ(r.marks[0].pos, 300);
+    EXPECT_LT(r.marks[0].a0, 100);
+    EXPECT_GT(r.marks[0].a1, 500);
+}
+
 TEST(Snapping, DisabledOrBrokenInputSnapsNothing) {
     SnapOptions off;
     off.enabled = false;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 
 namespace zuv::canvas::viewport::testing {
@@ -21,6 +22,16 @@ inline doc::PageDocument page(doc::Json nodes, double w = 1000, double h = 800,
     auto r = doc::deserialiseDocument(std::move(d));
     EXPECT_TRUE(r.ok()) << r.error();
     return r.ok() ? r.value() : doc::PageDocument{};
+}
+
+// `page({a, b})` as a list of nodes: a braced list of one JSON value would otherwise be
+// that value itself or an array of it, depending on the compiler.
+inline doc::PageDocument page(std::initializer_list<doc::Json> nodes, double w = 1000,
+                              double h = 800, doc::Json extra = doc::Json::object()) {
+    doc::Json list = doc::Json::array();
+    for (const doc::Json& n : nodes)
+        list.push_back(n);
+    return page(std::move(list), w, h, std::move(extra));
 }
 
 inline doc::Json rect(const std::string& id, double x, double y, double w, double h,
