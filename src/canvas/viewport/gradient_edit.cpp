@@ -77,7 +77,8 @@ std::pair<Point, Point> localEnds(const GradientTarget& t) {
         return {{c.x - d.x * half, c.y - d.y * half}, {c.x + d.x * half, c.y + d.y * half}};
     }
     case paint::GradientType::Radial: {
-        double r = std::max(1.0, std::max(b.w * g.geometry.width, b.h * g.geometry.height) / 200);
+        // On the ellipse's rim along x, where the painter reaches the last stop that way.
+        double r = std::max(1.0, b.w * g.geometry.width / 200);
         return {c, {c.x + r, c.y}};
     }
     default: {

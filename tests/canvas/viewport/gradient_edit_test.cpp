@@ -64,11 +64,15 @@ TEST(GradientEdit, ControlsStandWhereThePainterPutsTheGradient) {
     c = gradientControls(targetOf(kLinear, {{"rotation", 90}}));
     expectPoint(c.start, 100, -50);
     expectPoint(c.end, 100, 150);
-    // Radial: radius max(w x width, h x height) / 2 to the right of the centre.
+    // Radial: on the ellipse's rim to the right of the centre, its radius along x.
     c = gradientControls(
         targetOf("radial-gradient(ellipse 50% 50% at 25% 50%, #FFFFFF 0%, #000000 100%)"));
     expectPoint(c.start, 50, 50);
     expectPoint(c.end, 150, 50);
+    c = gradientControls(
+        targetOf("radial-gradient(ellipse 10% 50% at 50% 50%, #FFFFFF 0%, #000000 100%)"));
+    expectPoint(c.start, 100, 50);
+    expectPoint(c.end, 120, 50);
     // Angular: towards the start angle at half the shorter side; stops around the circle.
     c = gradientControls(
         targetOf("conic-gradient(from 0deg at 50% 50%, #FFFFFF 0%, #000000 25%, #FFFFFF 100%)"));
