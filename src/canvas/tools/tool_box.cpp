@@ -209,6 +209,7 @@ void clampSettings(ToolSettings& s) {
     choice(s.anchorType, {"corner", "smooth"});
     choice(s.arrowHead, {"triangle", "lines", "circle", "diamond"});
     choice(s.penMode, {"path", "shape"});
+    choice(s.penSubTool, {"move", "bend", "cut", "lasso"});
     s.curveTension = clampTo(s.curveTension, 0.2, 3, d.curveTension);
     s.brushWidth = std::clamp(s.brushWidth, 1, 256);
     s.brushHardness = clampTo(s.brushHardness, 0, 1, d.brushHardness);
@@ -345,6 +346,9 @@ std::vector<ChoiceSetting> choiceSettingsOf(const std::string& id) {
         out.push_back(choiceOf("anchorType", "Anchors", {"corner", "smooth"}, &S::anchorType));
         out.push_back(choiceOf("penMode", "Mode", {"path", "shape"}, &S::penMode));
     }
+    if (id == "path_edit")
+        out.push_back(choiceOf("penSubTool", "Edit", {"move", "bend", "cut", "lasso"},
+                               &S::penSubTool));
     if (id == "fill") out.push_back(toggleOf("fillContiguous", "Contiguous", &S::fillContiguous));
     if (id == "gradient")
         out.push_back(choiceOf("gradientType", "Type", {"linear", "radial", "angular"},

@@ -51,6 +51,7 @@ const char* settingKey(const std::string& key) {
         {"arrowEnd", ZUV_TEXT_KEY("editor.tools.setting.arrowEnd")},
         {"anchorType", ZUV_TEXT_KEY("editor.tools.setting.anchorType")},
         {"penMode", ZUV_TEXT_KEY("editor.tools.setting.penMode")},
+        {"penSubTool", ZUV_TEXT_KEY("editor.tools.setting.penSubTool")},
         {"fillContiguous", ZUV_TEXT_KEY("editor.tools.setting.fillContiguous")},
         {"gradientType", ZUV_TEXT_KEY("editor.tools.setting.gradientType")},
     };
@@ -73,6 +74,10 @@ QString choiceText(const std::string& value) {
         {"linear", ZUV_TEXT_KEY("editor.tools.choice.linear")},
         {"radial", ZUV_TEXT_KEY("editor.tools.choice.radial")},
         {"angular", ZUV_TEXT_KEY("editor.tools.choice.angular")},
+        {"move", ZUV_TEXT_KEY("editor.tools.choice.move")},
+        {"bend", ZUV_TEXT_KEY("editor.tools.choice.bend")},
+        {"cut", ZUV_TEXT_KEY("editor.tools.choice.cut")},
+        {"lasso", ZUV_TEXT_KEY("editor.tools.choice.lasso")},
     };
     auto it = keys.find(value);
     return it == keys.end() ? QString::fromStdString(value) : t(it->second);

@@ -172,6 +172,22 @@ TEST(ToolOptionsBar, ChoicesAndTogglesWriteTheSettingsTheArrowUses) {
     EXPECT_EQ(bar.choice("arrowHead"), nullptr); // back at select
 }
 
+// Path editing's sub-tools (move, bend, cut, lasso) are chosen in the options bar.
+TEST(ToolOptionsBar, PathEditingOffersItsSubTools) {
+    Screen s;
+    tools::ToolOptionsBar& bar = *s.screen->toolOptions();
+    s.ix().setActiveTool("path_edit");
+    QComboBox* sub = bar.choice("penSubTool");
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->count(), 4);
+    EXPECT_EQ(sub->currentData().toString(), "move");
+    EXPECT_EQ(sub->currentText(), "Move");
+    sub->setCurrentIndex(sub->findData("cut"));
+    EXPECT_EQ(s.ix().toolSettings().penSubTool, "cut");
+    s.ix().setActiveTool("select");
+    EXPECT_EQ(bar.choice("penSubTool"), nullptr);
+}
+
 TEST(PieMenu, ListsTheFamilyAroundThePointerAndPicks) {
     Screen s;
     auto* pie = new tools::PieMenu(s.ix(), "shapes", s.screen.get());
