@@ -9,6 +9,8 @@
 // to the end of their frames; and, as the baseline in the same run, a hover move with the
 // select tool to the end of its frame.
 
+#include "canvas_bench.h"
+
 #include "canvas/page/canvas_interaction.h"
 #include "canvas/stage/bitmap_cache.h"
 #include "canvas/tools/tool_settings.h"
@@ -49,69 +51,40 @@ doc::Json mixedNode(int i, std::mt19937& rng) {
     return n;
 }
 
-struct Bench;
+// 10 000 mixed nodes under a page-sized paint layer whose pixels the canvas already holds.
+doc::DocumentPtr brushPage(const std::string& imageId) {
+    std::mt19937 rng(42);
+    doc::Json nodes = doc::Json::array();
+    for (int i = 0; i < 10000; ++i)
+        nodes.push_back(mixedNode(i, rng));
+    nodes.push_back({{"id", "layer"},
+                     {"kind", "image"},
+                     {"x", 0},
+                     {"y", 0},
+                     {"width", kPage},
+                     {"height", kPage},
+                     {"imageId", imageId},
+                     {"paint", true},
+                     {"name", "Layer"}});
+    doc::Json d = {{"version", 2},
+                   {"width", kPage},
+                   {"height", kPage},
+                   {"backgroundColor", "#ffffff"},
+                   {"nodes", std::move(nodes)}};
+    auto r = doc::deserialiseDocument(std::move(d));
+    if (!r.ok()) std::abort();
+    return std::make_shared<const doc::PageDocument>(r.value());
+}
 
-struct Bench {
-    doc::store::ProjectStore store;
-    PageCanvas canvas{PageCanvas::Options{}};
-    PageCanvasView view{&canvas};
-    std::unique_ptr<CanvasInteraction> ix;
-    std::string pageId, layerId;
-    doc::DocumentPtr doc;
+struct Bench : bench::CanvasBench {
+    explicit Bench(const std::string& imageId = doc::newImageId("paint-"))
+        : CanvasBench(brushPage(imageId), {kStageW, kStageH}, kView, [imageId](CanvasBench& b) {
+              QImage pixels(static_cast<int>(kPage), static_cast<int>(kPage),
+                            QImage::Format_ARGB32_Premultiplied);
+              pixels.fill(0);
+              b.canvas.bitmaps().put(imageId, pixels);
+          }) {}
 
-    Bench() {
-        store.newZuvProject({"Bench", 1200, 800});
-        pageId = store.active()->pages.front().id;
-        std::mt19937 rng(42);
-        doc::Json nodes = doc::Json::array();
-        for (int i = 0; i < 10000; ++i)
-            nodes.push_back(mixedNode(i, rng));
-        std::string imageId = doc::newImageId("paint-");
-        nodes.push_back({{"id", "layer"},
-                         {"kind", "image"},
-                         {"x", 0},
-                         {"y", 0},
-                         {"width", kPage},
-                         {"height", kPage},
-                         {"imageId", imageId},
-                         {"paint", true},
-                         {"name", "Layer"}});
-        doc::Json d = {{"version", 2},
-                       {"width", kPage},
-                       {"height", kPage},
-                       {"backgroundColor", "#ffffff"},
-                       {"nodes", std::move(nodes)}};
-        auto r = doc::deserialiseDocument(std::move(d));
-        if (!r.ok()) std::abort();
-        QImage pixels(static_cast<int>(kPage), static_cast<int>(kPage),
-                      QImage::Format_ARGB32_Premultiplied);
-        pixels.fill(0);
-        canvas.bitmaps().put(imageId, pixels);
-        auto opened = std::make_shared<const doc::PageDocument>(r.value());
-        store.editPage(pageId, [&](doc::history::PageEditor& e) { return e.open(opened); });
-        doc = store.active()->pages.front().doc();
-        view.resize(kStageW, kStageH);
-        view.show();
-        ix = std::make_unique<CanvasInteraction>(store, canvas, view);
-        ix->showDocument(pageId, doc);
-        ix->setView(kView);
-        settle();
-    }
-    ~Bench() { ix.reset(); }
-
-    void settle() {
-        QElapsedTimer t;
-        t.start();
-        while ((ix->isMoving() || canvas.stage().framePending() ||
-                canvas.stage().tileJobsInFlight() > 0) &&
-               t.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons held,
-               Qt::MouseButton button = Qt::NoButton) {
-        QMouseEvent e(type, at, view.mapToGlobal(at), button, held, Qt::NoModifier);
-        QApplication::sendEvent(&view, &e);
-    }
     void move(QPointF at, Qt::MouseButtons held) {
         mouse(QEvent::MouseMove, at, held);
         ix->flushPointer();

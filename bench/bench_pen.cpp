@@ -9,6 +9,8 @@
 
 #include "document_fixture.h"
 
+#include "canvas_bench.h"
+
 #include "canvas/page/canvas_interaction.h"
 #include "canvas/tools/pen_tool.h"
 #include "document/paths/pen_node.h"
@@ -60,41 +62,10 @@ doc::DocumentPtr page(bool longPath) {
     return std::make_shared<const doc::PageDocument>(r.value());
 }
 
-struct Bench {
-    doc::store::ProjectStore store;
-    PageCanvas canvas{PageCanvas::Options{}};
-    PageCanvasView view{&canvas};
-    std::unique_ptr<CanvasInteraction> ix;
-    std::string pageId;
+struct Bench : bench::CanvasBench {
+    explicit Bench(bool longPath) : CanvasBench(page(longPath), {kStageW, kStageH}, kView) {}
 
-    explicit Bench(bool longPath) {
-        store.newZuvProject({"Bench", 1200, 800});
-        pageId = store.active()->pages.front().id;
-        doc::DocumentPtr d = page(longPath);
-        store.editPage(pageId, [&](doc::history::PageEditor& e) { return e.open(d); });
-        view.resize(kStageW, kStageH);
-        view.show();
-        ix = std::make_unique<CanvasInteraction>(store, canvas, view);
-        ix->showDocument(pageId, store.active()->pages.front().doc());
-        ix->setView(kView);
-        settle();
-    }
-    ~Bench() { ix.reset(); }
-
-    void settle() {
-        QElapsedTimer t;
-        t.start();
-        while ((ix->isMoving() || canvas.stage().framePending() ||
-                canvas.stage().tileJobsInFlight() > 0) &&
-               t.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
     QPointF at(double x, double y) const { return ix->toScreenPoint({x, y}); }
-    void mouse(QEvent::Type type, QPointF p, Qt::MouseButtons held,
-               Qt::MouseButton b = Qt::NoButton) {
-        QMouseEvent e(type, p, view.mapToGlobal(p), b, held, Qt::NoModifier);
-        QApplication::sendEvent(&view, &e);
-    }
     void key(int k) {
         QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
         QApplication::sendEvent(&view, &e);

@@ -5,6 +5,8 @@
 // one paragraph (goal under 8 ms each). Baseline in the same run: the same frame without an
 // edit (stage and editor repainted, nothing laid out).
 
+#include "canvas_bench.h"
+
 #include "canvas/page/canvas_interaction.h"
 #include "canvas/page/canvas_text_editor.h"
 #include "canvas/text/layout_measurer.h"
@@ -58,25 +60,14 @@ doc::DocumentPtr page(int paragraphs) {
     return std::make_shared<const doc::PageDocument>(r.value());
 }
 
-struct Bench {
-    doc::store::ProjectStore store;
-    PageCanvas canvas{PageCanvas::Options{}};
-    PageCanvasView view{&canvas};
-    std::unique_ptr<CanvasInteraction> ix;
-    std::string pageId;
-
-    explicit Bench(int paragraphs) {
-        store.setTextMeasurer(std::make_shared<CanvasTextMeasurer>());
-        store.newZuvProject({"Bench", 2000, 4000});
-        pageId = store.active()->pages.front().id;
-        doc::DocumentPtr d = page(paragraphs);
-        store.editPage(pageId, [&](doc::history::PageEditor& e) { return e.open(d); });
-        view.resize(kStageW, kStageH);
-        view.show();
-        ix = std::make_unique<CanvasInteraction>(store, canvas, view);
-        ix->showDocument(pageId, store.active()->pages.front().doc());
-        ix->setView({1, 0, 0});
-        settle();
+struct Bench : bench::CanvasBench {
+    explicit Bench(int paragraphs)
+        : CanvasBench(
+              page(paragraphs), {kStageW, kStageH}, {1, 0, 0},
+              [](CanvasBench& b) {
+                  b.store.setTextMeasurer(std::make_shared<CanvasTextMeasurer>());
+              },
+              {"Bench", 2000, 4000}) {
         editor().setCaretBlinking(false);
         if (!editor().begin("t")) std::abort();
         // The caret in the middle of the text, in the middle of the view.
@@ -88,16 +79,7 @@ struct Bench {
         }
         settle();
     }
-    ~Bench() { ix.reset(); }
     CanvasTextEditor& editor() { return *ix->textEditor(); }
-    void settle() {
-        QElapsedTimer t;
-        t.start();
-        while ((ix->isMoving() || canvas.stage().framePending() ||
-                canvas.stage().tileJobsInFlight() > 0) &&
-               t.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
     void key(int k, const QString& text) {
         QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier, text);
         QApplication::sendEvent(&editor(), &e);

@@ -6,6 +6,8 @@
 // tool over the same page (pointer to the end of its frame) and a full repaint of the stage.
 // Read the drawing rows as ratios to the hover row.
 
+#include "canvas_bench.h"
+
 #include "canvas/page/canvas_interaction.h"
 #include "document/serialise.h"
 #include "document/store/project_store.h"
@@ -57,40 +59,12 @@ doc::DocumentPtr page(int count) {
     return std::make_shared<const doc::PageDocument>(r.value());
 }
 
-struct Bench {
-    doc::store::ProjectStore store;
-    PageCanvas canvas{PageCanvas::Options{}};
-    PageCanvasView view{&canvas};
-    std::unique_ptr<CanvasInteraction> ix;
-    std::string pageId;
-    doc::DocumentPtr doc;
-
-    explicit Bench(int count) {
-        store.newZuvProject({"Bench", 1200, 800});
-        pageId = store.active()->pages.front().id;
-        store.editPage(pageId, [&](doc::history::PageEditor& e) { return e.open(page(count)); });
-        doc = store.active()->pages.front().doc();
-        view.resize(kStageW, kStageH);
-        view.show();
-        ix = std::make_unique<CanvasInteraction>(store, canvas, view);
-        ix->showDocument(pageId, doc);
-        ix->setView(kView);
-        settle();
-    }
-    ~Bench() { ix.reset(); }
-    void settle() {
-        QElapsedTimer t;
-        t.start();
-        while ((ix->isMoving() || canvas.stage().framePending() ||
-                canvas.stage().tileJobsInFlight() > 0) &&
-               t.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+struct Bench : bench::CanvasBench {
+    explicit Bench(int count) : CanvasBench(page(count), {kStageW, kStageH}, kView) {}
     // Ctrl held: no grid, no snapping; every move changes the drawn box.
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons held,
                Qt::MouseButton b = Qt::NoButton, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
-        QMouseEvent e(type, at, view.mapToGlobal(at), b, held, mods);
-        QApplication::sendEvent(&view, &e);
+        CanvasBench::mouse(type, at, held, b, mods);
     }
 };
 

@@ -10,6 +10,8 @@
 // full repaint of the still stage for the frames, and the hit test walking every node
 // without the spatial index.
 
+#include "canvas_bench.h"
+
 #include "canvas/page/canvas_interaction.h"
 #include "canvas/viewport/selection.h"
 #include "document/serialise.h"
@@ -118,46 +120,15 @@ doc::DocumentPtr page(int count) {
 }
 
 // One editor per page size, kept for the whole run.
-struct Bench {
-    doc::store::ProjectStore store;
-    PageCanvas canvas{PageCanvas::Options{}};
-    PageCanvasView view{&canvas};
-    std::unique_ptr<CanvasInteraction> ix;
-    std::string pageId;
-    doc::DocumentPtr doc;
+struct Bench : bench::CanvasBench {
+    explicit Bench(int count) : CanvasBench(page(count), {kStageW, kStageH}, kView) {}
 
-    explicit Bench(int count) {
-        store.newZuvProject({"Bench", 1200, 800});
-        pageId = store.active()->pages.front().id;
-        doc = page(count);
-        store.editPage(pageId, [&](doc::history::PageEditor& e) { return e.open(doc); });
-        doc = store.active()->pages.front().doc();
-        view.resize(kStageW, kStageH);
-        view.show();
-        ix = std::make_unique<CanvasInteraction>(store, canvas, view);
-        ix->showDocument(pageId, doc);
-        ix->setView(kView);
-        settle();
-    }
-    ~Bench() { ix.reset(); }
-
-    // Motion ends, the full-quality frame is painted, tile workers are done.
-    void settle() {
-        QElapsedTimer t;
-        t.start();
-        while ((ix->isMoving() || canvas.stage().framePending() ||
-                canvas.stage().tileJobsInFlight() > 0) &&
-               t.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
     // Moves hold Ctrl (no snapping: every frame moves); the press has none, so that it keeps
     // the selection instead of picking the exact node.
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons held,
                Qt::MouseButton b = Qt::NoButton) {
-        Qt::KeyboardModifiers mods =
-            type == QEvent::MouseMove ? Qt::ControlModifier : Qt::NoModifier;
-        QMouseEvent e(type, at, view.mapToGlobal(at), b, held, mods);
-        QApplication::sendEvent(&view, &e);
+        CanvasBench::mouse(type, at, held, b,
+                           type == QEvent::MouseMove ? Qt::ControlModifier : Qt::NoModifier);
     }
     void wheel(QPoint pixels, QPoint angle, Qt::KeyboardModifiers mods) {
         QPointF at(kStageW / 2.0, kStageH / 2.0);
