@@ -6,6 +6,7 @@
 #include "../text/gui_app.h"
 
 #include "canvas/brush/paint_stroke.h"
+#include "canvas/brush/stroke_settings.h"
 #include "canvas/brush/paint_target.h"
 #include "canvas/stage/bitmap_cache.h"
 #include "document/builders.h"
@@ -15,7 +16,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <vector>
 
@@ -166,6 +170,40 @@ inline bool waitFor(const std::function<bool()>& done) {
 
 inline int alphaAt(const QImage& img, int x, int y) {
     return qAlpha(img.pixel(x, y));
+}
+
+// Stroke settings from the tool settings a test names.
+inline brush::StrokeSettings settingsOf(double width, double hardness = 0.6, double opacity = 1) {
+    tools::ToolSettings t;
+    t.brushWidth = int(width);
+    t.brushHardness = hardness;
+    t.brushOpacity = opacity;
+    t.foreground = "#3366CC";
+    return brush::strokeSettings(t, false, false);
+}
+
+// One stroke through the given points; answers whether it committed.
+inline bool stroke(FakeToolHost& host, const brush::StrokeSettings& s,
+                   std::vector<doc::Point> points, double pressure = 0.5) {
+    brush::PaintStroke st;
+    if (!st.begin(host, std::nullopt, s)) return false;
+    for (doc::Point p : points)
+        st.to(host, p, pressure);
+    return st.finish(host);
+}
+
+// Points from a to b, `step` apart (as pointer moves come).
+inline std::vector<doc::Point> line(doc::Point a, doc::Point b, double step = 7) {
+    std::vector<doc::Point> out;
+    double len = std::hypot(b.x - a.x, b.y - a.y);
+    int n = std::max(1, int(len / step));
+    for (int i = 0; i <= n; ++i)
+        out.push_back({a.x + (b.x - a.x) * i / n, a.y + (b.y - a.y) * i / n});
+    return out;
+}
+
+inline const doc::Node* lastNode(FakeToolHost& host) {
+    return host.document()->nodes.empty() ? nullptr : host.document()->nodes.back().get();
 }
 
 } // namespace zuv::canvas::testing

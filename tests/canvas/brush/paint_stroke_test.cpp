@@ -20,38 +20,6 @@ using brush::StrokeSettings;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-StrokeSettings settingsOf(double width, double hardness = 0.6, double opacity = 1) {
-    tools::ToolSettings t;
-    t.brushWidth = int(width);
-    t.brushHardness = hardness;
-    t.brushOpacity = opacity;
-    t.foreground = "#3366CC";
-    return brush::strokeSettings(t, false, false);
-}
-
-// One stroke through the given points; answers whether it committed.
-bool stroke(FakeToolHost& host, const StrokeSettings& s, std::vector<doc::Point> points,
-            double pressure = 0.5) {
-    PaintStroke st;
-    if (!st.begin(host, std::nullopt, s)) return false;
-    for (doc::Point p : points)
-        st.to(host, p, pressure);
-    return st.finish(host);
-}
-
-// Points from a to b, `step` apart (as pointer moves come).
-std::vector<doc::Point> line(doc::Point a, doc::Point b, double step = 7) {
-    std::vector<doc::Point> out;
-    double len = std::hypot(b.x - a.x, b.y - a.y);
-    int n = std::max(1, int(len / step));
-    for (int i = 0; i <= n; ++i)
-        out.push_back({a.x + (b.x - a.x) * i / n, a.y + (b.y - a.y) * i / n});
-    return out;
-}
-
-const doc::Node* lastNode(FakeToolHost& host) {
-    return host.document()->nodes.empty() ? nullptr : host.document()->nodes.back().get();
-}
 
 // The alpha a layer shows at page point (x, y), for a layer at one pixel per unit.
 int layerAlpha(FakeToolHost& host, const std::string& id, double x, double y) {
