@@ -456,5 +456,35 @@ TEST(CanvasTools, ADrawnArrowShowsItsHead) {
     EXPECT_EQ(px(100, 312), white); // no head at the start
 }
 
+// Each shape tool's result as the canvas shows it: filled (or stroked) where the shape is,
+// the page where the box's corner lies outside it. Screenshots are kept for a look.
+TEST(CanvasTools, EachShapeToolsResultShowsOnTheCanvas) {
+    struct Case {
+        const char* tool;
+        QPointF inside, outside; // stage points, for a drag from (200, 200) to (360, 360)
+    } cases[] = {
+        {"rect", {280, 280}, {380, 380}},     {"ellipse", {280, 280}, {206, 206}},
+        {"polygon", {280, 280}, {204, 204}},  {"star", {280, 280}, {206, 354}},
+        {"line", {280, 280}, {280, 240}},
+    };
+    QDir().mkpath(ZUV_SCREENSHOT_DIR);
+    for (const Case& c : cases) {
+        Editor ed(doc::Json::array());
+        tools::ToolSettings& s = ed.ix->toolSettings();
+        s.foreground = "#FF0000";
+        s.penStrokeWidth = 6;
+        ASSERT_TRUE(ed.ix->setActiveTool(c.tool)) << c.tool;
+        ed.drag({200, 200}, {360, 360});
+        ed.tap(Qt::Key_Escape); // no selection marks over it
+        settle(ed.canvas);
+        QImage shot = ed.view.grab().toImage();
+        shot.save(QString(ZUV_SCREENSHOT_DIR) + "/canvas-tool-" + c.tool + ".png");
+        const double r = ed.view.devicePixelRatioF();
+        auto px = [&](QPointF p) { return QColor(shot.pixel(int(p.x() * r), int(p.y() * r))); };
+        EXPECT_EQ(px(c.inside), QColor(0xff, 0, 0)) << c.tool;
+        EXPECT_EQ(px(c.outside), QColor(0xff, 0xff, 0xff)) << c.tool;
+    }
+}
+
 } // namespace
 } // namespace zuv::canvas
