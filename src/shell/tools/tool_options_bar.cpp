@@ -6,6 +6,7 @@
 #include "text/font_picker.h"
 
 #include "canvas/page/canvas_tool_host.h"
+#include "canvas/tools/path_edit_tool.h"
 #include "canvas/tools/text_tool.h"
 
 #include <QCheckBox>
@@ -14,9 +15,11 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include <functional>
 #include <map>
 
 namespace zuv::shell::tools {
@@ -191,6 +194,31 @@ void ToolOptionsBar::rebuild(const std::string& toolId) {
         dynamic_.push_back(text);
         dynamic_.push_back(combo);
         choices_.push_back({std::move(c), combo});
+    }
+    if (toolId == "path_edit") {
+        // The whole-path commands; each is one entry when it changed the path.
+        canvas::CanvasToolHost& host = ix_.toolHost();
+        const std::pair<const char*, std::function<bool()>> commands[] = {
+            {ZUV_TEXT_KEY("editor.tools.command.smoothPath"),
+             [&host] { return ct::smoothSelectedPath(host, 0.5); }},
+            {ZUV_TEXT_KEY("editor.tools.command.simplifyPath"),
+             [&host] { return ct::simplifySelectedPath(host, 1); }},
+            {ZUV_TEXT_KEY("editor.tools.command.breakPath"),
+             [&host] {
+                 auto* edit = dynamic_cast<ct::PathEditTool*>(host.active());
+                 return edit && edit->breakSelectedPathAtAnchor(host);
+             }},
+            {ZUV_TEXT_KEY("editor.tools.command.pathToShape"),
+             [&host] { return ct::pathToShape(host); }},
+        };
+        for (const auto& [key, run] : commands) {
+            auto* button = new QPushButton(t(key), this);
+            button->setObjectName(QString::fromUtf8(key));
+            button->setFocusPolicy(Qt::NoFocus);
+            connect(button, &QPushButton::clicked, this, [run = run] { run(); });
+            row_->insertWidget(at++, button);
+            dynamic_.push_back(button);
+        }
     }
     if (toolId == ct::kTextToolId) {
         // The family of the next text placed.

@@ -11,6 +11,7 @@
 
 #include "canvas/page/canvas_tool_host.h"
 #include "canvas/tools/tool_settings.h"
+#include "document/builders.h"
 #include "document/serialise.h"
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QDoubleSpinBox>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -186,6 +188,38 @@ TEST(ToolOptionsBar, PathEditingOffersItsSubTools) {
     EXPECT_EQ(s.ix().toolSettings().penSubTool, "cut");
     s.ix().setActiveTool("select");
     EXPECT_EQ(bar.choice("penSubTool"), nullptr);
+}
+
+// The whole-path commands sit beside the sub-tools: Simplify on a selected pen path of
+// five anchors on one straight line leaves its two ends, in one entry.
+TEST(ToolOptionsBar, PathEditingCommandsActOnTheSelectedPath) {
+    Screen s;
+    doc::Json anchors = doc::Json::array();
+    for (int i = 0; i < 5; ++i)
+        anchors.push_back({{"x", 100 + 50 * i}, {"y", 200}, {"in", nullptr}, {"out", nullptr}});
+    doc::NodePtr path = doc::createPenNode(anchors, "#000000", 2);
+    s.store.editPage(s.pageId, [&](doc::history::PageEditor& e) {
+        doc::PageDocument next = *e.doc();
+        next.nodes.push_back(path);
+        return e.setDoc(std::move(next));
+    });
+    s.screen->refresh({});
+    canvas::viewport::SelectionState sel;
+    sel.ids = {path->id()};
+    s.ix().setSelection(sel);
+    ASSERT_TRUE(s.ix().setActiveTool("path_edit"));
+    auto* simplify = s.screen->toolOptions()->findChild<QPushButton*>(
+        "editor.tools.command.simplifyPath");
+    ASSERT_TRUE(simplify);
+    EXPECT_EQ(simplify->text(), "Simplify");
+    const size_t entries = s.store.editor(s.pageId)->getHistoryEntries().size();
+    simplify->click();
+    const doc::Node* after = s.doc()->find(path->id());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->get("points")->size(), 2u);
+    EXPECT_EQ(s.store.editor(s.pageId)->getHistoryEntries().size(), entries + 1);
+    simplify->click(); // nothing left to simplify: no entry
+    EXPECT_EQ(s.store.editor(s.pageId)->getHistoryEntries().size(), entries + 1);
 }
 
 TEST(PieMenu, ListsTheFamilyAroundThePointerAndPicks) {
