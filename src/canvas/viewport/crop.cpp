@@ -19,6 +19,16 @@ bool finitePositive(double v) {
     return std::isfinite(v) && v > 0;
 }
 
+// Past these the frame arithmetic loses the pixels it is about: a box a million times
+// wider than any screen, or so far out that adding its size to its place rounds away.
+constexpr double kMaxCropPlace = 1e9, kMaxCropSize = 1e9, kMinCropSize = 1e-6;
+
+bool editableBox(const doc::Node& n) {
+    return std::abs(n.x()) <= kMaxCropPlace && std::abs(n.y()) <= kMaxCropPlace &&
+           n.width() >= kMinCropSize && n.width() <= kMaxCropSize &&
+           n.height() >= kMinCropSize && n.height() <= kMaxCropSize;
+}
+
 // std::clamp without its precondition: an empty range gives its low end.
 double within(double v, double lo, double hi) {
     return hi < lo ? lo : std::clamp(v, lo, hi);
@@ -69,7 +79,7 @@ std::optional<CropSession> cropSessionOf(const PageTree& t, const std::string& i
     if (!n || n->kind() != doc::NodeKind::Image) return refuse("crop-not-image");
     if (t.positionLocked(*n)) return refuse("crop-locked");
     if (n->has("imageScaleMode") || n->has("imageTransform") || !finitePositive(n->width()) ||
-        !finitePositive(n->height()))
+        !finitePositive(n->height()) || !editableBox(*n))
         return refuse("crop-unsupported");
     if (!(bw >= 1 && bh >= 1 && std::isfinite(bw) && std::isfinite(bh)))
         return refuse("crop-image-not-ready");

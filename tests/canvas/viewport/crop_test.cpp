@@ -67,6 +67,9 @@ TEST(Crop, RefusalsSayWhy) {
                                 image("fit", 0, 0, 100, 100, {{"imageScaleMode", "fit"}}),
                                 image("huge", -1e300, 1e300, 1e308, 1e308,
                                       {{"crop", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}}}),
+                                // Finite all through, but too far out and too thin to crop.
+                                image("far", -1e300, 1e300, 1e83, 1e-300,
+                                      {{"crop", {{"x", 1e9}, {"y", 0}, {"width", 1e12}, {"height", 3}}}}),
                                 rect("r", 0, 0, 10, 10)});
     PageTree t(d);
     struct Case {
@@ -76,7 +79,7 @@ TEST(Crop, RefusalsSayWhy) {
     } cases[] = {{"r", 10, 10, "crop-not-image"},     {"missing", 10, 10, "crop-not-image"},
                  {"L", 10, 10, "crop-locked"},        {"P", 10, 10, "crop-locked"},
                  {"fit", 10, 10, "crop-unsupported"}, {"i", 0, 10, "crop-image-not-ready"},
-                 {"i", NAN, 10, "crop-image-not-ready"}, {"huge", 100, 10, "crop-unsupported"}, {"i", 0.5, 10, "crop-image-not-ready"}};
+                 {"i", NAN, 10, "crop-image-not-ready"}, {"huge", 100, 10, "crop-unsupported"}, {"far", 100, 10, "crop-unsupported"}, {"i", 0.5, 10, "crop-image-not-ready"}};
     for (const Case& c : cases) {
         CropRefusal why;
         EXPECT_FALSE(cropSessionOf(t, c.id, c.bw, c.bh, &why)) << c.id;
