@@ -66,14 +66,7 @@ doc::DocumentPtr brushPage(const std::string& imageId) {
                      {"imageId", imageId},
                      {"paint", true},
                      {"name", "Layer"}});
-    doc::Json d = {{"version", 2},
-                   {"width", kPage},
-                   {"height", kPage},
-                   {"backgroundColor", "#ffffff"},
-                   {"nodes", std::move(nodes)}};
-    auto r = doc::deserialiseDocument(std::move(d));
-    if (!r.ok()) std::abort();
-    return std::make_shared<const doc::PageDocument>(r.value());
+    return bench::pageFrom(std::move(nodes), kPage, kPage);
 }
 
 struct Bench : bench::CanvasBench {

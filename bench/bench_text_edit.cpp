@@ -53,11 +53,7 @@ doc::DocumentPtr page(int paragraphs) {
     nodes.push_back({{"id", "t"}, {"kind", "text"}, {"x", 40}, {"y", 40}, {"width", 0},
                      {"height", 0}, {"text", tenThousandCharacters(paragraphs)}, {"fontSize", 16},
                      {"boxWidth", 700}, {"fill", "#202020"}});
-    doc::Json d = {{"version", 2}, {"width", 2000}, {"height", 4000},
-                   {"backgroundColor", "#ffffff"}, {"nodes", std::move(nodes)}};
-    auto r = doc::deserialiseDocument(std::move(d));
-    if (!r.ok()) std::abort();
-    return std::make_shared<const doc::PageDocument>(r.value());
+    return bench::pageFrom(std::move(nodes), 2000, 4000);
 }
 
 struct Bench : bench::CanvasBench {

@@ -49,14 +49,7 @@ doc::DocumentPtr page(int count) {
         if (k == 2) n["cornerRadius"] = 6;
         nodes.push_back(std::move(n));
     }
-    doc::Json d = {{"version", 2},
-                   {"width", kPage},
-                   {"height", kPage},
-                   {"backgroundColor", "#ffffff"},
-                   {"nodes", std::move(nodes)}};
-    auto r = doc::deserialiseDocument(std::move(d));
-    if (!r.ok()) std::abort();
-    return std::make_shared<const doc::PageDocument>(r.value());
+    return bench::pageFrom(std::move(nodes), kPage, kPage);
 }
 
 struct Bench : bench::CanvasBench {

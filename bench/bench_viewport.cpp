@@ -109,14 +109,7 @@ doc::DocumentPtr page(int count) {
                      {"height", 100},
                      {"fill", "linear-gradient(90deg, #FF0000 0%, #00FF00 50%, #0000FF 100%)"},
                      {"strokeWidth", 0}});
-    doc::Json d = {{"version", 2},
-                   {"width", kPage},
-                   {"height", kPage},
-                   {"backgroundColor", "#ffffff"},
-                   {"nodes", std::move(nodes)}};
-    auto r = doc::deserialiseDocument(std::move(d));
-    if (!r.ok()) std::abort();
-    return std::make_shared<const doc::PageDocument>(r.value());
+    return bench::pageFrom(std::move(nodes), kPage, kPage);
 }
 
 // One editor per page size, kept for the whole run.

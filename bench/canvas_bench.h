@@ -7,17 +7,32 @@
 #include "canvas/page/canvas_interaction.h"
 #include "canvas/page/page_canvas.h"
 #include "canvas/page/page_canvas_view.h"
+#include "document/serialise.h"
 #include "document/store/project_store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace zuv::bench {
+
+// A page of `width` x `height` on white holding `nodes`, read as stored pages are; a bench
+// whose page does not read stops at once.
+inline doc::DocumentPtr pageFrom(doc::Json nodes, double width, double height) {
+    doc::Json d = {{"version", 2},
+                   {"width", width},
+                   {"height", height},
+                   {"backgroundColor", "#ffffff"},
+                   {"nodes", std::move(nodes)}};
+    auto r = doc::deserialiseDocument(std::move(d));
+    if (!r.ok()) std::abort();
+    return std::make_shared<const doc::PageDocument>(r.value());
+}
 
 struct CanvasBench {
     doc::store::ProjectStore store;

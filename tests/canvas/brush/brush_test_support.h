@@ -1,9 +1,9 @@
 #pragma once
-// A ToolHost without a widget for brush tests: the page document, a drawing with its
-// rollback, committed entries as a stack that undo walks back, and a bitmap cache that
-// loads from an optional asset source.
+// The page tool host for brush tests: committed entries as a stack that undo walks back, and
+// a bitmap cache that loads from an optional asset source.
 
 #include "../text/gui_app.h"
+#include "../tools/page_tool_host.h"
 
 #include "canvas/brush/paint_stroke.h"
 #include "canvas/brush/stroke_settings.h"
@@ -30,74 +30,16 @@ inline doc::PageDocument brushPage(double width = 400, double height = 300) {
     return made.value();
 }
 
-class FakeToolHost : public tools::ToolHost {
+class FakeToolHost : public tools::test::PageToolHost {
   public:
     explicit FakeToolHost(doc::PageDocument page, const doc::file::AssetSource* assets = nullptr)
-        : doc_(std::make_shared<doc::PageDocument>(std::move(page))),
-          tree_(std::make_unique<viewport::PageTree>(*doc_)) {
+        : PageToolHost(std::move(page)) {
         ensureGuiApp();
         BitmapCacheOptions o;
         o.load = assetBitmapLoader(assets);
         cache_ = createBitmapCache(std::move(o));
     }
 
-    doc::store::ProjectStore& store() override { return store_; }
-    const std::string& pageId() const override { return pageId_; }
-    doc::DocumentPtr document() const override { return doc_; }
-    const viewport::PageTree& tree() const override { return *tree_; }
-    viewport::View view() const override { return {}; }
-    doc::Point toDocPoint(QPointF stage) const override { return {stage.x(), stage.y()}; }
-    QPointF toScreenPoint(doc::Point d) const override { return {d.x, d.y}; }
-    doc::NodePtr hitTest(doc::Point p) const override {
-        for (auto it = doc_->nodes.rbegin(); it != doc_->nodes.rend(); ++it) {
-            const doc::Node& n = **it;
-            if (p.x >= n.x() && p.y >= n.y() && p.x < n.x() + n.width() && p.y < n.y() + n.height())
-                return *it;
-        }
-        return nullptr;
-    }
-    const viewport::SnapOptions& snapOptions() const override { return snap_; }
-    tools::ToolSettings& settings() override { return settings_; }
-    QWidget* widget() override { return nullptr; }
-    const viewport::SelectionState& selection() const override { return selection_; }
-    void setSelection(const viewport::SelectionState& s) override { selection_ = s; }
-
-    bool beginDrawing(const std::string& name) override {
-        if (drawing_) return false;
-        drawing_ = true;
-        drawingName_ = name;
-        rollback_ = doc_;
-        return true;
-    }
-    bool drawingActive() const override { return drawing_; }
-    bool previewDrawing(doc::DocumentPtr next) override {
-        if (!drawing_ || !next) return false;
-        ++previews;
-        show(std::move(next));
-        return true;
-    }
-    bool commitDrawing(std::vector<std::string> select) override {
-        if (!drawing_) return false;
-        drawing_ = false;
-        if (doc_ == rollback_) return false;
-        history.push_back({rollback_, drawingName_});
-        selection_.ids = std::move(select);
-        return true;
-    }
-    void cancelDrawing() override {
-        if (!drawing_) return;
-        drawing_ = false;
-        show(rollback_);
-    }
-    bool commitDocument(doc::PageDocument next, const std::string& name,
-                        std::vector<std::string> select) override {
-        history.push_back({doc_, name});
-        show(std::make_shared<doc::PageDocument>(std::move(next)));
-        selection_.ids = std::move(select);
-        return true;
-    }
-    void overlayChanged() override {}
-    void setTool(const std::string&) override {}
     BitmapCache* bitmaps() override { return cache_.get(); }
     void pixelsChanged(const doc::Rect& rect) override { repaints.push_back(rect); }
 
@@ -107,12 +49,7 @@ class FakeToolHost : public tools::ToolHost {
         history.pop_back();
         return true;
     }
-    void show(doc::DocumentPtr next) {
-        doc_ = std::move(next);
-        tree_ = std::make_unique<viewport::PageTree>(*doc_);
-    }
-    void select(std::vector<std::string> ids) { selection_.ids = std::move(ids); }
-    const doc::Node* node(const std::string& id) const { return doc_->find(id); }
+    const doc::Node* node(const std::string& id) const { return document()->find(id); }
     // The pixels the canvas would show for a node now.
     QImage pixelsOf(const std::string& id) {
         const doc::Node* n = node(id);
@@ -125,20 +62,14 @@ class FakeToolHost : public tools::ToolHost {
     };
     std::vector<Entry> history;
     std::vector<doc::Rect> repaints;
-    int previews = 0;
+
+  protected:
+    void committed(const std::string& name, doc::DocumentPtr before) override {
+        history.push_back({std::move(before), name});
+    }
 
   private:
-    doc::store::ProjectStore store_;
-    std::string pageId_ = "page-1";
-    doc::DocumentPtr doc_;
-    std::unique_ptr<viewport::PageTree> tree_;
-    viewport::SnapOptions snap_;
-    tools::ToolSettings settings_;
-    viewport::SelectionState selection_;
     std::unique_ptr<BitmapCache> cache_;
-    bool drawing_ = false;
-    std::string drawingName_;
-    doc::DocumentPtr rollback_;
 };
 
 // A page with one paint layer over `box` whose pixels (`fill`, premultiplied) are in the

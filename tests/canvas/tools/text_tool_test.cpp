@@ -1,5 +1,7 @@
 #include "canvas/tools/text_tool.h"
 
+#include "page_tool_host.h"
+
 #include "document/serialise.h"
 #include "document/store/project_store.h"
 
@@ -36,61 +38,13 @@ doc::Json frame(const std::string& id, double x, double y, double w, double h, d
 
 // The text tool's view of a canvas: a document, one drawing with its rollback, and the edits
 // it starts recorded instead of shown.
-class TextHost final : public tools::ToolHost {
+class TextHost final : public tools::test::PageToolHost {
   public:
-    explicit TextHost(doc::PageDocument page)
-        : doc_(std::make_shared<doc::PageDocument>(std::move(page))),
-          tree_(std::make_unique<viewport::PageTree>(*doc_)) {}
+    explicit TextHost(doc::PageDocument page) : PageToolHost(std::move(page)) {}
 
-    doc::store::ProjectStore& store() override { return store_; }
-    const std::string& pageId() const override { return pageId_; }
-    doc::DocumentPtr document() const override { return doc_; }
-    const viewport::PageTree& tree() const override { return *tree_; }
-    viewport::View view() const override { return {zoom, 0, 0}; }
-    doc::Point toDocPoint(QPointF s) const override { return {s.x() / zoom, s.y() / zoom}; }
-    QPointF toScreenPoint(doc::Point d) const override { return {d.x * zoom, d.y * zoom}; }
-    doc::NodePtr hitTest(doc::Point p) const override {
-        for (auto it = doc_->nodes.rbegin(); it != doc_->nodes.rend(); ++it) {
-            const doc::Node& n = **it;
-            if (p.x >= n.x() && p.y >= n.y() && p.x < n.x() + n.width() && p.y < n.y() + n.height())
-                return *it;
-        }
-        return nullptr;
-    }
-    const viewport::SnapOptions& snapOptions() const override { return snap; }
-    tools::ToolSettings& settings() override { return toolSettings; }
-    QWidget* widget() override { return nullptr; }
-    const viewport::SelectionState& selection() const override { return selection_; }
-    void setSelection(const viewport::SelectionState& s) override { selection_ = s; }
-    bool beginDrawing(const std::string& name) override {
-        if (drawing_) return false;
-        drawing_ = true;
-        drawingName = name;
-        rollback_ = doc_;
-        return true;
-    }
-    bool drawingActive() const override { return drawing_; }
-    bool previewDrawing(doc::DocumentPtr next) override {
-        if (!drawing_ || !next) return false;
-        show(std::move(next));
-        return true;
-    }
-    bool commitDrawing(std::vector<std::string> select) override {
-        if (!drawing_) return false;
-        drawing_ = false;
-        ++entries;
-        selection_.ids = std::move(select);
-        return true;
-    }
-    void cancelDrawing() override {
-        if (!drawing_) return;
-        drawing_ = false;
-        show(rollback_);
-    }
     bool commitDocument(doc::PageDocument, const std::string&, std::vector<std::string>) override {
         return false;
     }
-    void overlayChanged() override {}
     void setTool(const std::string& id) override { tool = id; }
     bool beginTextEdit(const std::string& id, std::optional<TextEditPlacement> p) override {
         editedId = id;
@@ -98,34 +52,21 @@ class TextHost final : public tools::ToolHost {
         return acceptEdits;
     }
 
-    void show(doc::DocumentPtr next) {
-        doc_ = std::move(next);
-        tree_ = std::make_unique<viewport::PageTree>(*doc_);
-    }
     // The one node the tool added.
     const doc::Node* added() const {
-        for (const doc::NodePtr& n : doc_->nodes)
-            if (n->kind() == doc::NodeKind::Text && !rollback_->find(n->id())) return n.get();
+        for (const doc::NodePtr& n : document()->nodes)
+            if (n->kind() == doc::NodeKind::Text && !rollback()->find(n->id())) return n.get();
         return nullptr;
     }
 
-    double zoom = 1;
-    viewport::SnapOptions snap;
-    tools::ToolSettings toolSettings;
-    std::string tool = "text", drawingName;
+    std::string tool = "text";
     std::optional<std::string> editedId;
     std::optional<TextEditPlacement> placement;
     bool acceptEdits = true;
     int entries = 0;
 
-  private:
-    doc::store::ProjectStore store_;
-    std::string pageId_ = "page-1";
-    doc::DocumentPtr doc_;
-    std::unique_ptr<viewport::PageTree> tree_;
-    viewport::SelectionState selection_;
-    bool drawing_ = false;
-    doc::DocumentPtr rollback_;
+  protected:
+    void committed(const std::string&, doc::DocumentPtr) override { ++entries; }
 };
 
 tools::ToolEvent at(TextHost& h, double x, double y, Qt::MouseButtons held = Qt::LeftButton,
@@ -289,7 +230,7 @@ TEST(TextTool, DraggingAcrossMakesAFixedWidthTextFromTheMinimumCorner) {
     };
     for (const Case& c : cases) {
         TextHost h(pageOf(doc::Json::array()));
-        h.zoom = c.zoom;
+        h.camera.zoom = c.zoom;
         TextTool tool;
         tool.press(h, at(h, c.from.x, c.from.y));
         const std::string id = h.added()->id();
