@@ -80,15 +80,8 @@ void LineTool::release(ToolHost& host, const ToolEvent& e) {
         host.cancelDrawing();
         return;
     }
-    auto finished = draw::finishDrawn(*before_, current_, start_);
-    before_.reset();
-    if (!finished ||
-        !host.previewDrawing(std::make_shared<const doc::PageDocument>(finished.value().doc))) {
-        host.cancelDrawing();
-        return;
-    }
-    host.commitDrawing({id});
-    host.setTool("select");
+    std::shared_ptr<const doc::PageDocument> before = std::move(before_);
+    commitDrawnNode(host, *before, current_, start_, id);
 }
 
 bool LineTool::cancel(ToolHost& host) {

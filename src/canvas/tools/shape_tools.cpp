@@ -169,14 +169,19 @@ void ShapeTool::release(ToolHost& host, const ToolEvent& e) {
         host.cancelDrawing(); // too small: the drawing rollback, no entry
         return;
     }
-    auto finished = draw::finishDrawn(*before_, node, start_);
-    before_.reset();
+    std::shared_ptr<const doc::PageDocument> before = std::move(before_);
+    commitDrawnNode(host, *before, node, start_, drawn->id);
+}
+
+void commitDrawnNode(ToolHost& host, const doc::PageDocument& before, doc::NodePtr node,
+                     doc::Point pressPoint, const std::string& id) {
+    auto finished = draw::finishDrawn(before, std::move(node), pressPoint);
     if (!finished ||
         !host.previewDrawing(std::make_shared<const doc::PageDocument>(finished.value().doc))) {
         host.cancelDrawing();
         return;
     }
-    host.commitDrawing({drawn->id});
+    host.commitDrawing({id});
     host.setTool("select");
 }
 

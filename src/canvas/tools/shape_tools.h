@@ -27,6 +27,12 @@ std::optional<ShapeKind> shapeKindOf(const std::string& toolId);
 // (8 when none is set).
 std::optional<double> toolGrid(const viewport::SnapOptions& o, Qt::KeyboardModifiers mods);
 
+// The end of a drawing that kept its node: the node finished into `before` (parent and
+// frame adoption, draw::finishDrawn), committed as the drawing's one entry with `id`
+// selected, and the tool back at select. Anything refused rolls the drawing back.
+void commitDrawnNode(ToolHost& host, const doc::PageDocument& before, doc::NodePtr node,
+                     doc::Point pressPoint, const std::string& id);
+
 class ShapeTool : public CanvasTool {
   public:
     explicit ShapeTool(ShapeKind kind) : kind_(kind) {}
