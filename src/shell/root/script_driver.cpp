@@ -175,7 +175,8 @@ bool ScriptDriver::key(const nlohmann::json& step) {
     Qt::KeyboardModifiers mods;
     if (flag(step, "shift")) mods |= Qt::ShiftModifier;
     if (flag(step, "ctrl")) mods |= Qt::ControlModifier;
-    const int repeat = step.value("repeat", 1);
+    auto r = step.find("repeat");
+    const int repeat = r != step.end() && r->is_number_integer() ? r->get<int>() : 1;
     QWidget* view = editor->canvasView();
     for (int i = 0; i < std::clamp(repeat, 1, 1000); ++i) {
         QKeyEvent down(QEvent::KeyPress, seq[0].key(), mods);
